@@ -1,0 +1,57 @@
+#pragma once
+// The pattern engine. It accepts exactly the program's pattern dialect (modifiers
+// i r s g m x, classes, escapes, at most 14 groups, ...), translates it to PCRE2
+// (16-bit, no UTF mode) and matches with JIT where available. Match limits keep
+// any pattern from hanging the program.
+#include <QString>
+#include <memory>
+
+#include "platform/Errors.h"
+
+// A faulty pattern, or a search that hit a limit. Position: 0-based index in the
+// pattern where the fault was found.
+class ERegExpr : public EPlatformError {
+public:
+    ERegExpr(const QString &message, int position) : EPlatformError(message), Position(position) {}
+    int Position;
+};
+
+class TRegExpr {
+public:
+    TRegExpr();
+    explicit TRegExpr(const QString &expression, bool caseInsensitive = false);
+    ~TRegExpr();
+    TRegExpr(const TRegExpr &) = delete;
+    TRegExpr &operator=(const TRegExpr &) = delete;
+
+    void SetExpression(const QString &expression);
+    // Modifier letters, as in "(?...)": "i", "-s", "im-g"; applied over the defaults
+    // (i off, r on, s on, g on, m off, x off).
+    void SetModifiers(const QString &letters);
+    void SetCaseInsensitive(bool on);
+
+    // First search of input from index 0. The pattern is compiled here, so a faulty
+    // pattern throws ERegExpr from the first Exec. Keeps a (shared) copy of input.
+    bool Exec(const QString &input);
+    // Next search: from the end of the previous match, one further after an empty one.
+    bool ExecNext();
+
+    // Of the current match: group n's position and length (-1 and 0 when the group
+    // took no part), and text. Group 0 is the whole match.
+    int MatchPos(int n = 0) const;
+    int MatchLen(int n = 0) const;
+    QString Match(int n = 0) const;
+    // Number of groups in the pattern.
+    int SubExprCount() const;
+
+    // Expansion of a replacement template for the current match: $n (all digits),
+    // ${n}, $&, ${&}, "\" + any character gives that character, a trailing "\" stays.
+    QString Substitute(const QString &templ) const;
+    // Every match of input replaced by the template's expansion, the text between
+    // matches copied unchanged.
+    QString ReplaceAll(const QString &input, const QString &templ);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

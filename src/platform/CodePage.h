@@ -1,0 +1,19 @@
+#pragma once
+// The 8-bit code page: the code set of the user's locale (nl_langinfo(CODESET)),
+// UTF-8 on most systems. Code-list values, file paths and the find text are held
+// in it; the document is UTF-16.
+#include <QByteArray>
+#include <QString>
+
+// Name of the code set in use, for example "UTF-8" or "GB18030".
+QByteArray AnsiCodeSet();
+// Replace the code set (tests, and the odd user locale); empty restores the locale's.
+void SetAnsiCodeSet(const QByteArray &codeSet);
+
+// UTF-16 to the code page; a character it cannot hold becomes "?".
+QByteArray ToAnsi(const QString &text);
+// The code page to UTF-16; a byte sequence that is not valid becomes U+FFFD.
+QString FromAnsi(const QByteArray &bytes);
+// The first bytes of text, at most maxBytes, never splitting a character:
+// a character that would be cut is dropped whole.
+QByteArray AnsiLeft(const QByteArray &text, int maxBytes);

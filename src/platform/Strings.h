@@ -1,0 +1,37 @@
+#pragma once
+// Trimming removes leading and trailing characters whose code is 32 or less;
+// a text is blank when nothing is left.
+#include <QByteArray>
+#include <QString>
+
+inline QString TrimText(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32) ++b;
+    while (e > b && s[e - 1].unicode() <= 32) --e;
+    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
+}
+
+inline QByteArray TrimText(const QByteArray &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
+}
+
+inline bool IsBlank(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() > 32)
+            return false;
+    return true;
+}
+
+inline bool IsBlank(const QByteArray &s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) > 32)
+            return false;
+    return true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Every code's segments in the document, counted and ranked.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "codelist/TagInfo.h"
+
+struct TStatInfo {
+    QByteArray Name;     // the code's name
+    QByteArray TagText;  // BeginTag + "..." + EndTag
+    QByteArray ColorHex;
+    int SegmentCount = 0;
+    int DistinctCount = 0;
+    QString FreqList;    // HTML fragment
+};
+using TStatArray = QList<TStatInfo>;
+extern TStatArray Stats;
+
+// One distinct segment text and how often it occurs. Text and count are kept
+// apart, so a text with "=" keeps its count.
+struct TFreqEntry {
+    QString Text;
+    int Count = 0;
+};
+using TEntryList = QList<TFreqEntry>;
+
+// Appends the trimmed, non-empty text between every BeginTag and the next EndTag
+// (the tags are pattern text). Throws ERegExpr when they form no valid pattern.
+void ExtractSegments(const QString &text, const TTagInfo &tag, QStringList &segments);
+// One entry per distinct segment (compared as the code page's text, A-Z folded when
+// ignoreCase), appended to entries; "ByFreq" ranks by count, anything else sorts
+// by text in the user's collation.
+void CountFrequencies(QStringList &segments, TEntryList &entries, const QByteArray &order, bool ignoreCase);
+// Negative when entry a comes first: count of b minus count of a.
+int CompareByFreq(const TEntryList &entries, int a, int b);
+// "text (count) <br>" for every entry.
+QString FormatFreqList(const TEntryList &entries);
+// A code's statistics over the document text.
+TStatInfo ComputeStatInfo(const TTagInfo &tag, const QString &text);
