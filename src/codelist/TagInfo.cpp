@@ -1,0 +1,88 @@
+#include "codelist/TagInfo.h"
+
+#include <algorithm>
+
+#include "platform/CodePage.h"
+#include "platform/Errors.h"
+#include "platform/Strings.h"
+
+TTagArray Tags;
+std::unique_ptr<TIniFile> TagIniFile;
+
+namespace {
+
+bool equalsIgnoringCase(const QByteArray &a, const char *b)
+{
+    const QByteArray lower = QByteArray(b).toLower();
+    if (a.size() != lower.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// RRGGBB written in the file becomes BBGGRR, so red lands in the low byte.
+qint32 ConvertColor(const QByteArray &hex)
+{
+    const QByteArray rearranged = hex.mid(4, 2) + hex.mid(2, 2) + hex.left(2);
+    qint32 n = 0;
+    bool ok = rearranged.size() == 6;
+    for (char c : rearranged) {
+        int d = hexDigit(c);
+        ok = ok && d >= 0;
+        n = n * 16 + std::max(d, 0);
+    }
+    if (!ok)
+        throw EConvertError(QStringLiteral("'$%1' is not a valid integer value").arg(FromAnsi(rearranged)));
+    return n;
+}
+
+} // namespace
+
+void ReadTagList(const TIniFile &reader, TTagArray &list)
+{
+    TIniFile::Batch batch(reader);
+    const QList<QByteArray> sections = reader.ReadSections();
+    list.clear();
+    for (const QByteArray &section : sections) {
+        TTagInfo &tag = list.emplace_back();
+        tag.Name = TrimText(section);
+        if (tag.Name == "-" || tag.Name.isEmpty())
+            continue;
+        const QList<QByteArray> keys = reader.ReadSection(section);
+        // The first key of that name, in any letter case, counts.
+        auto value = [&](const char *key) -> QByteArray {
+            for (const QByteArray &k : keys)
+                if (equalsIgnoringCase(k, key))
+                    return TrimText(reader.ReadString(section, k, QByteArray()));
+            return {};
+        };
+        tag.Abbr = AnsiLeft(value("abbr"), 4);
+        tag.BeginTag = value("begin");
+        tag.EndTag = value("end");
+        tag.ColorHex = value("color");
+        if (tag.ColorHex.isEmpty())
+            tag.ColorHex = "000000";
+        tag.Color = ConvertColor(tag.ColorHex);
+        tag.Ico = value("ico");
+        tag.Description = value("description");
+        tag.RegExpr = value("regExpr");
+        tag.RegExprCase = value("regExprCase");
+    }
+}
