@@ -63,6 +63,19 @@ const QColor kPaper(0xff, 0xff, 0xff);
 const QColor kTextLine(0x9a, 0xa3, 0xb0);
 const QColor kRed(0xd9, 0x1e, 0x18);
 
+// A polygon with a 1 px outline, lit from above.
+void ShadedPolygon(QPainter &p, const QPolygonF &poly, const QColor &top, const QColor &bottom,
+                   const QColor &outline)
+{
+    const QRectF r = poly.boundingRect();
+    QLinearGradient g(0, r.top() - 0.5, 0, r.bottom() + 0.5);
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.setPen(Line(outline));
+    p.setBrush(g);
+    p.drawPolygon(poly);
+}
+
 // A page with a folded top-right corner, outline on half pixels.
 void Page(QPainter &p, qreal l, qreal t, qreal r, qreal b, qreal fold)
 {
@@ -150,13 +163,8 @@ void DrawAutoCode(QPainter &p)
 // 3: a floppy disk
 void DrawSave(QPainter &p)
 {
-    QPolygonF body{{1.5, 1.5}, {12.5, 1.5}, {14.5, 3.5}, {14.5, 14.5}, {1.5, 14.5}};
-    QLinearGradient g(0, 1, 0, 15);
-    g.setColorAt(0, QColor(0x4f, 0x83, 0xd6));
-    g.setColorAt(1, QColor(0x23, 0x4e, 0x9c));
-    p.setPen(Line(QColor(0x17, 0x2c, 0x5e)));
-    p.setBrush(g);
-    p.drawPolygon(body);
+    ShadedPolygon(p, {{1.5, 1.5}, {12.5, 1.5}, {14.5, 3.5}, {14.5, 14.5}, {1.5, 14.5}},
+                  QColor(0x4f, 0x83, 0xd6), QColor(0x23, 0x4e, 0x9c), QColor(0x17, 0x2c, 0x5e));
     // metal shutter with its slot
     p.fillRect(QRectF(4, 2, 8, 4), QColor(0xd9, 0xde, 0xe6));
     p.fillRect(QRectF(4, 5, 8, 1), QColor(0xa5, 0xae, 0xbb));
@@ -219,16 +227,11 @@ void DrawAbout(QPainter &p)
     p.drawPath(GlyphPath("?", QRectF(4.8, 1.9, 6.4, 8.4)));
 }
 
-// The fallback code icon: a plain label tag with a hole and a string.
+// The fallback code icon: a plain label tag with a hole and two lines.
 void DrawTag(QPainter &p)
 {
-    QPolygonF tag{{0.8, 8}, {5, 3.5}, {15.5, 3.5}, {15.5, 12.5}, {5, 12.5}};
-    QLinearGradient g(0, 3, 0, 13);
-    g.setColorAt(0, QColor(0xc9, 0xd4, 0xe2));
-    g.setColorAt(1, QColor(0x93, 0xa6, 0xbf));
-    p.setPen(Line(QColor(0x45, 0x55, 0x6c)));
-    p.setBrush(g);
-    p.drawPolygon(tag);
+    ShadedPolygon(p, {{0.8, 8}, {5, 3.5}, {15.5, 3.5}, {15.5, 12.5}, {5, 12.5}},
+                  QColor(0xc9, 0xd4, 0xe2), QColor(0x93, 0xa6, 0xbf), QColor(0x45, 0x55, 0x6c));
     p.setPen(QPen(QColor(0x33, 0x40, 0x52), 1.0));
     p.setBrush(Qt::white);
     p.drawEllipse(QPointF(5, 8), 1.5, 1.5);
