@@ -1,0 +1,63 @@
+#include "app/About.h"
+
+#include "ui_About.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+
+TfrmAbout *frmAbout = nullptr;
+
+// The images live in the core library, which is static: make sure they are
+// registered even when nothing else has touched them yet. (Not in an unnamed
+// namespace: the macro declares the loader at the enclosing scope.)
+static void LoadImages()
+{
+    if (!QFile::exists(QStringLiteral(":/about.jpg")))
+        Q_INIT_RESOURCE(velmora);
+}
+
+TfrmAbout::TfrmAbout(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                         | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TfrmAbout>())
+{
+    LoadImages();
+    ui->setupUi(this);
+    Image1 = ui->Image1;
+    Memo1 = ui->Memo1;
+    Label1 = ui->Label1;
+    setFixedSize(603, 556);
+
+    // The memo reads as part of the window: button-face background, navy text.
+    QPalette pal = palette();
+    const QColor face = pal.color(QPalette::Button);
+    pal.setColor(QPalette::Window, face);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    QPalette memo = Memo1->palette();
+    memo.setColor(QPalette::Base, face);
+    memo.setColor(QPalette::Text, QColor(0, 0, 128));
+    Memo1->setPalette(memo);
+    Label1->adjustSize();
+}
+
+TfrmAbout::~TfrmAbout()
+{
+    if (frmAbout == this)
+        frmAbout = nullptr;
+}
+
+TfrmAbout *ShowAboutWindow(QWidget *owner)
+{
+    auto *w = new TfrmAbout(owner); // owned by owner
+    const QScreen *screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect r(QPoint(), w->size());
+        r.moveCenter(screen->availableGeometry().center());
+        w->move(r.topLeft());
+    }
+    frmAbout = w;
+    w->show();
+    return w;
+}
