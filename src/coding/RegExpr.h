@@ -9,7 +9,9 @@
 #include "platform/Errors.h"
 
 // A faulty pattern, or a search that hit a limit. Position: 0-based index in the
-// pattern where the fault was found.
+// pattern where the fault was found. Messages read "Invalid pattern: <fault> (at
+// index <n>)"; a search that exceeds its limits gives "Pattern too complex: ..."
+// with Position 0, as does a pattern too large to compile.
 class ERegExpr : public EPlatformError {
 public:
     ERegExpr(const QString &message, int position) : EPlatformError(message), Position(position) {}
@@ -26,7 +28,7 @@ public:
 
     void SetExpression(const QString &expression);
     // Modifier letters, as in "(?...)": "i", "-s", "im-g"; applied over the defaults
-    // (i off, r on, s on, g on, m off, x off).
+    // (i off, r on, s on, g on, m off, x off). An unknown letter is reported by Exec.
     void SetModifiers(const QString &letters);
     void SetCaseInsensitive(bool on);
 
@@ -41,7 +43,7 @@ public:
     int MatchPos(int n = 0) const;
     int MatchLen(int n = 0) const;
     QString Match(int n = 0) const;
-    // Number of groups in the pattern.
+    // Number of groups in the pattern, known from the first Exec on.
     int SubExprCount() const;
 
     // Expansion of a replacement template for the current match: $n (all digits),
