@@ -166,7 +166,7 @@ TEST(WriteReport, FileErrorsNameThePath)
 TEST(WriteReport, ShippedTemplateIsFilledCompletely)
 {
     ScratchDir dir;
-    const QByteArray templ = ReadBytes(DataPath("../../res/result.tpl"));
+    const QByteArray templ = ReadBytes(QDir::cleanPath(DataPath("../../res/result.tpl")));
     ASSERT_TRUE(templ.startsWith("\xEF\xBB\xBF") || templ.startsWith("\xFF\xFE"));
     const QString text = fill(dir, templ, {stat("Theme", 3, "x (3) <br>"), stat("Other", 0)});
     EXPECT_FALSE(text.contains("{@")) << "a placeholder left over";
