@@ -3,9 +3,11 @@
 
 #include "stats/Statistics.h"
 
-// Fills the template into the report (UTF-16LE with FF FE, CR LF lines). False when
-// the statistics are empty or the template does not exist; throws EFileError when
-// the template cannot be read or the report cannot be written.
+// Fills the template into the report (UTF-16LE with FF FE, CR LF lines): the first
+// {@item}, {@hit}, {@table}, {@copy} and {@author} of the template itself, with
+// every text from the document or the code list escaped for HTML. False when the
+// statistics are empty or the template does not exist; throws EFileError when the
+// template cannot be read or the report cannot be written.
 bool WriteReport(const TStatArray &stats, const QString &templatePath, const QString &reportPath);
 // Seconds in the general number format: up to 15 significant digits, no trailing
 // zeros, the user's decimal separator.

@@ -30,12 +30,15 @@ using TEntryList = QList<TFreqEntry>;
 // (the tags are pattern text). Throws ERegExpr when they form no valid pattern.
 void ExtractSegments(const QString &text, const TTagInfo &tag, QStringList &segments);
 // One entry per distinct segment (compared as the code page's text, A-Z folded when
-// ignoreCase), appended to entries; "ByFreq" ranks by count, anything else sorts
+// ignoreCase), appended to entries; each shows the text of its first occurrence.
+// "ByFreq" ranks by count, equal counts in the user's collation; anything else sorts
 // by text in the user's collation.
-void CountFrequencies(QStringList &segments, TEntryList &entries, const QByteArray &order, bool ignoreCase);
+void CountFrequencies(const QStringList &segments, TEntryList &entries, const QByteArray &order, bool ignoreCase);
 // Negative when entry a comes first: count of b minus count of a.
 int CompareByFreq(const TEntryList &entries, int a, int b);
-// "text (count) <br>" for every entry.
+// "text (count) <br>" for every entry, the text escaped for HTML.
 QString FormatFreqList(const TEntryList &entries);
+// &, <, > and " as character references, so that document text stays text in HTML.
+QString EscapeHtml(const QString &text);
 // A code's statistics over the document text.
 TStatInfo ComputeStatInfo(const TTagInfo &tag, const QString &text);

@@ -1,0 +1,155 @@
+#include "stats/Statistics.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "coding/RegExpr.h"
+#include "platform/CodePage.h"
+#include "platform/Collation.h"
+#include "platform/Strings.h"
+
+TStatArray Stats;
+
+namespace {
+
+bool codeSetIsUtf8()
+{
+    const QByteArray cs = AnsiCodeSet().toUpper();
+    return cs == "UTF-8" || cs == "UTF8";
+}
+
+// Segments are told apart by their code page text, byte for byte, with only A-Z
+// folded when case is ignored: texts that the code page turns into the same bytes
+// count as one. UTF-8 holds every character, so there the text itself serves (its
+// bytes map one to one onto the key); otherwise the bytes ride in a Latin-1 string.
+QString compareKey(const QString &text, bool utf8, bool ignoreCase)
+{
+    QString key = utf8 ? text : QString::fromLatin1(ToAnsi(text));
+    if (ignoreCase) {
+        const auto capital = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+        if (std::any_of(key.cbegin(), key.cend(), capital)) {
+            for (QChar &c : key)
+                if (capital(c))
+                    c = QChar(c.unicode() + 32);
+        }
+    }
+    return key;
+}
+
+} // namespace
+
+void ExtractSegments(const QString &text, const TTagInfo &tag, QStringList &segments)
+{
+    // Parentheses in a begin tag are meant literally; everything else in the tags
+    // is pattern text.
+    QByteArray begin = tag.BeginTag;
+    if (begin.contains('(')) {
+        begin.replace("(", "\\(");
+        begin.replace(")", "\\)");
+    }
+    TRegExpr re(FromAnsi(begin + "(.*?)" + tag.EndTag));
+    if (!re.Exec(text))
+        return;
+    do {
+        const QString segment = TrimText(re.Match(1));
+        if (!segment.isEmpty())
+            segments.append(segment);
+    } while (re.ExecNext());
+}
+
+void CountFrequencies(const QStringList &segments, TEntryList &entries, const QByteArray &order, bool ignoreCase)
+{
+    if (segments.isEmpty())
+        return;
+    const bool utf8 = codeSetIsUtf8();
+    TEntryList found;
+    QList<QString> keys;
+    QHash<QString, int> slotOf; // key -> index in found, plus one
+    slotOf.reserve(segments.size());
+    for (const QString &segment : segments) {
+        const QString text = TrimText(segment);
+        QString key = compareKey(text, utf8, ignoreCase);
+        int &slot = slotOf[key];
+        if (slot == 0) {
+            found.append({text, 1});
+            keys.append(std::move(key));
+            slot = int(found.size());
+        } else {
+            ++found[slot - 1].Count;
+        }
+    }
+
+    const TCollation collation(true);
+    std::vector<QCollatorSortKey> sortKeys;
+    sortKeys.reserve(found.size());
+    for (const TFreqEntry &e : found)
+        sortKeys.push_back(collation.SortKey(e.Text));
+    std::vector<int> rank(found.size());
+    std::iota(rank.begin(), rank.end(), 0);
+    // Ties fall back on the collation and then on the key, which is unique, so the
+    // order is the same on every run.
+    const bool byFreq = order == "ByFreq";
+    std::sort(rank.begin(), rank.end(), [&](int a, int b) {
+        if (byFreq) {
+            if (int d = CompareByFreq(found, a, b))
+                return d < 0;
+        }
+        if (int c = sortKeys[a].compare(sortKeys[b]))
+            return c < 0;
+        return keys[a] < keys[b];
+    });
+    entries.reserve(entries.size() + found.size());
+    for (int i : rank)
+        entries.append(std::move(found[i]));
+}
+
+int CompareByFreq(const TEntryList &entries, int a, int b) { return entries[b].Count - entries[a].Count; }
+
+QString EscapeHtml(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'&': out += QLatin1String("&amp;"); break;
+        case u'<': out += QLatin1String("&lt;"); break;
+        case u'>': out += QLatin1String("&gt;"); break;
+        case u'"': out += QLatin1String("&quot;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString FormatFreqList(const TEntryList &entries)
+{
+    QString html;
+    for (const TFreqEntry &e : entries) {
+        if (IsBlank(e.Text))
+            continue;
+        html += EscapeHtml(e.Text);
+        html += QLatin1String(" (");
+        html += QString::number(e.Count);
+        html += QLatin1String(") <br>");
+    }
+    return html;
+}
+
+TStatInfo ComputeStatInfo(const TTagInfo &tag, const QString &text)
+{
+    TStatInfo info;
+    info.Name = tag.Name;
+    info.TagText = tag.BeginTag + "..." + tag.EndTag;
+    info.ColorHex = tag.ColorHex;
+    QStringList segments;
+    ExtractSegments(text, tag, segments);
+    info.SegmentCount = int(segments.size());
+    TEntryList entries;
+    CountFrequencies(segments, entries, "ByFreq", true);
+    info.DistinctCount = int(entries.size());
+    info.FreqList = FormatFreqList(entries);
+    return info;
+}
