@@ -7,7 +7,8 @@ class QTextDocument;
 
 // True when bytes start like an RTF file ("{\rtf", leading blanks allowed).
 bool LooksLikeRtf(const QByteArray &bytes);
-// The whole document as RTF. Paragraphs end with \par; non-ASCII as \uN.
+// The whole document as ASCII-only RTF: a \par between paragraphs (none after
+// the last), non-ASCII as \uN, a font and a colour table for the formats used.
 QByteArray WriteRtf(const QTextDocument &doc);
 // Replaces the document's content with the RTF in bytes. Never throws on damaged
 // input: it reads what it can. Bytes that are not RTF are taken as 8-bit text

@@ -1,0 +1,222 @@
+#include "platform/Rtf.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "platform/CodePage.h"
+#include "platform/RtfReader.h"
+
+#include <charconv>
+
+namespace {
+
+// QByteArray::number allocates; this runs once per non-ASCII character.
+void appendNumber(QByteArray &out, int n)
+{
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, n);
+    out.append(buf, r.ptr - buf);
+}
+
+using RunFormat = RtfCharState;
+
+class Writer {
+public:
+    explicit Writer(const QTextDocument &doc) : doc(doc) {}
+
+    QByteArray write()
+    {
+        body.reserve(doc.characterCount() + 256);
+        bool first = true;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            if (!first)
+                body += "\\par\n";
+            first = false;
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                setFormat(runFormat(fragment.charFormat()));
+                text(fragment.text());
+            }
+        }
+
+        QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\uc1";
+        if (!fonts.isEmpty()) {
+            out += "{\\fonttbl";
+            for (qsizetype i = 0; i < fonts.size(); ++i) {
+                out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 ";
+                escaped(out, fonts[i], true);
+                out += ";}";
+            }
+            out += '}';
+        }
+        if (!colors.isEmpty()) {
+            out += "{\\colortbl;";
+            for (QRgb c : std::as_const(colors))
+                out += "\\red" + QByteArray::number(qRed(c)) + "\\green" +
+                       QByteArray::number(qGreen(c)) + "\\blue" + QByteArray::number(qBlue(c)) +
+                       ';';
+            out += '}';
+        }
+        out += "{\\*\\generator Velmora 1.1;}\n\\pard\\plain ";
+        out.reserve(out.size() + body.size() + 1);
+        out += body;
+        out += '}';
+        return out;
+    }
+
+private:
+    RunFormat runFormat(const QTextCharFormat &f)
+    {
+        RunFormat r;
+        QString family = f.fontFamilies().toStringList().value(0);
+        if (family.isEmpty())
+            family = f.property(QTextFormat::FontFamily).toString();
+        if (!family.isEmpty()) {
+            auto it = fontIndex.constFind(family);
+            if (it == fontIndex.constEnd()) {
+                it = fontIndex.insert(family, int(fonts.size()));
+                fonts.append(family);
+            }
+            r.font = *it;
+        }
+        if (f.fontPointSize() > 0)
+            r.halfPoints = std::max(1, qRound(f.fontPointSize() * 2));
+        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush) {
+            const QRgb rgb = f.foreground().color().rgb();
+            auto it = colorIndex.constFind(rgb);
+            if (it == colorIndex.constEnd()) {
+                it = colorIndex.insert(rgb, int(colors.size()) + 1);
+                colors.append(rgb);
+            }
+            r.color = *it;
+        }
+        r.bold = f.fontWeight() > QFont::Medium;
+        r.italic = f.fontItalic();
+        r.underline = f.fontUnderline();
+        r.strike = f.fontStrikeOut();
+        return r;
+    }
+
+    void word(const char *w, int n)
+    {
+        body += w;
+        appendNumber(body, n);
+    }
+
+    void toggle(bool was, bool now, const char *on, const char *off)
+    {
+        if (was != now)
+            body += now ? on : off;
+    }
+
+    // Writes only what changed; a font or size that goes away needs \plain,
+    // since RTF has no word for "no font" or "no size".
+    void setFormat(const RunFormat &want)
+    {
+        if (want == current)
+            return;
+        if ((current.font >= 0 && want.font < 0) || (current.halfPoints > 0 && want.halfPoints == 0)) {
+            body += "\\plain";
+            current = RunFormat();
+        }
+        if (want.font != current.font)
+            word("\\f", want.font);
+        if (want.halfPoints != current.halfPoints)
+            word("\\fs", want.halfPoints);
+        if (want.color != current.color)
+            word("\\cf", want.color);
+        toggle(current.bold, want.bold, "\\b", "\\b0");
+        toggle(current.italic, want.italic, "\\i", "\\i0");
+        toggle(current.underline, want.underline, "\\ul", "\\ulnone");
+        toggle(current.strike, want.strike, "\\strike", "\\strike0");
+        body += ' ';
+        current = want;
+    }
+
+    void text(const QString &s) { escaped(body, s, false); }
+
+    // ASCII only: RTF specials escaped, the rest as \uN? (signed 16-bit N).
+    static void escaped(QByteArray &out, const QString &s, bool fontName)
+    {
+        for (QChar qc : s) {
+            const char16_t c = qc.unicode();
+            if (c == '\\' || c == '{' || c == '}') {
+                out += '\\';
+                out += char(c);
+            } else if (fontName && c == ';') {
+                out += "\\'3b";
+            } else if (c == '\t' && !fontName) {
+                out += "\\tab ";
+            } else if (c == QChar::LineSeparator && !fontName) {
+                out += "\\line ";
+            } else if (c >= 0x20 && c < 0x7F) {
+                out += char(c);
+            } else {
+                out += "\\u";
+                appendNumber(out, c > 32767 ? int(c) - 65536 : int(c));
+                out += '?';
+            }
+        }
+    }
+
+    const QTextDocument &doc;
+    QByteArray body;
+    RunFormat current;
+    QList<QString> fonts;
+    QHash<QString, int> fontIndex;
+    QList<QRgb> colors;
+    QHash<QRgb, int> colorIndex;
+};
+
+// 8-bit text: every CR LF, CR or LF starts a paragraph. NULs are dropped, as the
+// RTF reader drops them, so that saving and reopening keeps the text.
+QString plainParagraphs(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            out += QChar(QChar::ParagraphSeparator);
+        } else if (c != u'\0') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool LooksLikeRtf(const QByteArray &bytes)
+{
+    qsizetype i = 0;
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) <= 32)
+        ++i;
+    return QByteArrayView(bytes).sliced(i).startsWith("{\\rtf");
+}
+
+QByteArray WriteRtf(const QTextDocument &doc) { return Writer(doc).write(); }
+
+void ReadRtf(const QByteArray &bytes, QTextDocument &doc)
+{
+    // Loading is not an edit to undo; a 10 MB history would only cost memory.
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
+    doc.clear();
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    if (LooksLikeRtf(bytes))
+        ParseRtf(bytes, cursor);
+    else
+        cursor.insertText(plainParagraphs(FromAnsi(bytes)));
+    cursor.endEditBlock();
+    doc.setUndoRedoEnabled(undo);
+}

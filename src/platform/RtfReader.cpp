@@ -1,0 +1,746 @@
+#include "platform/RtfReader.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QString>
+#include <QTextCharFormat>
+#include <QTextCursor>
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// Groups nested deeper than this share the innermost saved state: the parser
+// keeps going with bounded memory instead of growing a stack per '{'.
+constexpr size_t kMaxDepth = 4096;
+// Numbers in control words are capped while they are read, so they cannot overflow.
+constexpr long long kNumberCap = 1000000000LL;
+constexpr int kMaxHalfPoints = 3276; // 1638 pt, the largest size word processors offer
+
+const char *iconvName(int cp, char *buf, size_t size)
+{
+    switch (cp) {
+    case 1361: return "JOHAB";
+    case 10000: return "MACINTOSH";
+    case 20127: return "ASCII";
+    case 20936: return "GB2312";
+    case 54936: return "GB18030";
+    case 65001: return "UTF-8";
+    default: break;
+    }
+    if (cp >= 28591 && cp <= 28599) {
+        std::snprintf(buf, size, "ISO-8859-%d", cp - 28590);
+        return buf;
+    }
+    std::snprintf(buf, size, "CP%d", cp);
+    return buf;
+}
+
+// Byte-to-UTF-16 converters, opened on first use and kept for one read.
+class Decoders {
+public:
+    Decoders() = default;
+    Decoders(const Decoders &) = delete;
+    Decoders &operator=(const Decoders &) = delete;
+    ~Decoders()
+    {
+        for (auto &[cp, cd] : open)
+            if (cd != invalid())
+                iconv_close(cd);
+    }
+
+    void decode(int cp, const QByteArray &bytes, QString &out)
+    {
+        iconv_t cd = converter(cp);
+        if (cd == invalid())
+            cd = converter(1252);
+        if (cd == invalid()) {
+            out = QString::fromLatin1(bytes);
+            return;
+        }
+        out.clear();
+        out.reserve(bytes.size());
+        const char *in = bytes.constData();
+        size_t inLeft = size_t(bytes.size());
+        char buf[8192];
+        while (inLeft > 0) {
+            char *o = buf;
+            size_t oLeft = sizeof buf;
+            size_t r = iconv(cd, const_cast<char **>(&in), &inLeft, &o, &oLeft);
+            out.append(QStringView(reinterpret_cast<const char16_t *>(buf), (o - buf) / 2));
+            if (r == size_t(-1) && errno != E2BIG) {
+                // A byte the code page does not define, or a lead byte cut off.
+                out.append(QChar(0xFFFD));
+                ++in;
+                --inLeft;
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            }
+        }
+        // Some converters hold back a character for a combining mark that may follow.
+        char *o = buf;
+        size_t oLeft = sizeof buf;
+        iconv(cd, nullptr, nullptr, &o, &oLeft);
+        out.append(QStringView(reinterpret_cast<const char16_t *>(buf), (o - buf) / 2));
+    }
+
+private:
+    static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
+
+    iconv_t converter(int cp)
+    {
+        auto it = open.find(cp);
+        if (it != open.end())
+            return it->second;
+        char name[32];
+        iconv_t cd = iconv_open("UTF-16LE", iconvName(cp, name, sizeof name));
+        open.emplace(cp, cd);
+        return cd;
+    }
+
+    std::unordered_map<int, iconv_t> open;
+};
+
+enum class Dest : unsigned char { Text, Skip, FontTable, ColorTable };
+
+using CharState = RtfCharState;
+
+struct State {
+    CharState chr;
+    Dest dest = Dest::Text;
+    int uc = 1;        // fallback characters after \u
+    bool dbch = false; // \af, \ab, \ai name the double-byte text's font and styles
+};
+
+enum class Kw : unsigned char {
+    Break, Cell, Row, Char, U, Uc, B, I, Ul, UlNone, Strike, Plain, F, Fs, Cf, Deff,
+    AnsiCpg, Ansi, Mac, Pc, Pca, Bin, FontTbl, ColorTbl, SkipDest, Red, Green, Blue,
+    FCharset, Cpg, Loch, Dbch, Af, Ab, Ai,
+};
+
+struct KwInfo {
+    Kw kw;
+    char16_t ch = 0;
+};
+
+const std::unordered_map<std::string_view, KwInfo> &keywords()
+{
+    static const std::unordered_map<std::string_view, KwInfo> table = [] {
+        std::unordered_map<std::string_view, KwInfo> t = {
+            {"par", {Kw::Break}}, {"line", {Kw::Break}}, {"sect", {Kw::Break}},
+            {"row", {Kw::Row}}, {"nestrow", {Kw::Row}}, {"cell", {Kw::Cell}},
+            {"nestcell", {Kw::Cell}},
+            {"tab", {Kw::Char, u'\t'}}, {"emdash", {Kw::Char, 0x2014}},
+            {"endash", {Kw::Char, 0x2013}}, {"lquote", {Kw::Char, 0x2018}},
+            {"rquote", {Kw::Char, 0x2019}}, {"ldblquote", {Kw::Char, 0x201C}},
+            {"rdblquote", {Kw::Char, 0x201D}}, {"bullet", {Kw::Char, 0x2022}},
+            {"emspace", {Kw::Char, 0x2003}}, {"enspace", {Kw::Char, 0x2002}},
+            {"qmspace", {Kw::Char, 0x2005}}, {"zwj", {Kw::Char, 0x200D}},
+            {"zwnj", {Kw::Char, 0x200C}}, {"zwbo", {Kw::Char, 0x200B}},
+            {"ltrmark", {Kw::Char, 0x200E}}, {"rtlmark", {Kw::Char, 0x200F}},
+            {"u", {Kw::U}}, {"uc", {Kw::Uc}},
+            {"b", {Kw::B}}, {"i", {Kw::I}}, {"ulnone", {Kw::UlNone}},
+            {"strike", {Kw::Strike}}, {"striked", {Kw::Strike}},
+            {"plain", {Kw::Plain}}, {"f", {Kw::F}}, {"fs", {Kw::Fs}}, {"cf", {Kw::Cf}},
+            {"deff", {Kw::Deff}}, {"ansicpg", {Kw::AnsiCpg}}, {"ansi", {Kw::Ansi}},
+            {"mac", {Kw::Mac}}, {"pc", {Kw::Pc}}, {"pca", {Kw::Pca}}, {"bin", {Kw::Bin}},
+            {"fonttbl", {Kw::FontTbl}}, {"colortbl", {Kw::ColorTbl}},
+            {"red", {Kw::Red}}, {"green", {Kw::Green}}, {"blue", {Kw::Blue}},
+            {"fcharset", {Kw::FCharset}}, {"cpg", {Kw::Cpg}},
+            {"loch", {Kw::Loch}}, {"hich", {Kw::Loch}}, {"rtlch", {Kw::Loch}},
+            {"ltrch", {Kw::Loch}}, {"dbch", {Kw::Dbch}},
+            {"af", {Kw::Af}}, {"ab", {Kw::Ab}}, {"ai", {Kw::Ai}},
+        };
+        // Every underline kind counts as underlined.
+        for (std::string_view w : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb",
+                                   "ulhwave", "ulldash", "ulth", "ulthd", "ulthdash",
+                                   "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave",
+                                   "ulw", "ulwave"})
+            t.emplace(w, KwInfo{Kw::Ul});
+        // Groups whose content is not document text.
+        for (std::string_view w :
+             {"stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer",
+              "footerl", "footerr", "footerf", "footnote", "annotation", "pict", "shppict",
+              "nonshppict", "shprslt", "do", "objdata", "objclass", "fldinst", "xe", "tc",
+              "txe", "rxe", "bkmkstart", "bkmkend", "listtable", "listoverridetable",
+              "rsidtbl", "revtbl", "filetbl", "pgdsctbl", "colorschememapping", "themedata",
+              "latentstyles", "datastore", "generator", "xmlnstbl", "mmathPr", "userprops",
+              "docvar", "template", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc",
+              "aftncn", "pn", "pntxta", "pntxtb", "falt", "panose", "fname", "blipuid",
+              "nonesttables", "private", "passwordhash", "protusertbl", "fchars",
+              "lchars"})
+            t.emplace(w, KwInfo{Kw::SkipDest});
+        return t;
+    }();
+    return table;
+}
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+struct Font {
+    QString name;
+    int codePage = 0; // 0: the document's code page
+};
+
+class Reader {
+public:
+    Reader(const QByteArray &bytes, QTextCursor &cursor)
+        : p(bytes.constData()), end(bytes.constData() + bytes.size()), cursor(cursor)
+    {
+    }
+
+    void parse()
+    {
+        while (p < end && *p != '{')
+            ++p;
+        while (p < end) {
+            const char c = *p;
+            if (c == '\\' && skipFallback > 0 && fallbackControl())
+                continue;
+            switch (c) {
+            case '{':
+                ++p;
+                flushBytes();
+                open();
+                break;
+            case '}':
+                ++p;
+                flushBytes();
+                if (!close()) {
+                    finish();
+                    return;
+                }
+                break;
+            case '\\':
+                control();
+                break;
+            case '\r':
+            case '\n':
+            case '\0':
+                ++p;
+                break;
+            default:
+                textSpan();
+            }
+        }
+        finish();
+    }
+
+private:
+    struct Control {
+        std::string_view word; // empty for a control symbol
+        char symbol = 0;
+        long long param = 0;
+        bool hasParam = false;
+        int hex = -1; // \'hh value
+    };
+
+    // Reads the control word or symbol at p (which is at a backslash).
+    Control parseControl()
+    {
+        Control c;
+        ++p;
+        if (p >= end)
+            return c;
+        if (isLetter(*p)) {
+            const char *w = p;
+            while (p < end && isLetter(*p))
+                ++p;
+            c.word = std::string_view(w, size_t(p - w));
+            bool negative = false;
+            if (p + 1 < end && *p == '-' && isDigit(p[1])) {
+                negative = true;
+                ++p;
+            }
+            if (p < end && isDigit(*p)) {
+                c.hasParam = true;
+                while (p < end && isDigit(*p)) {
+                    if (c.param < kNumberCap)
+                        c.param = c.param * 10 + (*p - '0');
+                    ++p;
+                }
+                c.param = std::min(c.param, kNumberCap);
+                if (negative)
+                    c.param = -c.param;
+            }
+            if (p < end && *p == ' ')
+                ++p;
+            return c;
+        }
+        c.symbol = *p++;
+        if (c.symbol == '\'') {
+            int hi = p < end ? hexValue(*p) : -1;
+            if (hi < 0)
+                return c;
+            ++p;
+            int lo = p < end ? hexValue(*p) : -1;
+            if (lo < 0)
+                return c;
+            ++p;
+            c.hex = hi * 16 + lo;
+        }
+        return c;
+    }
+
+    // While skipping the fallback of a \u: drops one control, unless it is the
+    // next \u (a fallback is never one, so the writer gave fewer than \uc said).
+    bool fallbackControl()
+    {
+        if (p + 2 < end && p[1] == 'u' && (isDigit(p[2]) || p[2] == '-')) {
+            skipFallback = 0;
+            return false;
+        }
+        Control c = parseControl();
+        if (c.word == "bin")
+            skipBinary(c.param);
+        --skipFallback;
+        return true;
+    }
+
+    void skipBinary(long long n) { p += std::min<long long>(std::max(n, 0LL), end - p); }
+
+    void textSpan()
+    {
+        const char *q = p;
+        while (q < end && *q != '\\' && *q != '{' && *q != '}' && *q != '\r' && *q != '\n' &&
+               *q != '\0')
+            ++q;
+        if (skipFallback > 0) {
+            const long long n = std::min<long long>(skipFallback, q - p);
+            p += n;
+            skipFallback -= int(n);
+        }
+        switch (st.dest) {
+        case Dest::Text:
+            bytes.append(p, q - p);
+            break;
+        case Dest::FontTable:
+            for (const char *s = p; s < q; ++s) {
+                if (*s == ';')
+                    commitFont();
+                else if (entryOpen)
+                    bytes.append(*s);
+            }
+            break;
+        case Dest::ColorTable:
+            for (const char *s = p; s < q; ++s)
+                if (*s == ';')
+                    commitColor(true);
+            break;
+        case Dest::Skip:
+            break;
+        }
+        p = q;
+    }
+
+    void control()
+    {
+        Control c = parseControl();
+        if (c.hex >= 0) {
+            if (st.dest == Dest::Text || (st.dest == Dest::FontTable && entryOpen))
+                bytes.append(char(c.hex));
+            return;
+        }
+        if (c.word.empty()) {
+            symbol(c.symbol);
+            return;
+        }
+        flushBytes();
+        auto it = keywords().find(c.word);
+        if (it == keywords().end())
+            return;
+        word(it->second, c.param, c.hasParam);
+    }
+
+    void symbol(char s)
+    {
+        switch (s) {
+        case '\\':
+        case '{':
+        case '}':
+            if (st.dest == Dest::Text || (st.dest == Dest::FontTable && entryOpen))
+                bytes.append(s);
+            return;
+        default:
+            break;
+        }
+        flushBytes();
+        switch (s) {
+        case '*':
+            st.dest = Dest::Skip;
+            break;
+        case '~':
+            emitChar(0x00A0);
+            break;
+        case '_':
+            emitChar(u'-');
+            break;
+        case '\r':
+        case '\n':
+            if (st.dest == Dest::Text)
+                paragraphBreak();
+            break;
+        default: // \- (optional hyphen) and the rest show nothing
+            break;
+        }
+    }
+
+    void word(KwInfo info, long long param, bool hasParam)
+    {
+        const int n = int(param);
+        const bool on = !hasParam || param != 0;
+        if (info.kw == Kw::Bin) {
+            skipBinary(param);
+            return;
+        }
+        if (st.dest == Dest::Skip)
+            return;
+        switch (info.kw) {
+        case Kw::FontTbl:
+            st.dest = Dest::FontTable;
+            entryOpen = false;
+            return;
+        case Kw::ColorTbl:
+            st.dest = Dest::ColorTable;
+            return;
+        case Kw::SkipDest:
+            st.dest = Dest::Skip;
+            return;
+        case Kw::U:
+            if (hasParam) {
+                const long long v = param < 0 ? param + 65536 : param;
+                if (v >= 0 && v <= 0xFFFF)
+                    emitChar(char16_t(v));
+                skipFallback = st.uc;
+            }
+            return;
+        case Kw::Uc:
+            st.uc = std::clamp(n, 0, 255);
+            return;
+        default:
+            break;
+        }
+        if (st.dest == Dest::FontTable) {
+            if (info.kw == Kw::F) {
+                commitFont();
+                entryOpen = true;
+                entryFont = n;
+                entryCodePage = 0;
+                entryName.clear();
+            } else if (info.kw == Kw::FCharset) {
+                entryCodePage = CodePageOfCharset(n);
+            } else if (info.kw == Kw::Cpg) {
+                entryCodePage = std::max(n, 0);
+            }
+            return;
+        }
+        if (st.dest == Dest::ColorTable) {
+            const int v = std::clamp(n, 0, 255);
+            if (info.kw == Kw::Red)
+                red = v;
+            else if (info.kw == Kw::Green)
+                green = v;
+            else if (info.kw == Kw::Blue)
+                blue = v;
+            return;
+        }
+        CharState &chr = st.chr;
+        switch (info.kw) {
+        case Kw::Break: paragraphBreak(); break;
+        case Kw::Cell: pendingCell = true; break;
+        case Kw::Row:
+            pendingCell = false;
+            paragraphBreak();
+            break;
+        case Kw::Char: emitChar(info.ch); break;
+        case Kw::B: chr.bold = on; break;
+        case Kw::I: chr.italic = on; break;
+        case Kw::Ul: chr.underline = on; break;
+        case Kw::UlNone: chr.underline = false; break;
+        case Kw::Strike: chr.strike = on; break;
+        case Kw::Plain:
+            chr = CharState();
+            chr.font = defaultFont;
+            st.dbch = false;
+            break;
+        case Kw::Loch: st.dbch = false; break;
+        case Kw::Dbch: st.dbch = true; break;
+        // Some writers give Chinese runs their font and bold only this way.
+        case Kw::Af:
+            if (st.dbch)
+                chr.font = n;
+            break;
+        case Kw::Ab:
+            if (st.dbch)
+                chr.bold = on;
+            break;
+        case Kw::Ai:
+            if (st.dbch)
+                chr.italic = on;
+            break;
+        case Kw::F: chr.font = n; break;
+        case Kw::Fs: chr.halfPoints = hasParam ? std::clamp(n, 0, kMaxHalfPoints) : 24; break;
+        case Kw::Cf: chr.color = std::max(n, 0); break;
+        case Kw::Deff:
+            defaultFont = n;
+            if (chr.font < 0)
+                chr.font = n;
+            break;
+        case Kw::AnsiCpg:
+            if (n > 0)
+                ansiCodePage = n;
+            break;
+        case Kw::Ansi: ansiCodePage = 1252; break;
+        case Kw::Mac: ansiCodePage = 10000; break;
+        case Kw::Pc: ansiCodePage = 437; break;
+        case Kw::Pca: ansiCodePage = 850; break;
+        default: break;
+        }
+    }
+
+    void open()
+    {
+        skipFallback = 0;
+        if (stack.size() < kMaxDepth)
+            stack.push_back(st);
+        else
+            ++overflow;
+    }
+
+    // False once the outermost group has closed.
+    bool close()
+    {
+        skipFallback = 0;
+        if (overflow > 0) {
+            --overflow;
+            return true;
+        }
+        if (st.dest == Dest::FontTable)
+            commitFont();
+        else if (st.dest == Dest::ColorTable)
+            commitColor(false);
+        if (stack.empty())
+            return false;
+        st = stack.back();
+        stack.pop_back();
+        return !stack.empty();
+    }
+
+    void commitFont()
+    {
+        flushBytes();
+        if (!entryOpen)
+            return;
+        fonts.insert(entryFont, Font{entryName.trimmed(), entryCodePage});
+        entryOpen = false;
+        entryName.clear();
+    }
+
+    // At ';' every entry counts (an empty one is "automatic"); at the end of the
+    // table only one that gave a component.
+    void commitColor(bool always)
+    {
+        if (red >= 0 || green >= 0 || blue >= 0)
+            colors.push_back(QColor(std::max(red, 0), std::max(green, 0), std::max(blue, 0)));
+        else if (always)
+            colors.push_back(QColor());
+        red = green = blue = -1;
+    }
+
+    int codePageOf(int font) const
+    {
+        auto it = fonts.constFind(font);
+        return it != fonts.constEnd() && it->codePage > 0 ? it->codePage : ansiCodePage;
+    }
+
+    // Decodes the pending 8-bit text in the code page of the font it was written in.
+    void flushBytes()
+    {
+        if (bytes.isEmpty())
+            return;
+        bool ascii = true;
+        for (char b : std::as_const(bytes))
+            if (static_cast<unsigned char>(b) >= 0x80) {
+                ascii = false;
+                break;
+            }
+        const int cp = st.dest == Dest::FontTable
+                           ? (entryCodePage > 0 ? entryCodePage : ansiCodePage)
+                           : codePageOf(st.chr.font);
+        if (ascii)
+            decoded = QString::fromLatin1(bytes);
+        else
+            decoders.decode(cp, bytes, decoded);
+        bytes.resize(0);
+        if (st.dest == Dest::Text)
+            appendText(decoded);
+        else if (st.dest == Dest::FontTable && entryOpen)
+            entryName += decoded;
+    }
+
+    void emitChar(char16_t ch)
+    {
+        flushBytes();
+        if (st.dest == Dest::Text)
+            appendText(QStringView(&ch, 1));
+        else if (st.dest == Dest::FontTable && entryOpen)
+            entryName += QChar(ch);
+    }
+
+    void startRun()
+    {
+        if (!run.isEmpty() && runFormat != st.chr)
+            flushRun();
+        if (run.isEmpty())
+            runFormat = st.chr;
+    }
+
+    void appendText(QStringView s)
+    {
+        if (s.isEmpty())
+            return;
+        startRun();
+        if (pendingCell) {
+            run += u'\t';
+            pendingCell = false;
+        }
+        // Line breaks and frame marks inside text would make blocks or frames of
+        // their own; breaks become paragraph breaks, frame marks are dropped.
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char16_t c = s[i].unicode();
+            if (c != u'\r' && c != u'\n' && c != 0x2028 && c != 0x2029 && c != 0xFDD0 &&
+                c != 0xFDD1 && c != 0)
+                continue;
+            run += s.mid(from, i - from);
+            from = i + 1;
+            if (c == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n')
+                ++i, ++from;
+            if (c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029)
+                run += QChar(QChar::ParagraphSeparator);
+        }
+        run += s.mid(from);
+    }
+
+    void paragraphBreak()
+    {
+        pendingCell = false;
+        if (run.isEmpty())
+            runFormat = st.chr;
+        run += QChar(QChar::ParagraphSeparator);
+    }
+
+    QTextCharFormat formatOf(const CharState &c) const
+    {
+        QTextCharFormat f;
+        auto font = fonts.constFind(c.font);
+        if (font != fonts.constEnd() && !font->name.isEmpty())
+            f.setFontFamilies({font->name});
+        if (c.halfPoints > 0)
+            f.setFontPointSize(c.halfPoints / 2.0);
+        if (c.color >= 0 && size_t(c.color) < colors.size() && colors[size_t(c.color)].isValid())
+            f.setForeground(colors[size_t(c.color)]);
+        if (c.bold)
+            f.setFontWeight(QFont::Bold);
+        if (c.italic)
+            f.setFontItalic(true);
+        if (c.underline)
+            f.setFontUnderline(true);
+        if (c.strike)
+            f.setFontStrikeOut(true);
+        return f;
+    }
+
+    void flushRun()
+    {
+        if (run.isEmpty())
+            return;
+        cursor.insertText(run, formatOf(runFormat));
+        run.resize(0);
+    }
+
+    void finish()
+    {
+        flushBytes();
+        flushRun();
+    }
+
+    const char *p;
+    const char *end;
+    QTextCursor &cursor;
+
+    State st;
+    std::vector<State> stack;
+    size_t overflow = 0;
+    int skipFallback = 0;
+    bool pendingCell = false;
+
+    int ansiCodePage = 1252;
+    int defaultFont = -1;
+    QHash<int, Font> fonts;
+    std::vector<QColor> colors;
+
+    bool entryOpen = false;
+    int entryFont = 0;
+    int entryCodePage = 0;
+    QString entryName;
+    int red = -1, green = -1, blue = -1;
+
+    QByteArray bytes; // 8-bit text not decoded yet
+    QString decoded;
+    QString run; // text in runFormat not inserted yet
+    CharState runFormat;
+    Decoders decoders;
+};
+
+} // namespace
+
+int CodePageOfCharset(int charset)
+{
+    switch (charset) {
+    case 0: return 1252;
+    case 2: return 1252; // symbol fonts: the bytes pick glyphs of the font itself
+    case 77: return 10000;
+    case 128: return 932;
+    case 129: return 949;
+    case 130: return 1361;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 254: return 437;
+    case 255: return 850;
+    default: return 0;
+    }
+}
+
+void ParseRtf(const QByteArray &bytes, QTextCursor &cursor)
+{
+    Reader(bytes, cursor).parse();
+}
