@@ -2,27 +2,20 @@
 
 #include "ui_About.h"
 
+#include "app/Resources.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
 TfrmAbout *frmAbout = nullptr;
 
-// The images live in the core library, which is static: make sure they are
-// registered even when nothing else has touched them yet. (Not in an unnamed
-// namespace: the macro declares the loader at the enclosing scope.)
-static void LoadImages()
-{
-    if (!QFile::exists(QStringLiteral(":/about.jpg")))
-        Q_INIT_RESOURCE(velmora);
-}
-
 TfrmAbout::TfrmAbout(QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                          | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TfrmAbout>())
 {
-    LoadImages();
+    EnsureResources();
     ui->setupUi(this);
     Image1 = ui->Image1;
     Memo1 = ui->Memo1;

@@ -1,0 +1,90 @@
+#include "app/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "platform/Messages.h"
+
+const QString AppTitle = QStringLiteral("Velmora 1.1");
+
+static TDialogScript *script = nullptr;
+
+void SetDialogScript(TDialogScript *s) { script = s; }
+
+TFileDialog::TFileDialog(QWidget *owner, Kind kind) : kind(kind), owner(owner) {}
+
+TFileDialog::~TFileDialog() = default;
+
+// "desc|pat|desc|pat" as Qt name filters; the description stays what the user reads.
+static QStringList nameFilters(const QString &filter)
+{
+    QStringList parts = filter.split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    return out;
+}
+
+bool TFileDialog::Execute()
+{
+    if (script && script->fileDialog)
+        return script->fileDialog(*this);
+    if (!dialog) {
+        dialog = new QFileDialog(owner);
+        dialog->setAcceptMode(kind == Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        dialog->setFileMode(kind == Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
+    }
+    const QStringList filters = nameFilters(Filter);
+    if (Filter != shownFilter) {
+        dialog->setNameFilters(filters);
+        shownFilter = Filter;
+    }
+    if (!InitialDir.isEmpty())
+        dialog->setDirectory(InitialDir);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return false;
+    FileName = dialog->selectedFiles().first();
+    FilterIndex = std::max<int>(1, filters.indexOf(dialog->selectedNameFilter()) + 1);
+    return true;
+}
+
+static QWidget *messageOwner() { return QApplication::activeWindow(); }
+
+void ShowMessage(const QString &text)
+{
+    if (script && script->message)
+        return script->message(text, false);
+    QMessageBox box(QMessageBox::NoIcon, AppTitle, text, QMessageBox::Ok, messageOwner());
+    box.exec();
+}
+
+QString ErrorReportText(const QString &text)
+{
+    if (text.isEmpty() || text.back() > QChar('.'))
+        return text + '.';
+    return text;
+}
+
+void ShowErrorReport(const QString &text)
+{
+    const QString shown = ErrorReportText(text);
+    if (script && script->message)
+        return script->message(shown, true);
+    QMessageBox box(QMessageBox::Critical, AppTitle, shown, QMessageBox::Ok, messageOwner());
+    box.exec();
+}
+
+TAnswer Confirm(QWidget *owner, const QString &text)
+{
+    if (script && script->confirm)
+        return script->confirm(text);
+    QMessageBox box(QMessageBox::Question, AppTitle, text, QMessageBox::Yes | QMessageBox::No, owner);
+    box.setEscapeButton(QMessageBox::NoButton);
+    int r = box.exec();
+    if (box.clickedButton() == nullptr)
+        return TAnswer::Closed;
+    return r == QMessageBox::Yes ? TAnswer::Yes : r == QMessageBox::No ? TAnswer::No : TAnswer::Closed;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// File dialogs and message boxes of the main window. Tests replace the user's
+// answers through SetDialogScript, so every command can be driven headless.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QFileDialog;
+class QWidget;
+
+// A file dialog that keeps the name and type chosen in its previous use.
+class TFileDialog {
+public:
+    enum Kind { Open, Save };
+    TFileDialog(QWidget *owner, Kind kind);
+    ~TFileDialog();
+
+    QString InitialDir;
+    // Entries as "description|pattern|description|pattern".
+    QString Filter;
+    // After Execute: the chosen file and the 1-based filter entry.
+    QString FileName;
+    int FilterIndex = 1;
+    Kind kind;
+
+    bool Execute();
+
+private:
+    QWidget *owner;
+    QFileDialog *dialog = nullptr; // owned by owner
+    QString shownFilter;
+};
+
+enum class TAnswer { Yes, No, Closed };
+
+// Scripted answers: a file dialog callback that fills FileName/FilterIndex and
+// returns whether a file was chosen; a message callback that records the text.
+struct TDialogScript {
+    std::function<bool(TFileDialog &)> fileDialog;
+    std::function<void(const QString &text, bool error)> message;
+    std::function<TAnswer(const QString &text)> confirm;
+};
+void SetDialogScript(TDialogScript *script);
+
+// The confirmation box with Yes and No.
+TAnswer Confirm(QWidget *owner, const QString &text);
+
+extern const QString AppTitle;

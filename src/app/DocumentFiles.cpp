@@ -1,0 +1,66 @@
+#include "app/DocumentFiles.h"
+
+#include "platform/CodePage.h"
+#include "platform/Errors.h"
+#include "platform/RichEdit.h"
+#include "platform/TextFile.h"
+
+const QString DocumentFilter = QStringLiteral("Text or Rich Text Format(*.txt;*.rtf)|*.txt;*.rtf");
+const QString SaveFilter = QStringLiteral(
+    "Rich Text Format (*.rft)|*.rtf|Unicode Text Format (*.txt)|*.txt|ANSI Text Format (*.txt)|*.txt");
+
+bool SaveDocument(const TRichEdit &editor, const QString &path, int type, QString *reason)
+{
+    try {
+        QByteArray bytes;
+        switch (type) {
+        case stRichText:
+            bytes = editor.SaveRichText();
+            break;
+        case stUnicodeText:
+            bytes = EncodeUnicodeLines(SplitLines(editor.Text()));
+            break;
+        case stAnsiText:
+            bytes = EncodeAnsiLines(SplitLines(ToAnsi(editor.Text())));
+            break;
+        default:
+            if (reason)
+                *reason = QStringLiteral("Unknown file type");
+            return false;
+        }
+        WriteWholeFile(path, bytes);
+        return true;
+    } catch (const EPlatformError &e) {
+        if (reason)
+            *reason = e.message();
+    } catch (const std::exception &e) {
+        if (reason)
+            *reason = QString::fromLocal8Bit(e.what());
+    }
+    return false;
+}
+
+QString EnsureExtension(const QString &name, const QString &ext)
+{
+    return name.contains(ext) ? name : name + ext;
+}
+
+QString FolderPart(const QString &path)
+{
+    qsizetype i = std::max({path.lastIndexOf('/'), path.lastIndexOf('\\'), path.lastIndexOf(':')});
+    return i < 0 ? QString() : path.left(i + 1);
+}
+
+bool LoadDocument(TRichEdit &editor, const QString &path)
+{
+    const QByteArray bytes = ReadWholeFile(path);
+    const bool plain = path.contains(QLatin1String(".txt"));
+    const QStringList lines = plain ? SplitLines(DecodeTextFile(bytes)) : QStringList();
+    editor.Clear();
+    editor.SetDefaultTextColor(0);
+    if (plain)
+        editor.AppendLines(lines);
+    else
+        editor.LoadRichText(bytes);
+    return plain;
+}

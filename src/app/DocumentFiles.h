@@ -1,0 +1,23 @@
+#pragma once
+// Documents between the editor and files.
+#include <QString>
+
+class TRichEdit;
+
+enum TSaveType { stRichText = 1, stUnicodeText = 2, stAnsiText = 3 };
+
+extern const QString DocumentFilter; // Open File
+extern const QString SaveFilter;     // Save, entries numbered as TSaveType
+
+// Writes the editor's document to path as type (1 RTF, 2 UTF-16LE text, 3 8-bit
+// text), replacing the file only once the new one is complete. On failure returns
+// false and, when reason is given, puts the system's reason there.
+bool SaveDocument(const TRichEdit &editor, const QString &path, int type, QString *reason = nullptr);
+// name unchanged when ext occurs anywhere in it (case-sensitive), else name + ext.
+QString EnsureExtension(const QString &name, const QString &ext);
+// Everything up to and including the last "/", "\" or ":"; empty when there is none.
+QString FolderPart(const QString &path);
+// Reads a document file into the editor; the file is read completely first, so a
+// file that cannot be read leaves the editor as it was (throws EFileError).
+// Returns true when it was plain text (and so wants highlighting).
+bool LoadDocument(TRichEdit &editor, const QString &path);

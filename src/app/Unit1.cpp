@@ -1,0 +1,350 @@
+#include "app/Unit1.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include "app/About.h"
+#include "app/Dialogs.h"
+#include "app/DocumentFiles.h"
+#include "app/FindDialog.h"
+#include "app/Resources.h"
+#include "app/TagViews.h"
+#include "codelist/TagInfo.h"
+#include "coding/AutoCode.h"
+#include "coding/Highlighter.h"
+#include "coding/ManualCoding.h"
+#include "platform/CodePage.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "platform/Strings.h"
+#include "stats/Report.h"
+#include "stats/Statistics.h"
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+// Disables the window for a command's duration and shows that work is going on;
+// enabled again however the command ends.
+class BusyWindow {
+public:
+    explicit BusyWindow(QWidget *w) : w(w)
+    {
+        w->setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyWindow()
+    {
+        QApplication::restoreOverrideCursor();
+        w->setEnabled(true);
+    }
+
+private:
+    QWidget *w;
+};
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+{
+    EnsureResources();
+    setupUi(this);
+    tbrMenu->setStyleSheet(QStringLiteral("QToolButton { min-width: 60px; min-height: 35px; }"));
+
+    const int widths[3] = {100, 100, 50};
+    for (int i = 0; i < 3; ++i) {
+        panels[i] = new QLabel(StatusBar1);
+        panels[i]->setObjectName(QStringLiteral("panel%1").arg(i));
+        panels[i]->setMinimumWidth(widths[i]);
+        panels[i]->setFrameShape(QFrame::StyledPanel);
+        panels[i]->setFrameShadow(QFrame::Sunken);
+        if (i < 2)
+            panels[i]->setFixedWidth(widths[i]);
+        StatusBar1->addWidget(panels[i], i == 2 ? 1 : 0);
+    }
+    panels[0]->setAlignment(Qt::AlignCenter);
+    StatusBar1->setFixedHeight(std::max(19, StatusBar1->sizeHint().height()));
+
+    PopMenu = new QMenu(this);
+    PopMenu->setObjectName(QStringLiteral("PopMenu"));
+    actionTag = new QAction(this);
+    actionTag->setObjectName(QStringLiteral("actionTag"));
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(30000);
+    openDialog = std::make_unique<TFileDialog>(this, TFileDialog::Open);
+    saveDialog = std::make_unique<TFileDialog>(this, TFileDialog::Save);
+    OpenDialog1 = openDialog.get();
+    SaveDialog1 = saveDialog.get();
+    FindDialog1 = new TFindDialog(this);
+
+    // Until a code list is loaded the document is shown but cannot be edited: keep
+    // it as readable as an enabled editor.
+    QPalette pal = rdtText->palette();
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Text})
+        pal.setColor(QPalette::Disabled, role, pal.color(QPalette::Active, role));
+    rdtText->setPalette(pal);
+
+    plTag->hide();
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->handle(1)->setCursor(Qt::SizeVerCursor);
+
+    connect(btnOpen, &QAction::triggered, this, &TForm1::btnOpenClick);
+    connect(btnLoadTag, &QAction::triggered, this, &TForm1::btnLoadTagClick);
+    connect(btnAutoTag, &QAction::triggered, this, &TForm1::btnAutoTagClick);
+    connect(btnSaveAs, &QAction::triggered, this, &TForm1::btnSaveAsClick);
+    connect(btnStat, &QAction::triggered, this, &TForm1::btnStatClick);
+    connect(btnSearch, &QAction::triggered, this, &TForm1::btnSearchClick);
+    connect(btnAbout, &QAction::triggered, this, &TForm1::btnAboutClick);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(rdtText, &TRichEdit::Changed, this, &TForm1::rdtTextChange);
+    connect(FindDialog1, &TFindDialog::FindNext, this, &TForm1::FindDialog1Find);
+    connect(rdtText, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (!PopMenu->isEmpty())
+            PopMenu->popup(rdtText->viewport()->mapToGlobal(pos));
+    });
+
+    // Shortcuts a desktop user expects; the captions stay as they are.
+    btnOpen->setShortcut(QKeySequence::Open);
+    btnSaveAs->setShortcut(QKeySequence::Save);
+    btnSearch->setShortcut(QKeySequence::Find);
+    btnSearch->setShortcutContext(Qt::WindowShortcut);
+    if (!Form1)
+        Form1 = this;
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+QString TForm1::Panel(int i) const { return panels[i]->text(); }
+
+void TForm1::SetPanel(int i, const QString &text) { panels[i]->setText(text); }
+
+void TForm1::updateLoadTagButton() { btnLoadTag->setEnabled(!IsBlank(rdtText->LinesText())); }
+
+void TForm1::btnOpenClick()
+{
+    RunCommand([&] {
+        OpenDialog1->InitialDir = ExeDir();
+        OpenDialog1->Filter = DocumentFilter;
+        if (OpenDialog1->Execute()) {
+            const QString path = OpenDialog1->FileName;
+            const bool plain = LoadDocument(*rdtText, path);
+            if (plain && !Tags.isEmpty())
+                HighlightTags(Tags, *rdtText);
+            SetPanel(2, path);
+        }
+        updateLoadTagButton();
+        SetPanel(0, QStringLiteral("Doc"));
+    });
+}
+
+void TForm1::btnLoadTagClick()
+{
+    RunCommand([&] {
+        OpenDialog1->InitialDir = ExeDir();
+        OpenDialog1->Filter = QStringLiteral("Tagset File(*.ini)|*.ini");
+        if (!OpenDialog1->Execute())
+            return;
+        const QString path = OpenDialog1->FileName;
+        rdtText->setEnabled(true);
+        TagIniFile = std::make_unique<TIniFile>(path);
+        // Views first lose what the old list gave them, so no button outlives its entry.
+        BuildTagToolBar({}, {}, tbrTag, {});
+        BuildTagMenu({}, {}, PopMenu, {});
+        ReadTagList(*TagIniFile, Tags);
+        LoadTagImages(Tags, imglstTag);
+        auto execute = [this](QObject *sender) { actionTagExecute(sender); };
+        BuildTagMenu(Tags, imglstTag, PopMenu, execute);
+        BuildTagToolBar(Tags, imglstTag, tbrTag, execute);
+        SetPanel(1, QFileInfo(path).fileName());
+        HighlightTags(Tags, *rdtText);
+        Timer1->start();
+        plTag->show();
+        btnAutoTag->setEnabled(true);
+        btnSaveAs->setEnabled(true);
+        btnSearch->setEnabled(true);
+        btnStat->setEnabled(true);
+        btnLoadTag->setEnabled(!IsBlank(rdtText->Text()));
+        SetPanel(0, QStringLiteral("Doc"));
+        QString p2 = Panel(2);
+        const qsizetype star = p2.indexOf('*');
+        if (star >= 0)
+            SetPanel(2, p2.remove(star, 1));
+    });
+}
+
+void TForm1::FormClose()
+{
+    TagIniFile.reset();
+    Tags.clear();
+    Stats.clear();
+}
+
+void TForm1::actionTagExecute(QObject *sender)
+{
+    RunCommand([&] {
+        int index = -1;
+        if (auto *w = qobject_cast<QWidget *>(sender); w && tbrTag->Buttons().contains(w))
+            index = int(tbrTag->Buttons().indexOf(w));
+        else if (auto *a = qobject_cast<QAction *>(sender))
+            index = int(PopMenu->actions().indexOf(a));
+        if (index < 0 || index >= Tags.size())
+            return;
+        const TTagInfo &tag = Tags[index];
+        const QString coded = FromAnsi(tag.BeginTag) + rdtText->SelText() + FromAnsi(tag.EndTag);
+        InsertTaggedText(*rdtText, coded, tag.Color);
+    });
+}
+
+void TForm1::Timer1Timer()
+{
+    RunCommand([&] {
+        if (IsBlank(rdtText->Text()) || IsBlank(Panel(2)))
+            return;
+        SetPanel(0, QStringLiteral("backup"));
+        SaveDocument(*rdtText, ExeDir() + QStringLiteral("backup.tmp"), stRichText);
+        SetPanel(0, QString());
+    });
+}
+
+void TForm1::btnAutoTagClick()
+{
+    RunCommand([&] {
+        BusyWindow busy(this);
+        AutoTag(Tags, *rdtText);
+        if (!Tags.isEmpty())
+            HighlightTags(Tags, *rdtText);
+        btnStat->setEnabled(true);
+    });
+}
+
+void TForm1::rdtTextChange()
+{
+    const QString p2 = Panel(2);
+    if (!p2.contains('*'))
+        SetPanel(2, p2 + '*');
+    SetPanel(0, QStringLiteral("Unsaved"));
+}
+
+void TForm1::btnSaveAsClick()
+{
+    RunCommand([&] {
+        SaveDialog1->InitialDir = FolderPart(Panel(2));
+        SaveDialog1->Filter = SaveFilter;
+        if (!SaveDialog1->Execute())
+            return;
+        const int type = SaveDialog1->FilterIndex;
+        const QString name = EnsureExtension(SaveDialog1->FileName, type == stRichText ? QStringLiteral(".rtf")
+                                                                                       : QStringLiteral(".txt"));
+        QString reason;
+        if (!SaveDocument(*rdtText, name, type, &reason)) {
+            // The "*" stays, so the close prompt still guards the unsaved work.
+            ShowMessage(QStringLiteral("The document could not be saved to \"%1\".\n%2").arg(name, reason));
+            return;
+        }
+        SetPanel(0, QStringLiteral("Saved"));
+        QFile::remove(ExeDir() + QStringLiteral("backup.tmp"));
+        SetPanel(2, name);
+    });
+}
+
+void TForm1::btnAboutClick()
+{
+    RunCommand([&] { ShowAboutWindow(this); });
+}
+
+void TForm1::FormShow() {}
+
+void TForm1::FormCloseQuery(bool &canClose)
+{
+    canClose = true;
+    if (Panel(1).isEmpty() || !Panel(2).contains('*'))
+        return;
+    canClose = false;
+    switch (Confirm(this, QStringLiteral("Save the file?"))) {
+    case TAnswer::Yes:
+        btnSaveAsClick();
+        break;
+    case TAnswer::No:
+        canClose = true;
+        break;
+    case TAnswer::Closed:
+        break;
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    FormShow();
+}
+
+void TForm1::btnSearchClick()
+{
+    RunCommand([&] {
+        const QPoint offset = rdtText->mapTo(this, QPoint(0, 0));
+        FindDialog1->ShowAt(mapToGlobal(offset + QPoint(100, 100)));
+    });
+}
+
+void TForm1::FindDialog1Find()
+{
+    RunCommand([&] {
+        const int start = rdtText->SelLength() != 0 ? rdtText->SelStart() + rdtText->SelLength() : 0;
+        const int length = rdtText->TextLength() - start;
+        const QString what = FindDialog1->FindText();
+        const int pos = rdtText->FindText(what, start, length, FindDialog1->MatchCase(), FindDialog1->WholeWord());
+        if (pos == -1)
+            return;
+        rdtText->setFocus();
+        rdtText->Select(pos, int(what.size()));
+    });
+}
+
+void TForm1::btnStatClick()
+{
+    RunCommand([&] {
+        QElapsedTimer clock;
+        clock.start();
+        BusyWindow busy(this);
+        Stats.clear();
+        const TTagArray tags = Tags;
+        for (const TTagInfo &tag : tags) {
+            if (IsSeparator(tag) || tag.Name.isEmpty())
+                continue;
+            Stats.append(ComputeStatInfo(tag, rdtText->Text()));
+        }
+        const QString report = ExeDir() + QStringLiteral("result.htm");
+        if (WriteReport(Stats, ExeDir() + QStringLiteral("result.tpl"), report)) {
+            ShowMessage(FormatSeconds(clock.elapsed() / 1000.0) + QStringLiteral(" second(s) used."));
+            QDesktopServices::openUrl(QUrl::fromLocalFile(report));
+        } else {
+            ShowMessage(QStringLiteral("Failed!"));
+        }
+    });
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The main window. Its status bar is the application's state: panel 0 the state
+// word, panel 1 the loaded code list's file name, panel 2 the document's path with
+// "*" while there are unsaved changes.
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+
+#include "ui_Unit1.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class TFileDialog;
+class TFindDialog;
+
+class TForm1 : public QMainWindow, public Ui::TForm1 {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    QMenu *PopMenu;
+    QList<QIcon> imglstTag;
+    QTimer *Timer1;
+    TFileDialog *OpenDialog1;
+    TFileDialog *SaveDialog1;
+    TFindDialog *FindDialog1;
+    QAction *actionTag;
+
+    QString Panel(int i) const;
+    void SetPanel(int i, const QString &text);
+
+public slots:
+    void btnOpenClick();
+    void btnLoadTagClick();
+    void FormClose();
+    void actionTagExecute(QObject *sender);
+    void Timer1Timer();
+    void btnAutoTagClick();
+    void rdtTextChange();
+    void btnSaveAsClick();
+    void btnAboutClick();
+    void FormShow();
+    void FormCloseQuery(bool &canClose);
+    void FindDialog1Find();
+    void btnSearchClick();
+    void btnStatClick();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void updateLoadTagButton();
+    QLabel *panels[3];
+    std::unique_ptr<TFileDialog> openDialog, saveDialog;
+};
+
+extern TForm1 *Form1;

@@ -1,0 +1,27 @@
+#pragma once
+// Shows the coding of a document without touching its text: every coded segment in
+// its code's colour, every tag mark ("<" up to the next ">") at 9 points.
+#include <QByteArray>
+#include <QString>
+
+#include "codelist/TagInfo.h"
+
+class TRichEdit;
+
+// Character attributes applied to pattern matches; empty, 0 or -1 leave an attribute
+// unchanged.
+struct TFontInfo {
+    QByteArray Name;  // font face
+    int Style = 0;    // TFontStyle bits; when not 0 the styles become exactly this set
+    int Color = -1;   // colour number
+    int Size = -1;    // points
+};
+
+// Applies fontInfo to every match of pattern in the editor and returns the number of
+// matches. A pattern the engine rejects shows "Regular Expression Error!" and
+// formats nothing.
+int HighlightPattern(TRichEdit &editor, const QString &pattern, TFontInfo fontInfo, bool apply, bool caseSensitive);
+// Colours every code's segments, shrinks the tag marks, then puts the caret at the
+// start. Takes its own copy of the list: a code list loaded meanwhile does not
+// disturb a running pass.
+void HighlightTags(TTagArray tags, TRichEdit &editor);
