@@ -1,0 +1,65 @@
+#include "FormFixture.h"
+
+#include <QFile>
+
+#include "codelist/TagInfo.h"
+
+void FormTest::SetUp()
+{
+    // The fixed files a real build puts beside the executable.
+    QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/res/default.ico"), dir.path("default.ico"));
+    QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/res/result.tpl"), dir.path("result.tpl"));
+    script.fileDialog = [this](TFileDialog &d) {
+        shownDialogs.append(d);
+        if (files.empty())
+            return false;
+        FileAnswer a = files.front();
+        files.pop_front();
+        if (a.path.isEmpty())
+            return false;
+        d.FileName = a.path;
+        d.FilterIndex = a.filterIndex;
+        return true;
+    };
+    script.message = [this](const QString &text, bool) { messages << text; };
+    script.confirm = [this](const QString &text) {
+        confirmTexts << text;
+        if (confirms.empty())
+            return TAnswer::Closed;
+        TAnswer a = confirms.front();
+        confirms.pop_front();
+        return a;
+    };
+    SetDialogScript(&script);
+    form = std::make_unique<TForm1>();
+    form->resize(800, 600);
+    form->show();
+}
+
+void FormTest::TearDown()
+{
+    form.reset();
+    Tags.clear();
+    TagIniFile.reset();
+    SetDialogScript(nullptr);
+}
+
+QString FormTest::writeFile(const QString &name, const QByteArray &bytes)
+{
+    WriteBytes(dir.path(name), bytes);
+    return dir.path(name);
+}
+
+void FormTest::open(const QString &path)
+{
+    answer(path);
+    form->btnOpenClick();
+}
+
+void FormTest::loadCodesFile(const QString &path)
+{
+    answer(path);
+    form->btnLoadTagClick();
+}
+
+void FormTest::loadCodes(const QString &iniText) { loadCodesFile(writeFile("codes.ini", iniText.toUtf8())); }

@@ -1,0 +1,41 @@
+#pragma once
+// Drives the real main window headless: file dialogs and message boxes answer from
+// a script, the fixed files live in a scratch folder.
+#include <QList>
+#include <QStringList>
+#include <deque>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "TestSupport.h"
+#include "app/Dialogs.h"
+#include "app/Unit1.h"
+
+struct FileAnswer {
+    QString path;     // empty: the user cancels
+    int filterIndex = 1;
+};
+
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Queue what the next file dialogs answer.
+    void answer(const QString &path, int filterIndex = 1) { files.push_back({path, filterIndex}); }
+    void answerCancel() { files.push_back({QString(), 1}); }
+    // Open File / Code List with a chosen file.
+    void open(const QString &path);
+    void loadCodes(const QString &iniText);
+    void loadCodesFile(const QString &path);
+    QString writeFile(const QString &name, const QByteArray &bytes);
+
+    ScratchDir dir;
+    std::unique_ptr<TForm1> form;
+    std::deque<FileAnswer> files;
+    QList<TFileDialog> shownDialogs; // what the dialogs were set up with
+    QStringList messages;            // plain messages and error reports, in order
+    std::deque<TAnswer> confirms;
+    QStringList confirmTexts;
+    TDialogScript script;
+};

@@ -1,0 +1,148 @@
+// Loading a code list, coding by hand, highlighting and Auto Code on the real window.
+#include <QMenu>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include "FormFixture.h"
+#include "app/TagToolBar.h"
+#include "codelist/TagInfo.h"
+#include "platform/Colors.h"
+
+namespace {
+const char *threeCodes = "[Praise]\nabbr=PRS\nbegin=<p>\nend=</p>\ncolor=0000FF\ndescription=x\n"
+                         "[-]\nabbr=no\n"
+                         "[Blame]\nabbr=BLAME!\nbegin=<b>\nend=</b>\ncolor=FF0000\n";
+
+// Format of the character at a CR LF index.
+QTextCharFormat formatAt(TRichEdit *e, int index)
+{
+    QTextCursor c(e->document());
+    c.setPosition(e->DocPos(index));
+    c.setPosition(e->DocPos(index) + 1, QTextCursor::KeepAnchor);
+    return c.charFormat();
+}
+QColor colorAt(TRichEdit *e, int index) { return formatAt(e, index).foreground().color(); }
+double sizeAt(TRichEdit *e, int index) { return formatAt(e, index).fontPointSize(); }
+} // namespace
+
+TEST_F(FormTest, CodeListBuildsButtonsMenuAndIconsInEntryOrder)
+{
+    open(writeFile("a.txt", "hello"));
+    loadCodes(threeCodes);
+    ASSERT_EQ(Tags.size(), 3);
+    const QList<QWidget *> &buttons = form->tbrTag->Buttons();
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_EQ(buttons[0]->objectName(), "tb0");
+    EXPECT_EQ(buttons[1]->objectName(), "tb1");
+    EXPECT_EQ(buttons[2]->objectName(), "tb2");
+    auto *b0 = qobject_cast<QToolButton *>(buttons[0]);
+    ASSERT_TRUE(b0);
+    EXPECT_EQ(b0->text(), "PRS");
+    EXPECT_EQ(b0->toolTip(), "Praise(PRS): <p>...</p>\n\rNotes: x");
+    EXPECT_EQ(b0->size(), QSize(75, 39));
+    EXPECT_TRUE(qobject_cast<TToolSeparator *>(buttons[1]));
+    EXPECT_EQ(buttons[1]->width(), 15);
+    EXPECT_EQ(qobject_cast<QToolButton *>(buttons[2])->text(), "BLAM");
+    // Buttons lie left to right in entry order.
+    EXPECT_LT(buttons[0]->x(), buttons[1]->x());
+    EXPECT_LT(buttons[1]->x(), buttons[2]->x());
+
+    const QList<QAction *> items = form->PopMenu->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->objectName(), "mi0");
+    EXPECT_EQ(items[0]->text(), "Praise(PRS): <p>...</p>");
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items[2]->text(), "Blame(BLAM): <b>...</b>");
+    EXPECT_EQ(form->imglstTag.size(), 3);
+    EXPECT_TRUE(form->plTag->isVisible());
+
+    // A second, shorter list leaves exactly its own buttons and items.
+    loadCodes("[Only]\nabbr=ONE\nbegin=<o>\nend=</o>\n");
+    EXPECT_EQ(form->tbrTag->Buttons().size(), 1);
+    EXPECT_EQ(form->PopMenu->actions().size(), 1);
+    EXPECT_EQ(form->imglstTag.size(), 1);
+    EXPECT_EQ(form->tbrTag->findChildren<QToolButton *>().size(), 1);
+}
+
+TEST_F(FormTest, CodingWrapsTheSelectionFromButtonAndMenu)
+{
+    open(writeFile("a.txt", "one word\r\ntwo"));
+    loadCodes(threeCodes);
+    TRichEdit *e = form->rdtText;
+    // "word" selected, coded with Praise by its button.
+    e->Select(4, 4);
+    qobject_cast<QToolButton *>(form->tbrTag->Buttons()[0])->click();
+    EXPECT_EQ(e->Text(), "one <p>word</p>\r\ntwo\r\n");
+    EXPECT_EQ(e->SelStart(), 15);
+    EXPECT_EQ(e->SelLength(), 0);
+    EXPECT_EQ(ColorFromNumber(Tags[0].Color), QColor(0, 0, 255));
+    for (int i = 4; i < 15; ++i)
+        EXPECT_EQ(colorAt(e, i), QColor(0, 0, 255)) << i;
+    EXPECT_EQ(form->Panel(0), "Unsaved");
+    // Across a line break, from the menu with Blame.
+    e->Select(7, 13);
+    form->PopMenu->actions()[2]->trigger();
+    EXPECT_EQ(e->Text(), "one <p><b>word</p>\r\ntwo</b>\r\n");
+    EXPECT_EQ(colorAt(e, 22), ColorFromNumber(Tags[2].Color));
+    // No selection: an empty pair at the caret.
+    e->Select(0, 0);
+    form->PopMenu->actions()[0]->trigger();
+    EXPECT_TRUE(e->Text().startsWith("<p></p>one"));
+    EXPECT_EQ(e->SelStart(), 7);
+}
+
+TEST_F(FormTest, HighlightingColoursSegmentsAndShrinksTags)
+{
+    open(writeFile("a.txt", "x <a>one</a> y <A>two</A>"));
+    loadCodes("[A]\nabbr=A\nbegin=<a>\nend=</a>\ncolor=FF0000\n");
+    TRichEdit *e = form->rdtText;
+    const QColor red = ColorFromNumber(Tags[0].Color);
+    EXPECT_EQ(red, QColor(255, 0, 0));
+    for (int i : {2, 5, 7, 8, 11, 15, 18, 20, 24})
+        EXPECT_EQ(colorAt(e, i), red) << i;
+    EXPECT_NE(colorAt(e, 0), red);
+    EXPECT_NE(colorAt(e, 13), red);
+    EXPECT_EQ(sizeAt(e, 2), 9);
+    EXPECT_EQ(sizeAt(e, 9), 9);
+    EXPECT_NE(sizeAt(e, 5), 9);
+    EXPECT_EQ(e->SelStart(), 0);
+    EXPECT_EQ(e->SelLength(), 0);
+}
+
+TEST_F(FormTest, FaultyCodePatternIsReportedOnceAndTheRestRuns)
+{
+    open(writeFile("a.txt", "<b>bad</b> (x"));
+    loadCodes("[Bad]\nbegin=(\nend=x\ncolor=00FF00\n[B]\nbegin=<b>\nend=</b>\ncolor=0000FF\n");
+    EXPECT_EQ(messages, QStringList{"Regular Expression Error!"});
+    EXPECT_EQ(colorAt(form->rdtText, 4), ColorFromNumber(Tags[1].Color));
+}
+
+TEST_F(FormTest, AutoCodeWrapsAndHighlights)
+{
+    open(writeFile("a.txt", "Color and colour"));
+    loadCodes("[C]\nbegin=<c>\nend=</c>\ncolor=FF0000\nregExpr=colou?r\n");
+    form->btnAutoTagClick();
+    EXPECT_EQ(form->rdtText->Text(), "<c>Color</c> and <c>colour</c>\r\n");
+    EXPECT_EQ(sizeAt(form->rdtText, 0), 9);
+    EXPECT_EQ(form->Panel(0), "Unsaved");
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(FormTest, AutoCodeStopsAtAFaultyPatternKeepingEarlierCodes)
+{
+    open(writeFile("a.txt", "cat dog bird"));
+    loadCodes("[1]\nbegin=<1>\nend=</1>\nregExpr=cat\n"
+              "[2]\nbegin=<2>\nend=</2>\nregExpr=(dog\n"
+              "[3]\nbegin=<3>\nend=</3>\nregExpr=bird\n");
+    form->btnStat->setEnabled(false);
+    form->btnAutoTagClick();
+    EXPECT_EQ(form->rdtText->Text(), "<1>cat</1> dog bird\r\n");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_FALSE(form->btnStat->isEnabled());
+    // No highlighting ran: the tags keep their size.
+    EXPECT_NE(sizeAt(form->rdtText, 0), 9);
+}

@@ -1,0 +1,266 @@
+// The main window driven as a user would: documents in and out, the status bar,
+// the enabling of commands, the backup and the close prompt.
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
+
+#include "FormFixture.h"
+#include "app/DocumentFiles.h"
+#include "platform/CodePage.h"
+
+namespace {
+const char *codeList = "[Praise]\nabbr=PRS\nbegin=<p>\nend=</p>\ncolor=FF0000\n";
+
+QByteArray utf16le(const QString &s)
+{
+    return QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+}
+} // namespace
+
+TEST_F(FormTest, StartsWithOnlyOpenAndAboutAvailable)
+{
+    EXPECT_EQ(form->windowTitle(), "Velmora 1.1");
+    EXPECT_TRUE(form->btnOpen->isEnabled());
+    EXPECT_TRUE(form->btnAbout->isEnabled());
+    for (QAction *a : {form->btnLoadTag, form->btnAutoTag, form->btnSaveAs, form->btnStat, form->btnSearch})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_FALSE(form->rdtText->isEnabled());
+    EXPECT_FALSE(form->plTag->isVisible());
+    EXPECT_FALSE(form->Timer1->isActive());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(form->Panel(i), "");
+    QStringList captions;
+    for (QAction *a : form->tbrMenu->actions())
+        captions << (a->isSeparator() ? "|" : a->text());
+    EXPECT_EQ(captions.join(","), "Open File,|,Code List,Auto Code,|,Save,Statistics,Search,|,About,|");
+}
+
+// Every encoding a .txt may come in gives the same text.
+TEST_F(FormTest, OpensTextInEveryEncodingAndRtf)
+{
+    const QString text = QString::fromUtf8("第一行 one\r\nzwei");
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"le.txt", QByteArray("\xFF\xFE") + utf16le(text)},
+        {"be.txt", QByteArray("\xFE\xFF") + [&] {
+             QByteArray b = utf16le(text);
+             for (int i = 0; i + 1 < b.size(); i += 2)
+                 std::swap(b[i], b[i + 1]);
+             return b;
+         }()},
+        {"utf8.txt", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        {"ansi.txt", ToAnsi(text).replace("\r\n", "\n")},
+    };
+    for (const Case &c : cases) {
+        open(writeFile(c.name, c.bytes));
+        EXPECT_EQ(form->rdtText->Text(), text + "\r\n") << c.name;
+        EXPECT_EQ(form->Panel(2), dir.path(c.name));
+        EXPECT_EQ(form->Panel(0), "Doc");
+        EXPECT_TRUE(form->btnLoadTag->isEnabled());
+    }
+    open(writeFile("doc.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello\\par World}"));
+    EXPECT_EQ(form->rdtText->Text(), "Hello\r\nWorld");
+    // The open dialog starts in the program's folder with the document filter.
+    EXPECT_EQ(shownDialogs.last().InitialDir, dir.path());
+    EXPECT_EQ(shownDialogs.last().Filter, "Text or Rich Text Format(*.txt;*.rtf)|*.txt;*.rtf");
+}
+
+TEST_F(FormTest, CodeListButtonFollowsWhetherTheDocumentHasText)
+{
+    open(writeFile("blank.txt", " \r\n\t\r\n"));
+    EXPECT_FALSE(form->btnLoadTag->isEnabled());
+    open(writeFile("a.txt", "x"));
+    EXPECT_TRUE(form->btnLoadTag->isEnabled());
+    // A cancelled dialog still re-evaluates the button and says "Doc".
+    form->SetPanel(0, "Unsaved");
+    answerCancel();
+    form->btnOpenClick();
+    EXPECT_EQ(form->Panel(0), "Doc");
+    EXPECT_EQ(form->Panel(2), dir.path("a.txt"));
+    EXPECT_TRUE(form->btnLoadTag->isEnabled());
+}
+
+TEST_F(FormTest, ChangesMarkTheDocumentAndCodeListClearsTheMark)
+{
+    open(writeFile("a.txt", "hello"));
+    loadCodes(codeList);
+    EXPECT_EQ(form->Panel(0), "Doc");
+    EXPECT_EQ(form->Panel(1), "codes.ini");
+    EXPECT_EQ(form->Panel(2), dir.path("a.txt"));
+    EXPECT_TRUE(form->rdtText->isEnabled());
+    EXPECT_TRUE(form->Timer1->isActive());
+    for (QAction *a : {form->btnAutoTag, form->btnSaveAs, form->btnStat, form->btnSearch})
+        EXPECT_TRUE(a->isEnabled());
+    form->rdtText->Select(5, 0);
+    form->rdtText->SetSelText("!");
+    EXPECT_EQ(form->Panel(2), dir.path("a.txt") + "*");
+    EXPECT_EQ(form->Panel(0), "Unsaved");
+    form->rdtText->SetSelText("?");
+    EXPECT_EQ(form->Panel(2).count('*'), 1);
+    loadCodes(codeList);
+    EXPECT_EQ(form->Panel(2), dir.path("a.txt"));
+    EXPECT_EQ(form->Panel(0), "Doc");
+}
+
+TEST_F(FormTest, SavesTheThreeTypesByteForByte)
+{
+    open(writeFile("in.txt", QByteArray("\xEF\xBB\xBF") + QString::fromUtf8("中 a\r\nb").toUtf8()));
+    loadCodes(codeList);
+    struct Case {
+        const char *typed;
+        int type;
+        const char *written;
+        QByteArray bytes;
+    } cases[] = {
+        {"u", 2, "u.txt", QByteArray("\xFF\xFE") + utf16le(QString::fromUtf8("中 a\r\nb\r\n"))},
+        {"a.txt", 3, "a.txt", ToAnsi(QString::fromUtf8("中 a\r\nb\r\n"))},
+        {"r", 1, "r.rtf", {}},
+    };
+    for (const Case &c : cases) {
+        answer(dir.path(c.typed), c.type);
+        form->btnSaveAsClick();
+        EXPECT_EQ(form->Panel(0), "Saved");
+        EXPECT_EQ(form->Panel(2), dir.path(c.written));
+        if (!c.bytes.isEmpty()) {
+            EXPECT_EQ(ReadBytes(dir.path(c.written)), c.bytes) << c.written;
+        }
+    }
+    EXPECT_EQ(shownDialogs.last().InitialDir, dir.path());
+    // The RTF reopens to the same text.
+    open(dir.path("r.rtf"));
+    EXPECT_EQ(form->rdtText->Text(), QString::fromUtf8("中 a\r\nb\r\n"));
+    // A saved Unicode file reopened and saved again gives the same bytes.
+    open(dir.path("u.txt"));
+    answer(dir.path("u2.txt"), 2);
+    form->btnSaveAsClick();
+    EXPECT_EQ(ReadBytes(dir.path("u2.txt")), ReadBytes(dir.path("u.txt")));
+}
+
+TEST(DocumentFiles, EnsureExtensionAndFolderPart)
+{
+    struct {
+        const char *name, *ext, *result;
+    } cases[] = {
+        {"a", ".rtf", "a.rtf"},           {"a.RTF", ".rtf", "a.RTF.rtf"}, {"a.txt", ".rtf", "a.txt.rtf"},
+        {"notes.txt.bak", ".txt", "notes.txt.bak"}, {"x.rtf", ".txt", "x.rtf.txt"},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(EnsureExtension(c.name, c.ext), c.result);
+    EXPECT_EQ(FolderPart("/home/r/doc.txt"), "/home/r/");
+    EXPECT_EQ(FolderPart("C:\\data\\x.txt"), "C:\\data\\");
+    EXPECT_EQ(FolderPart("*"), "");
+}
+
+TEST_F(FormTest, EmptyDocumentSavesAsMarkOnlyOrNothing)
+{
+    open(writeFile("a.txt", "x"));
+    loadCodes(codeList);
+    form->rdtText->SetText("");
+    answer(dir.path("e.txt"), 2);
+    form->btnSaveAsClick();
+    EXPECT_EQ(ReadBytes(dir.path("e.txt")), QByteArray("\xFF\xFE"));
+    answer(dir.path("f.txt"), 3);
+    form->btnSaveAsClick();
+    EXPECT_TRUE(QFileInfo::exists(dir.path("f.txt")));
+    EXPECT_EQ(ReadBytes(dir.path("f.txt")), QByteArray());
+}
+
+TEST_F(FormTest, BackupRulesAndSaveRemovesTheBackup)
+{
+    const QString backup = dir.path("backup.tmp");
+    // Blank document: no backup.
+    open(writeFile("blank.txt", "x"));
+    loadCodes(codeList);
+    form->rdtText->SetText("  ");
+    form->Timer1Timer();
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    // Text but panel 2 empty: no backup.
+    form->rdtText->SetText("text");
+    form->SetPanel(2, "");
+    form->Timer1Timer();
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    form->SetPanel(2, "*");
+    form->SetPanel(0, "Unsaved");
+    form->Timer1Timer();
+    EXPECT_TRUE(QFileInfo::exists(backup));
+    EXPECT_EQ(form->Panel(0), "");
+    EXPECT_TRUE(ReadBytes(backup).startsWith("{\\rtf"));
+    answer(dir.path("saved"), 1);
+    form->btnSaveAsClick();
+    EXPECT_FALSE(QFileInfo::exists(backup));
+}
+
+TEST_F(FormTest, ClosePromptGuardsUnsavedWork)
+{
+    // No code list: never asks.
+    open(writeFile("a.txt", "x"));
+    {
+        QCloseEvent e;
+        QCoreApplication::sendEvent(form.get(), &e);
+        EXPECT_TRUE(e.isAccepted());
+        EXPECT_TRUE(confirmTexts.isEmpty());
+    }
+    loadCodes(codeList);
+    form->rdtText->SetSelText("y");
+    // Yes, then cancel the save dialog: stays open, still marked.
+    confirms.push_back(TAnswer::Yes);
+    answerCancel();
+    bool canClose = true;
+    form->FormCloseQuery(canClose);
+    EXPECT_FALSE(canClose);
+    EXPECT_EQ(confirmTexts, QStringList{"Save the file?"});
+    EXPECT_TRUE(form->Panel(2).contains('*'));
+    // Yes and save: stays open; closing again needs no prompt.
+    confirms.push_back(TAnswer::Yes);
+    answer(dir.path("b"), 2);
+    form->FormCloseQuery(canClose);
+    EXPECT_FALSE(canClose);
+    EXPECT_EQ(form->Panel(2), dir.path("b.txt"));
+    form->FormCloseQuery(canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_EQ(confirmTexts.size(), 2);
+    // No discards; a box closed without an answer keeps the window.
+    form->rdtText->SetSelText("z");
+    confirms.push_back(TAnswer::Closed);
+    form->FormCloseQuery(canClose);
+    EXPECT_FALSE(canClose);
+    confirms.push_back(TAnswer::No);
+    form->FormCloseQuery(canClose);
+    EXPECT_TRUE(canClose);
+}
+
+// A failed save is reported and the document stays marked as unsaved.
+TEST_F(FormTest, FailedSaveIsReportedAndKeepsTheMark)
+{
+    open(writeFile("a.txt", "x"));
+    loadCodes(codeList);
+    form->rdtText->SetSelText("y");
+    form->Timer1Timer();
+    ASSERT_TRUE(QFileInfo::exists(dir.path("backup.tmp")));
+    const QString before0 = form->Panel(0), before2 = form->Panel(2);
+    answer(dir.path("no/such/folder/x"), 2);
+    form->btnSaveAsClick();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(dir.path("no/such/folder/x.txt"))) << messages[0].toStdString();
+    EXPECT_EQ(form->Panel(0), before0);
+    EXPECT_EQ(form->Panel(2), before2);
+    EXPECT_TRUE(QFileInfo::exists(dir.path("backup.tmp")));
+}
+
+// A document that cannot be read does not cost the one in the editor.
+TEST_F(FormTest, UnreadableFileLeavesTheEditorAsItWas)
+{
+    open(writeFile("a.txt", "keep me"));
+    form->SetPanel(0, "Unsaved");
+    open(dir.path("missing.txt"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(dir.path("missing.txt")));
+    EXPECT_TRUE(messages[0].endsWith('.'));
+    EXPECT_EQ(form->rdtText->Text(), "keep me\r\n");
+    EXPECT_EQ(form->Panel(2), dir.path("a.txt"));
+    EXPECT_EQ(form->Panel(0), "Unsaved");
+}
