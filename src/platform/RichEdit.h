@@ -3,13 +3,19 @@
 // whole text with every line break as the two characters CR LF, so that pattern
 // matches, selections and find agree. Mapping between those indexes and the
 // document's own positions costs O(log n), never a scan of the text.
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTextEdit>
+#include <QTextCursor>
 
 enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
-class TRichEdit : public QTextEdit {
+class TEditLayout;
+
+// Built on the plain-text editor, whose layout touches only the paragraphs an
+// edit changes; it still shows every character's font, size, colour and style.
+class TRichEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit TRichEdit(QWidget *parent = nullptr);
@@ -18,10 +24,13 @@ public:
     QString Text() const;
     int TextLength() const;
     // Replaces the content with plain text in the default format (CR LF, CR, LF
-    // all break lines). Does nothing when text equals Text().
+    // all break lines) and starts a fresh undo history, as loading does. Does
+    // nothing when text equals Text().
     void SetText(const QString &text);
     void Clear();
-    // Appends each line at the end, in the default format, followed by a break.
+    // Appends each line at the end, in the default format, followed by a break;
+    // after text without a final break the lines start on a new line. Filling an
+    // empty editor is loading: it leaves nothing to undo.
     void AppendLines(const QStringList &lines);
     // The text of the lines: every line followed by CR LF.
     QString LinesText() const;
@@ -32,12 +41,15 @@ public:
     void SetSelLength(int length); // from SelStart
     void Select(int start, int length);
     QString SelText() const;
-    // Replaces the selection (or inserts at the caret) with plain text that takes the
-    // format at the insertion point; the caret ends right after it.
+    // Replaces the selection (or inserts at the caret) with plain text in one
+    // format: that of the selection's first character, or the caret's. Every kind
+    // of line break in it becomes a paragraph break; the caret ends right after it.
     void SetSelText(const QString &text);
 
     // Attributes of the selection. These change formatting only, raise no Changed()
-    // and stay out of the undo history.
+    // and add no undo step: they join the undo step of the last edit (so coding a
+    // selection undoes as one step), or are not recorded when there is nothing to
+    // undo. With nothing selected they set the format of what is typed next.
     void SetSelColor(int colorNumber);
     void SetSelStyle(int styles); // TFontStyle bits, exactly this set
     void SetSelSize(int points);
@@ -52,12 +64,63 @@ public:
     void LoadRichText(const QByteArray &bytes);
     QByteArray SaveRichText() const;
 
-    // Index mapping (CR LF index <-> document position).
+    // Index mapping (CR LF index <-> document position). Out-of-range values clamp;
+    // an index between a CR and its LF maps to the start of the next line.
     int DocPos(int index) const;
     int Index(int docPos) const;
+
+    // Many selections and attribute changes in a row (the highlighter): between
+    // Begin and End, selections are kept aside and shown only at the end, and the
+    // view is neither laid out, scrolled nor repainted per change. Calls nest.
+    // End with the selection where the view should stay: it is scrolled into view.
+    void BeginFormatBatch();
+    void EndFormatBatch();
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
 
 signals:
     // The text changed (typing, deleting, pasting, program edits, loading);
     // formatting alone does not count.
     void Changed();
+
+private:
+    QTextCursor selection() const;
+    void setSelection(const QTextCursor &c);
+    QTextCharFormat defaultFormat() const;
+    void replaceSelection(QTextCursor &c, const QString &text);
+    void applyFormat(const QTextCharFormat &format);
+    void formatEmptyDocument();
+    void breakLineSeparators();
+    void pauseLayout();
+    void resumeLayout();
+    void contentsChange(int position, int charsRemoved, int charsAdded);
+
+    mutable QString cachedText;
+    mutable bool textValid = false;
+    int formatting = 0; // inside our own attribute changes
+    int batchDepth = 0;
+    QTextCursor batchCursor;
+    TEditLayout *editLayout = nullptr;
+    int layoutPaused = 0;
+    int defaultColor = 0;
+    QStringList fontFamilies;
+};
+
+// Holds a format batch open for its lifetime; safe if the editor goes away meanwhile.
+class TFormatBatch {
+public:
+    explicit TFormatBatch(TRichEdit &editor) : edit(&editor) { editor.BeginFormatBatch(); }
+    ~TFormatBatch()
+    {
+        if (edit)
+            edit->EndFormatBatch();
+    }
+    TFormatBatch(const TFormatBatch &) = delete;
+    TFormatBatch &operator=(const TFormatBatch &) = delete;
+
+private:
+    QPointer<TRichEdit> edit;
 };

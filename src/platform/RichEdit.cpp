@@ -1,0 +1,605 @@
+#include "platform/RichEdit.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPlainTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
+
+#include "platform/Colors.h"
+#include "platform/Rtf.h"
+
+namespace {
+
+constexpr int kFontPoints = 14;
+
+bool isBlockSeparator(QChar c)
+{
+    // Paragraph ends, and the frame marks that also end a block.
+    return c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
+}
+
+// Every kind of line break becomes '\n', which the cursor turns into a paragraph break.
+QString normalizeBreaks(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == '\r') {
+            if (i + 1 < n && text[i + 1] == '\n')
+                ++i;
+            out.append('\n');
+        } else if (c == QChar::LineSeparator) {
+            out.append('\n');
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+// Ideographs and kana carry no spaces between words, so each stands on its own
+// and never joins a neighbour into one word.
+bool isWordChar(char32_t c)
+{
+    if (c == '_')
+        return true;
+    switch (QChar::script(c)) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Bopomofo:
+        return false;
+    default:
+        break;
+    }
+    if (QChar::isLetterOrNumber(c))
+        return true;
+    const auto cat = QChar::category(c);
+    return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining;
+}
+
+char32_t codePointBefore(QStringView t, qsizetype pos)
+{
+    if (pos <= 0)
+        return 0;
+    const QChar c = t[pos - 1];
+    if (c.isLowSurrogate() && pos >= 2 && t[pos - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(t[pos - 2], c);
+    return c.unicode();
+}
+
+char32_t codePointAt(QStringView t, qsizetype pos)
+{
+    if (pos >= t.size())
+        return 0;
+    const QChar c = t[pos];
+    if (c.isHighSurrogate() && pos + 1 < t.size() && t[pos + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, t[pos + 1]);
+    return c.unicode();
+}
+
+} // namespace
+
+// The editor's layout, which can be told to let changes pass unseen for a while
+// and then forget all line breaking at once; the paragraphs in view are laid out
+// again when they are painted.
+class TEditLayout : public QPlainTextDocumentLayout {
+public:
+    using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+
+    void pause() { ++paused; }
+    void resume()
+    {
+        if (paused == 0 || --paused > 0 || !missed)
+            return;
+        missed = false;
+        QPlainTextDocumentLayout::documentChanged(0, 0, document()->characterCount());
+    }
+    void documentChanged(int from, int charsRemoved, int charsAdded) override
+    {
+        if (paused) {
+            missed = true;
+            return;
+        }
+        QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+    }
+
+private:
+    int paused = 0;
+    bool missed = false;
+};
+
+TRichEdit::TRichEdit(QWidget *parent) : QPlainTextEdit(parent)
+{
+    auto *doc = new QTextDocument(this);
+    editLayout = new TEditLayout(doc);
+    doc->setDocumentLayout(editLayout);
+    setDocument(doc);
+
+    fontFamilies = {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
+                    QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Droid Sans Fallback"),
+                    QStringLiteral("Sans Serif")};
+    QFont f;
+    f.setFamilies(fontFamilies);
+    f.setPointSize(kFontPoints);
+    setFont(f);
+    document()->setDefaultFont(f);
+    defaultColor = NumberFromColor(palette().color(QPalette::Text));
+
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    formatEmptyDocument();
+
+    connect(document(), &QTextDocument::contentsChange, this, &TRichEdit::contentsChange);
+}
+
+void TRichEdit::contentsChange(int, int charsRemoved, int charsAdded)
+{
+    // Our own attribute changes come here too, with as many characters "removed"
+    // as "added"; they leave the text alone.
+    if (formatting || (charsRemoved == 0 && charsAdded == 0))
+        return;
+    textValid = false;
+    emit Changed();
+}
+
+QString TRichEdit::Text() const
+{
+    if (textValid)
+        return cachedText;
+    // Raw text keeps non-breaking spaces; only block ends turn into CR LF.
+    const QString raw = document()->toRawText();
+    qsizetype breaks = 0;
+    for (QChar c : raw)
+        breaks += isBlockSeparator(c);
+    QString out(raw.size() + breaks, Qt::Uninitialized);
+    QChar *o = out.data();
+    for (QChar c : raw) {
+        if (isBlockSeparator(c)) {
+            *o++ = '\r';
+            *o++ = '\n';
+        } else {
+            *o++ = c;
+        }
+    }
+    cachedText = out;
+    textValid = true;
+    return cachedText;
+}
+
+int TRichEdit::TextLength() const
+{
+    const QTextDocument *doc = document();
+    return doc->characterCount() - 1 + doc->blockCount() - 1;
+}
+
+int TRichEdit::Index(int docPos) const
+{
+    const QTextDocument *doc = document();
+    const int p = std::clamp(docPos, 0, doc->characterCount() - 1);
+    return p + doc->findBlock(p).blockNumber();
+}
+
+int TRichEdit::DocPos(int index) const
+{
+    const QTextDocument *doc = document();
+    const int len = TextLength();
+    const int i = std::clamp(index, 0, len);
+    const int blocks = doc->blockCount();
+    // Block b starts at index position(b) + b: find the last one at or before i.
+    auto startOf = [doc](int b) { return doc->findBlockByNumber(b).position() + b; };
+    int lo = 0;
+    int hi = blocks - 1;
+    // Guess from the share of the text before i, then widen until the answer is
+    // bracketed: lines of similar length need only a few probes.
+    const int guess = len ? int(qint64(i) * (blocks - 1) / len) : 0;
+    if (startOf(guess) <= i) {
+        lo = guess;
+        for (int step = 1; lo < hi; step *= 2) {
+            const int probe = std::min(lo + step, hi);
+            if (startOf(probe) > i) {
+                hi = probe - 1;
+                break;
+            }
+            lo = probe;
+        }
+    } else {
+        hi = guess - 1;
+        for (int step = 1; lo < hi; step *= 2) {
+            const int probe = std::max(hi - step + 1, lo);
+            if (startOf(probe) <= i) {
+                lo = probe;
+                break;
+            }
+            hi = probe - 1;
+        }
+    }
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (startOf(mid) <= i)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    const QTextBlock b = doc->findBlockByNumber(lo);
+    const int offset = i - (b.position() + lo);
+    // offset == length() is the LF of the break: that is the next block's start.
+    return b.position() + std::min(offset, b.length());
+}
+
+QTextCursor TRichEdit::selection() const { return batchDepth ? batchCursor : textCursor(); }
+
+void TRichEdit::setSelection(const QTextCursor &c)
+{
+    if (batchDepth)
+        batchCursor = c;
+    else
+        setTextCursor(c);
+}
+
+int TRichEdit::SelStart() const { return Index(selection().selectionStart()); }
+
+int TRichEdit::SelLength() const
+{
+    const QTextCursor c = selection();
+    return Index(c.selectionEnd()) - Index(c.selectionStart());
+}
+
+void TRichEdit::Select(int start, int length)
+{
+    const qint64 end = qint64(std::max(start, 0)) + std::max(length, 0);
+    QTextCursor c = selection();
+    // Inside an edit block a cursor does not lay its paragraph out to find its
+    // column; in a batch nothing needs that column.
+    if (batchDepth)
+        c.beginEditBlock();
+    c.setPosition(DocPos(start));
+    c.setPosition(DocPos(int(std::min<qint64>(end, TextLength()))), QTextCursor::KeepAnchor);
+    if (batchDepth)
+        c.endEditBlock();
+    setSelection(c);
+}
+
+void TRichEdit::SetSelStart(int index) { Select(index, 0); }
+
+void TRichEdit::SetSelLength(int length) { Select(SelStart(), length); }
+
+QString TRichEdit::SelText() const
+{
+    QString s = selection().selectedText();
+    if (!s.contains(QChar::ParagraphSeparator) && !s.contains(QChar(0xFDD0)) && !s.contains(QChar(0xFDD1)))
+        return s;
+    QString out;
+    out.reserve(s.size() + s.size() / 8);
+    for (QChar c : s) {
+        if (isBlockSeparator(c))
+            out.append(QLatin1String("\r\n"));
+        else
+            out.append(c);
+    }
+    return out;
+}
+
+QTextCharFormat TRichEdit::defaultFormat() const
+{
+    QTextCharFormat f;
+    f.setFontFamilies(fontFamilies);
+    f.setFontPointSize(kFontPoints);
+    f.setForeground(ColorFromNumber(defaultColor));
+    return f;
+}
+
+void TRichEdit::replaceSelection(QTextCursor &c, const QString &text)
+{
+    // A replaced selection hands its first character's format on, as a word
+    // processor does; a bare caret gives the format it would type with.
+    QTextCharFormat format;
+    if (c.hasSelection()) {
+        QTextCursor first(document());
+        first.setPosition(c.selectionStart());
+        first.setPosition(c.selectionStart() + 1, QTextCursor::KeepAnchor);
+        format = first.charFormat();
+    } else {
+        format = c.charFormat();
+    }
+    format.clearProperty(QTextFormat::ObjectType);
+    c.beginEditBlock();
+    c.removeSelectedText();
+    c.insertText(normalizeBreaks(text), format);
+    c.endEditBlock();
+}
+
+void TRichEdit::SetSelText(const QString &text)
+{
+    QTextCursor c = selection();
+    replaceSelection(c, text);
+    setSelection(c);
+}
+
+void TRichEdit::formatEmptyDocument()
+{
+    // The one empty paragraph's format is what the first typed character takes.
+    ++formatting;
+    const bool undo = document()->isUndoRedoEnabled();
+    document()->setUndoRedoEnabled(false);
+    QTextCursor c(document());
+    c.setBlockCharFormat(defaultFormat());
+    c.setCharFormat(defaultFormat());
+    document()->setUndoRedoEnabled(undo);
+    --formatting;
+    setSelection(c);
+}
+
+void TRichEdit::Clear()
+{
+    const bool undo = document()->isUndoRedoEnabled();
+    document()->setUndoRedoEnabled(false);
+    document()->clear();
+    document()->setUndoRedoEnabled(undo);
+    formatEmptyDocument();
+}
+
+void TRichEdit::SetText(const QString &newText)
+{
+    if (newText == Text())
+        return;
+    // Like loading, a new whole text starts a fresh undo history.
+    QTextDocument *doc = document();
+    pauseLayout();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    c.select(QTextCursor::Document);
+    c.removeSelectedText();
+    c.setBlockFormat(QTextBlockFormat());
+    c.setBlockCharFormat(defaultFormat());
+    c.insertText(normalizeBreaks(newText), defaultFormat());
+    c.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
+    c.setPosition(0);
+    c.setCharFormat(defaultFormat());
+    setSelection(c);
+    resumeLayout();
+}
+
+void TRichEdit::AppendLines(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    QString add;
+    const QString current = Text();
+    // Lines start on a line of their own, even after text without a final break.
+    if (!current.isEmpty() && !current.endsWith(QLatin1String("\r\n")))
+        add.append('\n');
+    for (const QString &line : lines)
+        add.append(line).append('\n');
+    // Filling an empty editor is loading, not an edit to undo.
+    QTextDocument *doc = document();
+    const bool load = current.isEmpty() && !doc->isUndoAvailable();
+    const bool undo = doc->isUndoRedoEnabled();
+    pauseLayout();
+    if (load)
+        doc->setUndoRedoEnabled(false);
+    QTextCursor c(doc);
+    c.movePosition(QTextCursor::End);
+    c.beginEditBlock();
+    c.insertText(normalizeBreaks(add), defaultFormat());
+    c.endEditBlock();
+    if (load)
+        doc->setUndoRedoEnabled(undo);
+    resumeLayout();
+}
+
+QString TRichEdit::LinesText() const
+{
+    const QString t = Text();
+    if (t.isEmpty() || t.endsWith(QLatin1String("\r\n")))
+        return t;
+    return t + QLatin1String("\r\n");
+}
+
+void TRichEdit::applyFormat(const QTextCharFormat &format)
+{
+    QTextCursor c = selection();
+    if (!c.hasSelection()) {
+        c.mergeCharFormat(format); // the caret's format only; the document is untouched
+        setSelection(c);
+        return;
+    }
+    QTextDocument *doc = document();
+    ++formatting;
+    if (doc->isUndoAvailable()) {
+        // Part of the last edit's undo step: no step of its own, history kept.
+        c.joinPreviousEditBlock();
+        c.mergeCharFormat(format);
+        c.endEditBlock();
+    } else {
+        // Nothing to undo (a fresh document): no need to record anything.
+        const bool undo = doc->isUndoRedoEnabled();
+        doc->setUndoRedoEnabled(false);
+        c.mergeCharFormat(format);
+        doc->setUndoRedoEnabled(undo);
+    }
+    --formatting;
+}
+
+void TRichEdit::SetSelColor(int colorNumber)
+{
+    QTextCharFormat f;
+    f.setForeground(ColorFromNumber(colorNumber));
+    applyFormat(f);
+}
+
+void TRichEdit::SetSelStyle(int styles)
+{
+    QTextCharFormat f;
+    f.setFontWeight(styles & fsBold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(styles & fsItalic);
+    f.setFontUnderline(styles & fsUnderline);
+    f.setFontStrikeOut(styles & fsStrikeOut);
+    applyFormat(f);
+}
+
+void TRichEdit::SetSelSize(int points)
+{
+    if (points <= 0)
+        return;
+    QTextCharFormat f;
+    f.setFontPointSize(points);
+    applyFormat(f);
+}
+
+void TRichEdit::SetSelFontName(const QString &name)
+{
+    QTextCharFormat f;
+    f.setFontFamilies(QStringList{name});
+    applyFormat(f);
+}
+
+void TRichEdit::SetDefaultTextColor(int colorNumber)
+{
+    defaultColor = colorNumber;
+    if (document()->isEmpty()) {
+        formatEmptyDocument();
+        return;
+    }
+    QTextCursor c = selection();
+    if (!c.hasSelection()) {
+        QTextCharFormat f;
+        f.setForeground(ColorFromNumber(colorNumber));
+        c.mergeCharFormat(f);
+        setSelection(c);
+    }
+}
+
+int TRichEdit::FindText(const QString &what, int start, int length, bool matchCase, bool wholeWord) const
+{
+    if (what.isEmpty())
+        return -1;
+    const QString &t = Text();
+    const qsizetype from = std::clamp<qsizetype>(start, 0, t.size());
+    const qsizetype end = std::min<qsizetype>(from + std::max(length, 0), t.size());
+    const QStringView window = QStringView(t).left(end);
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    for (qsizetype pos = window.indexOf(what, from, cs); pos >= 0; pos = window.indexOf(what, pos + 1, cs)) {
+        if (!wholeWord)
+            return int(pos);
+        const qsizetype after = pos + what.size();
+        const bool startsWord = isWordChar(codePointAt(t, pos));
+        const bool endsWord = isWordChar(codePointBefore(t, after));
+        if ((startsWord && isWordChar(codePointBefore(t, pos))) || (endsWord && isWordChar(codePointAt(t, after))))
+            continue;
+        return int(pos);
+    }
+    return -1;
+}
+
+void TRichEdit::breakLineSeparators()
+{
+    const QString raw = document()->toRawText();
+    if (!raw.contains(QChar::LineSeparator))
+        return;
+    QTextCursor c(document());
+    c.beginEditBlock();
+    for (qsizetype i = raw.size() - 1; i >= 0; --i) {
+        if (raw[i] != QChar::LineSeparator)
+            continue;
+        c.setPosition(int(i));
+        c.setPosition(int(i) + 1, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        c.insertBlock();
+    }
+    c.endEditBlock();
+}
+
+void TRichEdit::LoadRichText(const QByteArray &bytes)
+{
+    QTextDocument *doc = document();
+    const bool undo = doc->isUndoRedoEnabled();
+    pauseLayout();
+    doc->setUndoRedoEnabled(false);
+    struct Restore {
+        TRichEdit *edit;
+        bool undo;
+        ~Restore()
+        {
+            edit->document()->setUndoRedoEnabled(undo);
+            edit->resumeLayout();
+        }
+    } restore{this, undo};
+    ReadRtf(bytes, *doc);
+    // One kind of line break only, so that every break is a CR LF in the text.
+    breakLineSeparators();
+    setSelection(QTextCursor(doc));
+}
+
+QByteArray TRichEdit::SaveRichText() const { return WriteRtf(*document()); }
+
+void TRichEdit::pauseLayout()
+{
+    if (layoutPaused++ > 0)
+        return;
+    viewport()->setUpdatesEnabled(false);
+    editLayout->pause();
+}
+
+void TRichEdit::resumeLayout()
+{
+    if (layoutPaused == 0 || --layoutPaused > 0)
+        return;
+    editLayout->resume();
+    viewport()->setUpdatesEnabled(true);
+    viewport()->update();
+}
+
+void TRichEdit::BeginFormatBatch()
+{
+    if (batchDepth++ > 0)
+        return;
+    batchCursor = textCursor();
+    pauseLayout();
+}
+
+void TRichEdit::EndFormatBatch()
+{
+    if (batchDepth == 0 || --batchDepth > 0)
+        return;
+    const QTextCursor c = batchCursor;
+    batchCursor = QTextCursor();
+    resumeLayout();
+    setTextCursor(c);
+}
+
+void TRichEdit::keyPressEvent(QKeyEvent *e)
+{
+    // Shift+Enter would put a line separator inside the paragraph; make it a
+    // plain paragraph break so that every break in the text is a CR LF.
+    if (e->matches(QKeySequence::InsertLineSeparator)) {
+        QKeyEvent plain(e->type(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QPlainTextEdit::keyPressEvent(&plain);
+        e->setAccepted(plain.isAccepted());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+bool TRichEdit::canInsertFromMimeData(const QMimeData *source) const { return source->hasText(); }
+
+void TRichEdit::insertFromMimeData(const QMimeData *source)
+{
+    // Pasted and dropped content comes in as plain text, without foreign formatting.
+    if (!source->hasText() || isReadOnly())
+        return;
+    QTextCursor c = textCursor();
+    replaceSelection(c, source->text());
+    setTextCursor(c);
+    ensureCursorVisible();
+}

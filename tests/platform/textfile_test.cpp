@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "TestSupport.h"
+#include "platform/CodePage.h"
+#include "platform/Errors.h"
+#include "platform/TextFile.h"
+
+namespace {
+QByteArray bytes(const char *s, int n) { return QByteArray(s, n); }
+} // namespace
+
+TEST(TextFile, DecodeDetectsTheMarkAndCutsAtNul)
+{
+    SetAnsiCodeSet("GB18030");
+    struct { QByteArray in; QString out; } cases[] = {
+        {bytes("\xFF\xFE" "a\0\x2d\x4e", 6), QString::fromUtf8("a中")},
+        {bytes("\xFE\xFF" "\0a\x4e\x2d", 6), QString::fromUtf8("a中")},
+        {bytes("\xEF\xBB\xBF" "a\xE4\xB8\xAD", 7), QString::fromUtf8("a中")},
+        {bytes("a\xD6\xD0", 3), QString::fromUtf8("a中")},      // no mark: the code page
+        {bytes("\xFF\xFE" "a\0\0\0b\0", 8), "a"},
+        {bytes("\xFE\xFF" "\0a\0\0\0b", 8), "a"},
+        {bytes("\xEF\xBB\xBF" "a\0b", 6), "a"},
+        {bytes("a\0b", 3), "a"},
+        {bytes("\xFF\xFE" "a\0b", 5), "a"},                      // odd byte dropped
+        {bytes("\xFF\xFE", 2), ""},
+        {QByteArray(), ""},
+        {bytes("\xFF\xFE" "\x00\xD8" "x\0", 6), QString(QChar(0xD800)) + "x"}, // lone surrogate kept
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DecodeTextFile(c.in), c.out) << c.in.toHex().constData();
+    SetAnsiCodeSet(QByteArray());
+}
+
+TEST(TextFile, SplitLinesAtEveryKindOfBreak)
+{
+    struct { const char *in; int n; QStringList lines; } cases[] = {
+        {"", 0, {}},
+        {"a", 1, {"a"}},
+        {"a\r\n", 3, {"a"}},
+        {"\r\n", 2, {""}},
+        {"a\r\nb", 4, {"a", "b"}},
+        {"a\rb\nc\r\n\r\n", 10, {"a", "b", "c", ""}},
+        {"a\n\rb", 4, {"a", "", "b"}},
+        {"a\r\nb\0c\r\nd", 9, {"a", "b"}},
+        {"\0a", 2, {}},
+    };
+    for (const auto &c : cases) {
+        const QByteArray in(c.in, c.n);
+        EXPECT_EQ(SplitLines(QString::fromLatin1(in)), c.lines) << in.toHex().constData();
+        QList<QByteArray> expected;
+        for (const QString &l : c.lines)
+            expected.append(l.toLatin1());
+        EXPECT_EQ(SplitLines(in), expected) << in.toHex().constData();
+    }
+}
+
+TEST(TextFile, EncodeEndsEveryLineWithCrLf)
+{
+    EXPECT_EQ(EncodeUnicodeLines({"a", QString::fromUtf8("中")}),
+              bytes("\xFF\xFE" "a\0\r\0\n\0\x2d\x4e\r\0\n\0", 14));
+    EXPECT_EQ(EncodeUnicodeLines({}), bytes("\xFF\xFE", 2));
+    EXPECT_EQ(EncodeUnicodeLines({""}), bytes("\xFF\xFE\r\0\n\0", 6));
+    EXPECT_EQ(EncodeAnsiLines({"a", "b"}), QByteArray("a\r\nb\r\n"));
+    EXPECT_EQ(EncodeAnsiLines({}), QByteArray());
+    EXPECT_EQ(JoinLines({"a", ""}), "a\r\n\r\n");
+    // A text whose last line has no break saves like the same text with one.
+    EXPECT_EQ(EncodeAnsiLines(SplitLines(QByteArray("a\r\nb"))), EncodeAnsiLines(SplitLines(QByteArray("a\r\nb\r\n"))));
+}
+
+TEST(TextFile, ReadAndWriteWholeFiles)
+{
+    ScratchDir dir;
+    const QString path = dir.path("doc.txt");
+    WriteWholeFile(path, "a much longer first version");
+    WriteWholeFile(path, "short");
+    EXPECT_EQ(ReadWholeFile(path), QByteArray("short"));
+    WriteWholeFile(path, QByteArray());
+    EXPECT_EQ(ReadWholeFile(path), QByteArray());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"doc.txt"}); // no temporary left
+}
+
+TEST(TextFile, FailuresNameThePathAndTheReason)
+{
+    ScratchDir dir;
+    const QString missing = dir.path("none/x.txt");
+    try {
+        ReadWholeFile(missing);
+        FAIL() << "no error";
+    } catch (const EFileError &e) {
+        EXPECT_EQ(e.message(), "Cannot open file \"" + missing + "\". No such file or directory");
+    }
+    try {
+        WriteWholeFile(missing, "x");
+        FAIL() << "no error";
+    } catch (const EFileError &e) {
+        EXPECT_TRUE(e.message().contains("\"" + missing + "\". ")) << e.what();
+    }
+    // A folder in the way of the target stays as it was.
+    QDir(dir.path()).mkdir("sub");
+    WriteBytes(dir.path("sub/keep.txt"), "kept");
+    EXPECT_THROW(WriteWholeFile(dir.path("sub"), "x"), EFileError);
+    EXPECT_EQ(ReadBytes(dir.path("sub/keep.txt")), QByteArray("kept"));
+}
