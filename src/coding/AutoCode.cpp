@@ -14,12 +14,21 @@ QString WrapMatches(const QString &text, const QString &beginTag, const QString 
 
 void AutoTag(TTagArray tags, TRichEdit &editor)
 {
-    for (const TTagInfo &tag : tags) {
-        if (IsBlank(tag.RegExpr))
-            continue;
-        const bool caseSensitive = tag.RegExprCase.toLower() == "true";
-        const QString result = WrapMatches(editor.Text(), FromAnsi(tag.BeginTag), FromAnsi(tag.EndTag),
-                                           FromAnsi(tag.RegExpr), caseSensitive);
-        editor.SetText(result);
+    // Each code works on the text the codes before it left, exactly as the editor
+    // would report it; the editor takes the result once, at the end (also when a
+    // faulty pattern ends the run, so the earlier codes' changes stay).
+    QString text = editor.Text();
+    try {
+        for (const TTagInfo &tag : tags) {
+            if (IsBlank(tag.RegExpr))
+                continue;
+            const bool caseSensitive = tag.RegExprCase.toLower() == "true";
+            text = TRichEdit::NormalizedText(WrapMatches(text, FromAnsi(tag.BeginTag), FromAnsi(tag.EndTag),
+                                                         FromAnsi(tag.RegExpr), caseSensitive));
+        }
+    } catch (...) {
+        editor.SetText(text);
+        throw;
     }
+    editor.SetText(text);
 }

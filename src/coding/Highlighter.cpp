@@ -71,9 +71,11 @@ int HighlightPattern(TRichEdit &editorRef, const QString &pattern, TFontInfo fon
     return count;
 }
 
-void HighlightTags(TTagArray tags, TRichEdit &editorRef)
+// Both passes in one batch: the view is laid out and scrolled once, at the end.
+// False when the editor went away while messages were processed.
+static bool highlightAll(const TTagArray &tags, QPointer<TRichEdit> editor)
 {
-    QPointer<TRichEdit> editor(&editorRef);
+    TFormatBatch batch(*editor);
     for (const TTagInfo &tag : tags) {
         if (IsBlank(tag.BeginTag))
             continue;
@@ -81,13 +83,20 @@ void HighlightTags(TTagArray tags, TRichEdit &editorRef)
         codeFont.Color = tag.Color;
         HighlightPattern(*editor, FromAnsi(tag.BeginTag + "(.*?)" + tag.EndTag), codeFont, true, false);
         if (!editor)
-            return;
+            return false;
     }
     TFontInfo markFont;
     markFont.Size = 9;
     HighlightPattern(*editor, QStringLiteral("<.*?>"), markFont, true, false);
     if (!editor)
-        return;
+        return false;
     editor->Select(0, 0);
-    editor->setFocus();
+    return true;
+}
+
+void HighlightTags(TTagArray tags, TRichEdit &editor)
+{
+    QPointer<TRichEdit> guard(&editor);
+    if (highlightAll(tags, guard) && guard)
+        guard->setFocus();
 }

@@ -346,6 +346,28 @@ void TRichEdit::Clear()
     formatEmptyDocument();
 }
 
+QString TRichEdit::NormalizedText(const QString &text)
+{
+    bool plain = true;
+    for (QChar c : text)
+        if (c == '\r' || c == '\n' || c == QChar::LineSeparator || isBlockSeparator(c)) {
+            plain = false;
+            break;
+        }
+    if (plain)
+        return text;
+    const QString breaks = normalizeBreaks(text);
+    QString out;
+    out.reserve(breaks.size() + breaks.size() / 16);
+    for (QChar c : breaks) {
+        if (c == '\n' || isBlockSeparator(c))
+            out.append(QLatin1String("\r\n"));
+        else
+            out.append(c);
+    }
+    return out;
+}
+
 void TRichEdit::SetText(const QString &newText)
 {
     if (newText == Text())

@@ -27,6 +27,8 @@ public:
     // all break lines) and starts a fresh undo history, as loading does. Does
     // nothing when text equals Text().
     void SetText(const QString &text);
+    // What Text() reports after SetText(text): every kind of line break as CR LF.
+    static QString NormalizedText(const QString &text);
     void Clear();
     // Appends each line at the end, in the default format, followed by a break;
     // after text without a final break the lines start on a new line. Filling an

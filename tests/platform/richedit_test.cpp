@@ -343,3 +343,14 @@ TEST_F(RichEditTest, LoadRichTextReplacesContentWithoutUndo)
     EXPECT_FALSE(ed.document()->isUndoAvailable());
     EXPECT_EQ(ed.SelStart(), 0);
 }
+
+// What the editor reports after taking a whole text, known without an editor.
+TEST(RichEditNormalizedText, MatchesWhatTheEditorReports)
+{
+    TRichEdit e;
+    for (const QString &s : {QString("plain"), QString("a\r\nb"), QString("a\rb\nc\r\n"), QString("a\r[\n]b"),
+                             QString("x") + QChar(0x2028) + "y" + QChar(0x2029) + "z", QString("\n\n")}) {
+        e.SetText(s);
+        EXPECT_EQ(TRichEdit::NormalizedText(s), e.Text()) << s.toStdString();
+    }
+}
