@@ -1,0 +1,15 @@
+#pragma once
+// Deterministic, realistic coded transcripts for the benchmarks: interview turns in
+// English and Chinese, about one coded segment per 200 characters, some nested,
+// some spanning lines, and a code list of 20 codes with XML-like tags and patterns.
+#include <QByteArray>
+#include <QString>
+
+struct Workload {
+    QString text;       // the document, line breaks as CR LF
+    QByteArray codeList; // INI text, UTF-8 with its mark
+    int segments = 0;    // coded segments written into the text
+};
+
+// size: number of UTF-16 characters wanted (the result is within a line of it).
+Workload MakeWorkload(int size, unsigned seed = 7);
