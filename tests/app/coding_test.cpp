@@ -1,4 +1,6 @@
 // Loading a code list, coding by hand, highlighting and Auto Code on the real window.
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -145,4 +147,57 @@ TEST_F(FormTest, AutoCodeStopsAtAFaultyPatternKeepingEarlierCodes)
     EXPECT_FALSE(form->btnStat->isEnabled());
     // No highlighting ran: the tags keep their size.
     EXPECT_NE(sizeAt(form->rdtText, 0), 9);
+}
+
+TEST_F(FormTest, IconsComeFromTheProgramsFolderAndFallBack)
+{
+    QDir().mkpath(dir.path("icons"));
+    QFile::copy(dir.path("default.ico"), dir.path("icons/a.ico"));
+    open(writeFile("a.txt", "x"));
+    loadCodes("[A]\nico=icons\\a.ico\n[B]\nico=/no/such.ico\n[C]\n");
+    EXPECT_EQ(Tags[0].Ico, (dir.path() + "icons\\a.ico").toUtf8());
+    EXPECT_EQ(Tags[1].Ico, QByteArray("/no/such.ico"));
+    EXPECT_EQ(Tags[2].Ico, dir.path().toUtf8());
+    EXPECT_EQ(form->imglstTag.size(), 3);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(FormTest, MissingOrDamagedDefaultIconEndsTheCommandClearly)
+{
+    open(writeFile("a.txt", "x"));
+    QFile::remove(dir.path("default.ico"));
+    loadCodes("[A]\nbegin=<a>\nend=</a>\n");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(dir.path("default.ico"))) << messages[0].toStdString();
+    EXPECT_TRUE(form->tbrTag->Buttons().isEmpty());
+    EXPECT_FALSE(form->btnAutoTag->isEnabled());
+    writeFile("default.ico", "not an icon");
+    loadCodes("[A]\nbegin=<a>\nend=</a>\n");
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].contains("not valid")) << messages[1].toStdString();
+}
+
+// A list that stops on a bad colour leaves no button for an entry it does not hold.
+TEST_F(FormTest, LoadEndingOnAnErrorLeavesNoStaleButtons)
+{
+    open(writeFile("a.txt", "x"));
+    loadCodes(threeCodes);
+    ASSERT_EQ(form->tbrTag->Buttons().size(), 3);
+    loadCodes("[A]\ncolor=00FF00\n[B]\ncolor=#00ff00\n[C]\n");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("is not a valid integer value")) << messages[0].toStdString();
+    EXPECT_EQ(Tags.size(), 2);
+    EXPECT_LE(form->tbrTag->Buttons().size(), Tags.size());
+    EXPECT_LE(form->PopMenu->actions().size(), Tags.size());
+}
+
+TEST_F(FormTest, EmptyCodeListCompletesWithAnEmptyPanel)
+{
+    open(writeFile("a.txt", "x"));
+    loadCodes("; nothing here\n");
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(form->plTag->isVisible());
+    EXPECT_TRUE(form->tbrTag->Buttons().isEmpty());
+    EXPECT_TRUE(form->PopMenu->actions().isEmpty());
+    EXPECT_TRUE(form->btnAutoTag->isEnabled());
 }
