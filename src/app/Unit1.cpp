@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -36,19 +37,25 @@ namespace {
 // enabled again however the command ends.
 class BusyWindow {
 public:
-    explicit BusyWindow(QWidget *w) : w(w)
+    // progress: a bar beside the three panels, so none of them loses its text.
+    BusyWindow(QWidget *w, QProgressBar *progress, const QString &what) : w(w), progress(progress)
     {
         w->setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        progress->setFormat(what);
+        progress->setRange(0, 0);
+        progress->show();
     }
     ~BusyWindow()
     {
+        progress->hide();
         QApplication::restoreOverrideCursor();
         w->setEnabled(true);
     }
 
 private:
     QWidget *w;
+    QProgressBar *progress;
 };
 
 } // namespace
@@ -71,6 +78,12 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
         StatusBar1->addWidget(panels[i], i == 2 ? 1 : 0);
     }
     panels[0]->setAlignment(Qt::AlignCenter);
+    progress = new QProgressBar(StatusBar1);
+    progress->setObjectName(QStringLiteral("progress"));
+    progress->setMaximumWidth(160);
+    progress->setTextVisible(true);
+    progress->hide();
+    StatusBar1->addPermanentWidget(progress);
     StatusBar1->setFixedHeight(std::max(19, StatusBar1->sizeHint().height()));
 
     PopMenu = new QMenu(this);
@@ -223,7 +236,7 @@ void TForm1::Timer1Timer()
 void TForm1::btnAutoTagClick()
 {
     RunCommand([&] {
-        BusyWindow busy(this);
+        BusyWindow busy(this, progress, QStringLiteral("Auto Code"));
         AutoTag(Tags, *rdtText);
         if (!Tags.isEmpty())
             HighlightTags(Tags, *rdtText);
@@ -331,7 +344,7 @@ void TForm1::btnStatClick()
     RunCommand([&] {
         QElapsedTimer clock;
         clock.start();
-        BusyWindow busy(this);
+        BusyWindow busy(this, progress, QStringLiteral("Statistics"));
         Stats.clear();
         const TTagArray tags = Tags;
         for (const TTagInfo &tag : tags) {

@@ -11,6 +11,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QTimer;
 class TFileDialog;
 class TFindDialog;
@@ -55,6 +56,7 @@ protected:
 private:
     void updateLoadTagButton();
     QLabel *panels[3];
+    QProgressBar *progress; // shown while Auto Code or Statistics runs
     std::unique_ptr<TFileDialog> openDialog, saveDialog;
 };
 
