@@ -48,14 +48,23 @@ public:
     }
     ~BusyWindow()
     {
+        Idle();
+        w->setEnabled(true);
+    }
+    // The work is done but the window stays disabled (a message box is up).
+    void Idle()
+    {
+        if (!busy)
+            return;
+        busy = false;
         progress->hide();
         QApplication::restoreOverrideCursor();
-        w->setEnabled(true);
     }
 
 private:
     QWidget *w;
     QProgressBar *progress;
+    bool busy = true;
 };
 
 } // namespace
@@ -353,7 +362,9 @@ void TForm1::btnStatClick()
             Stats.append(ComputeStatInfo(tag, rdtText->Text()));
         }
         const QString report = ExeDir() + QStringLiteral("result.htm");
-        if (WriteReport(Stats, ExeDir() + QStringLiteral("result.tpl"), report)) {
+        const bool written = WriteReport(Stats, ExeDir() + QStringLiteral("result.tpl"), report);
+        busy.Idle();
+        if (written) {
             ShowMessage(FormatSeconds(clock.elapsed() / 1000.0) + QStringLiteral(" second(s) used."));
             QDesktopServices::openUrl(QUrl::fromLocalFile(report));
         } else {
