@@ -15,17 +15,6 @@ namespace {
 const char *threeCodes = "[Praise]\nabbr=PRS\nbegin=<p>\nend=</p>\ncolor=0000FF\ndescription=x\n"
                          "[-]\nabbr=no\n"
                          "[Blame]\nabbr=BLAME!\nbegin=<b>\nend=</b>\ncolor=FF0000\n";
-
-// Format of the character at a CR LF index.
-QTextCharFormat formatAt(TRichEdit *e, int index)
-{
-    QTextCursor c(e->document());
-    c.setPosition(e->DocPos(index));
-    c.setPosition(e->DocPos(index) + 1, QTextCursor::KeepAnchor);
-    return c.charFormat();
-}
-QColor colorAt(TRichEdit *e, int index) { return formatAt(e, index).foreground().color(); }
-double sizeAt(TRichEdit *e, int index) { return formatAt(e, index).fontPointSize(); }
 } // namespace
 
 TEST_F(FormTest, CodeListBuildsButtonsMenuAndIconsInEntryOrder)
@@ -51,7 +40,11 @@ TEST_F(FormTest, CodeListBuildsButtonsMenuAndIconsInEntryOrder)
     EXPECT_LT(buttons[1]->x(), buttons[2]->x());
 
     const QList<QAction *> items = form->PopMenu->actions();
-    ASSERT_EQ(items.size(), 3);
+    // The code items, then a divider with undo and redo.
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_TRUE(items[3]->isSeparator());
+    EXPECT_EQ(items[4], form->actUndo);
+    EXPECT_EQ(items[5], form->actRedo);
     EXPECT_EQ(items[0]->objectName(), "mi0");
     EXPECT_EQ(items[0]->text(), "Praise(PRS): <p>...</p>");
     EXPECT_TRUE(items[1]->isSeparator());
@@ -62,7 +55,8 @@ TEST_F(FormTest, CodeListBuildsButtonsMenuAndIconsInEntryOrder)
     // A second, shorter list leaves exactly its own buttons and items.
     loadCodes("[Only]\nabbr=ONE\nbegin=<o>\nend=</o>\n");
     EXPECT_EQ(form->tbrTag->Buttons().size(), 1);
-    EXPECT_EQ(form->PopMenu->actions().size(), 1);
+    EXPECT_EQ(form->PopMenu->actions().size(), 1 + 3);
+    EXPECT_EQ(form->PopMenu->actions()[0]->objectName(), "mi0");
     EXPECT_EQ(form->imglstTag.size(), 1);
     EXPECT_EQ(form->tbrTag->findChildren<QToolButton *>().size(), 1);
 }
