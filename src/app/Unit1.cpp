@@ -25,6 +25,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
+#include "stats/Csv.h"
 #include "stats/Report.h"
 #include "stats/Statistics.h"
 
@@ -376,6 +377,7 @@ void TForm1::btnStatClick()
         }
         const QString report = ExeDir() + QStringLiteral("result.htm");
         if (WriteReport(Stats, ExeDir() + QStringLiteral("result.tpl"), report)) {
+            WriteCsv(Stats, ExeDir() + QStringLiteral("result.csv"));
             ShowMessage(FormatSeconds(clock.elapsed() / 1000.0) + QStringLiteral(" second(s) used."));
             QDesktopServices::openUrl(QUrl::fromLocalFile(report));
         } else {
