@@ -26,6 +26,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
+#include "stats/Csv.h"
 #include "stats/Report.h"
 #include "stats/Statistics.h"
 
@@ -99,6 +100,17 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     PopMenu->setObjectName(QStringLiteral("PopMenu"));
     actionTag = new QAction(this);
     actionTag->setObjectName(QStringLiteral("actionTag"));
+    actUndo = new QAction(QStringLiteral("Undo"), this);
+    actUndo->setObjectName(QStringLiteral("actUndo"));
+    actUndo->setShortcut(QKeySequence::Undo);
+    actRedo = new QAction(QStringLiteral("Redo"), this);
+    actRedo->setObjectName(QStringLiteral("actRedo"));
+    actRedo->setShortcut(QKeySequence::Redo);
+    for (QAction *a : {actUndo, actRedo}) {
+        a->setEnabled(false);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(30000);
@@ -130,10 +142,12 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(rdtText, &TRichEdit::Changed, this, &TForm1::rdtTextChange);
     connect(FindDialog1, &TFindDialog::FindNext, this, &TForm1::FindDialog1Find);
-    connect(rdtText, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        if (!PopMenu->isEmpty())
-            PopMenu->popup(rdtText->viewport()->mapToGlobal(pos));
-    });
+    connect(rdtText, &QWidget::customContextMenuRequested, this, &TForm1::popupMenu);
+    connect(actUndo, &QAction::triggered, rdtText, &TRichEdit::Undo);
+    connect(actRedo, &QAction::triggered, rdtText, &TRichEdit::Redo);
+    connect(rdtText->document(), &QTextDocument::undoAvailable, actUndo, &QAction::setEnabled);
+    connect(rdtText->document(), &QTextDocument::redoAvailable, actRedo, &QAction::setEnabled);
+    buildPopMenu({});
 
     // Shortcuts a desktop user expects; the captions stay as they are.
     btnOpen->setShortcut(QKeySequence::Open);
@@ -156,6 +170,26 @@ void TForm1::SetPanel(int i, const QString &text) { panels[i]->setText(text); }
 
 void TForm1::updateLoadTagButton() { btnLoadTag->setEnabled(!IsBlank(rdtText->LinesText())); }
 
+void TForm1::buildPopMenu(const TTagArray &list)
+{
+    // The code items are rebuilt (the divider with them); undo and redo belong to
+    // the window and come back after them, so item i still stands for entry i.
+    PopMenu->removeAction(actUndo);
+    PopMenu->removeAction(actRedo);
+    BuildTagMenu(list, imglstTag, PopMenu, [this](QObject *sender) { actionTagExecute(sender); });
+    PopMenu->addSeparator()->setVisible(!list.isEmpty());
+    PopMenu->addAction(actUndo);
+    PopMenu->addAction(actRedo);
+}
+
+void TForm1::popupMenu(const QPoint &pos)
+{
+    // Without codes the menu is worth showing only for undo and redo.
+    const bool codes = PopMenu->actions().size() > 3;
+    if (codes || actUndo->isEnabled() || actRedo->isEnabled())
+        PopMenu->popup(rdtText->viewport()->mapToGlobal(pos));
+}
+
 void TForm1::btnOpenClick()
 {
     RunCommand([&] {
@@ -166,6 +200,7 @@ void TForm1::btnOpenClick()
             const bool plain = LoadDocument(*rdtText, path);
             if (plain && !Tags.isEmpty())
                 HighlightTags(Tags, *rdtText);
+            rdtText->ClearUndo();
             SetPanel(2, path);
         }
         updateLoadTagButton();
@@ -185,12 +220,11 @@ void TForm1::btnLoadTagClick()
         TagIniFile = std::make_unique<TIniFile>(path);
         // Views first lose what the old list gave them, so no button outlives its entry.
         BuildTagToolBar({}, {}, tbrTag, {});
-        BuildTagMenu({}, {}, PopMenu, {});
+        buildPopMenu({});
         ReadTagList(*TagIniFile, Tags);
         LoadTagImages(Tags, imglstTag);
-        auto execute = [this](QObject *sender) { actionTagExecute(sender); };
-        BuildTagMenu(Tags, imglstTag, PopMenu, execute);
-        BuildTagToolBar(Tags, imglstTag, tbrTag, execute);
+        buildPopMenu(Tags);
+        BuildTagToolBar(Tags, imglstTag, tbrTag, [this](QObject *sender) { actionTagExecute(sender); });
         SetPanel(1, QFileInfo(path).fileName());
         HighlightTags(Tags, *rdtText);
         Timer1->start();
@@ -200,6 +234,8 @@ void TForm1::btnLoadTagClick()
         btnSearch->setEnabled(true);
         btnStat->setEnabled(true);
         btnLoadTag->setEnabled(!IsBlank(rdtText->Text()));
+        // A new code list starts a fresh history, as a newly opened document does.
+        rdtText->ClearUndo();
         SetPanel(0, QStringLiteral("Doc"));
         QString p2 = Panel(2);
         const qsizetype star = p2.indexOf('*');
@@ -221,7 +257,7 @@ void TForm1::actionTagExecute(QObject *sender)
         int index = -1;
         if (auto *w = qobject_cast<QWidget *>(sender); w && tbrTag->Buttons().contains(w))
             index = int(tbrTag->Buttons().indexOf(w));
-        else if (auto *a = qobject_cast<QAction *>(sender))
+        else if (auto *a = qobject_cast<QAction *>(sender); a && a != actUndo && a != actRedo)
             index = int(PopMenu->actions().indexOf(a));
         if (index < 0 || index >= Tags.size())
             return;
@@ -363,6 +399,8 @@ void TForm1::btnStatClick()
         }
         const QString report = ExeDir() + QStringLiteral("result.htm");
         const bool written = WriteReport(Stats, ExeDir() + QStringLiteral("result.tpl"), report);
+        if (written)
+            WriteCsv(Stats, ExeDir() + QStringLiteral("result.csv"));
         busy.Idle();
         if (written) {
             ShowMessage(FormatSeconds(clock.elapsed() / 1000.0) + QStringLiteral(" second(s) used."));

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMainWindow>
 
+#include "codelist/TagInfo.h"
 #include "ui_Unit1.h"
 
 class QAction;
@@ -29,6 +30,10 @@ public:
     TFileDialog *SaveDialog1;
     TFindDialog *FindDialog1;
     QAction *actionTag;
+    // Undo and redo of the document's edits: Ctrl+Z, Ctrl+Shift+Z and the last
+    // items of the context menu, after the code items.
+    QAction *actUndo;
+    QAction *actRedo;
 
     QString Panel(int i) const;
     void SetPanel(int i, const QString &text);
@@ -55,6 +60,8 @@ protected:
 
 private:
     void updateLoadTagButton();
+    void buildPopMenu(const TTagArray &list);
+    void popupMenu(const QPoint &pos);
     QLabel *panels[3];
     QProgressBar *progress; // shown while Auto Code or Statistics runs
     std::unique_ptr<TFileDialog> openDialog, saveDialog;

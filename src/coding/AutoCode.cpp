@@ -15,8 +15,9 @@ QString WrapMatches(const QString &text, const QString &beginTag, const QString 
 void AutoTag(TTagArray tags, TRichEdit &editor)
 {
     // Each code works on the text the codes before it left, exactly as the editor
-    // would report it; the editor takes the result once, at the end (also when a
-    // faulty pattern ends the run, so the earlier codes' changes stay).
+    // would report it; the editor takes the result once, at the end, as one step
+    // to undo (also when a faulty pattern ends the run, so the earlier codes'
+    // changes stay).
     QString text = editor.Text();
     try {
         for (const TTagInfo &tag : tags) {
@@ -27,8 +28,8 @@ void AutoTag(TTagArray tags, TRichEdit &editor)
                                                          FromAnsi(tag.RegExpr), caseSensitive));
         }
     } catch (...) {
-        editor.SetText(text);
+        editor.ReplaceAllText(text);
         throw;
     }
-    editor.SetText(text);
+    editor.ReplaceAllText(text);
 }

@@ -368,15 +368,20 @@ QString TRichEdit::NormalizedText(const QString &text)
     return out;
 }
 
-void TRichEdit::SetText(const QString &newText)
+void TRichEdit::SetText(const QString &newText) { replaceAll(newText, false); }
+
+void TRichEdit::ReplaceAllText(const QString &newText) { replaceAll(newText, true); }
+
+void TRichEdit::replaceAll(const QString &newText, bool undoable)
 {
     if (newText == Text())
         return;
-    // Like loading, a new whole text starts a fresh undo history.
+    // Like loading, a new whole text normally starts a fresh undo history.
     QTextDocument *doc = document();
     pauseLayout();
     const bool undo = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
+    if (!undoable)
+        doc->setUndoRedoEnabled(false);
     QTextCursor c(doc);
     c.beginEditBlock();
     c.select(QTextCursor::Document);
@@ -600,8 +605,37 @@ void TRichEdit::EndFormatBatch()
     setTextCursor(c);
 }
 
+bool TRichEdit::CanUndo() const { return document()->isUndoAvailable(); }
+
+bool TRichEdit::CanRedo() const { return document()->isRedoAvailable(); }
+
+void TRichEdit::Undo() { undoRedo(true); }
+
+void TRichEdit::Redo() { undoRedo(false); }
+
+void TRichEdit::undoRedo(bool back)
+{
+    if (isReadOnly() || (back ? !CanUndo() : !CanRedo()))
+        return;
+    // A step may be a whole new text: lay it out once, not paragraph by paragraph.
+    pauseLayout();
+    if (back)
+        undo();
+    else
+        redo();
+    resumeLayout();
+    ensureCursorVisible();
+}
+
+void TRichEdit::ClearUndo() { document()->clearUndoRedoStacks(); }
+
 void TRichEdit::keyPressEvent(QKeyEvent *e)
 {
+    if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) {
+        undoRedo(e->matches(QKeySequence::Undo));
+        e->accept();
+        return;
+    }
     // Shift+Enter would put a line separator inside the paragraph; make it a
     // plain paragraph break so that every break in the text is a CR LF.
     if (e->matches(QKeySequence::InsertLineSeparator)) {

@@ -27,6 +27,9 @@ public:
     // all break lines) and starts a fresh undo history, as loading does. Does
     // nothing when text equals Text().
     void SetText(const QString &text);
+    // The same replacement as one step of the undo history (the step before stays
+    // undoable); does nothing when text equals Text().
+    void ReplaceAllText(const QString &text);
     // What Text() reports after SetText(text): every kind of line break as CR LF.
     static QString NormalizedText(const QString &text);
     void Clear();
@@ -58,6 +61,17 @@ public:
     void SetSelFontName(const QString &name);
     // Default colour of new text (Open File sets black).
     void SetDefaultTextColor(int colorNumber);
+
+    // Undo and redo whole steps of the history: one typing run, one paste, one
+    // program edit with the formatting that joined it. The formats come back as
+    // they were, so nothing needs colouring afterwards. They raise Changed().
+    // Ctrl+Z and Ctrl+Shift+Z in the editor come here.
+    bool CanUndo() const;
+    bool CanRedo() const;
+    void Undo();
+    void Redo();
+    // Forgets every step, as a newly opened document does.
+    void ClearUndo();
 
     // First match of text in [start, start + length), or -1.
     int FindText(const QString &text, int start, int length, bool matchCase, bool wholeWord) const;
@@ -95,6 +109,8 @@ private:
     void replaceSelection(QTextCursor &c, const QString &text);
     void applyFormat(const QTextCharFormat &format);
     void formatEmptyDocument();
+    void replaceAll(const QString &text, bool undoable);
+    void undoRedo(bool back);
     void breakLineSeparators();
     void pauseLayout();
     void resumeLayout();

@@ -151,5 +151,6 @@ TStatInfo ComputeStatInfo(const TTagInfo &tag, const QString &text)
     CountFrequencies(segments, entries, "ByFreq", true);
     info.DistinctCount = int(entries.size());
     info.FreqList = FormatFreqList(entries);
+    info.Entries = std::move(entries);
     return info;
 }

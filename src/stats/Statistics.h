@@ -7,17 +7,6 @@
 
 #include "codelist/TagInfo.h"
 
-struct TStatInfo {
-    QByteArray Name;     // the code's name
-    QByteArray TagText;  // BeginTag + "..." + EndTag
-    QByteArray ColorHex;
-    int SegmentCount = 0;
-    int DistinctCount = 0;
-    QString FreqList;    // HTML fragment
-};
-using TStatArray = QList<TStatInfo>;
-extern TStatArray Stats;
-
 // One distinct segment text and how often it occurs. Text and count are kept
 // apart, so a text with "=" keeps its count.
 struct TFreqEntry {
@@ -25,6 +14,18 @@ struct TFreqEntry {
     int Count = 0;
 };
 using TEntryList = QList<TFreqEntry>;
+
+struct TStatInfo {
+    QByteArray Name;     // the code's name
+    QByteArray TagText;  // BeginTag + "..." + EndTag
+    QByteArray ColorHex;
+    int SegmentCount = 0;
+    int DistinctCount = 0;
+    QString FreqList;    // HTML fragment
+    TEntryList Entries;  // the distinct segments in FreqList's order
+};
+using TStatArray = QList<TStatInfo>;
+extern TStatArray Stats;
 
 // Appends the trimmed, non-empty text between every BeginTag and the next EndTag
 // (the tags are pattern text). Throws ERegExpr when they form no valid pattern.

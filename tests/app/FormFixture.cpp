@@ -1,8 +1,22 @@
 #include "FormFixture.h"
 
 #include <QFile>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "codelist/TagInfo.h"
+#include "platform/RichEdit.h"
+
+// Format of the character at a CR LF index.
+QTextCharFormat formatAt(TRichEdit *e, int index)
+{
+    QTextCursor c(e->document());
+    c.setPosition(e->DocPos(index));
+    c.setPosition(e->DocPos(index) + 1, QTextCursor::KeepAnchor);
+    return c.charFormat();
+}
+QColor colorAt(TRichEdit *e, int index) { return formatAt(e, index).foreground().color(); }
+double sizeAt(TRichEdit *e, int index) { return formatAt(e, index).fontPointSize(); }
 
 void FormTest::SetUp()
 {

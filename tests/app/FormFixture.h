@@ -1,7 +1,9 @@
 #pragma once
 // Drives the real main window headless: file dialogs and message boxes answer from
 // a script, the fixed files live in a scratch folder.
+#include <QColor>
 #include <QList>
+#include <QTextCharFormat>
 #include <QStringList>
 #include <deque>
 #include <gtest/gtest.h>
@@ -10,6 +12,13 @@
 #include "TestSupport.h"
 #include "app/Dialogs.h"
 #include "app/Unit1.h"
+
+class TRichEdit;
+
+// Format, colour and size of the character at a CR LF index.
+QTextCharFormat formatAt(TRichEdit *e, int index);
+QColor colorAt(TRichEdit *e, int index);
+double sizeAt(TRichEdit *e, int index);
 
 struct FileAnswer {
     QString path;     // empty: the user cancels

@@ -17,17 +17,6 @@ namespace {
 const char *threeCodes = "[Praise]\nabbr=PRS\nbegin=<p>\nend=</p>\ncolor=0000FF\ndescription=x\n"
                          "[-]\nabbr=no\n"
                          "[Blame]\nabbr=BLAME!\nbegin=<b>\nend=</b>\ncolor=FF0000\n";
-
-// Format of the character at a CR LF index.
-QTextCharFormat formatAt(TRichEdit *e, int index)
-{
-    QTextCursor c(e->document());
-    c.setPosition(e->DocPos(index));
-    c.setPosition(e->DocPos(index) + 1, QTextCursor::KeepAnchor);
-    return c.charFormat();
-}
-QColor colorAt(TRichEdit *e, int index) { return formatAt(e, index).foreground().color(); }
-double sizeAt(TRichEdit *e, int index) { return formatAt(e, index).fontPointSize(); }
 } // namespace
 
 TEST_F(FormTest, CodeListBuildsButtonsMenuAndIconsInEntryOrder)
@@ -53,7 +42,11 @@ TEST_F(FormTest, CodeListBuildsButtonsMenuAndIconsInEntryOrder)
     EXPECT_LT(buttons[1]->x(), buttons[2]->x());
 
     const QList<QAction *> items = form->PopMenu->actions();
-    ASSERT_EQ(items.size(), 3);
+    // The code items, then a divider with undo and redo.
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_TRUE(items[3]->isSeparator());
+    EXPECT_EQ(items[4], form->actUndo);
+    EXPECT_EQ(items[5], form->actRedo);
     EXPECT_EQ(items[0]->objectName(), "mi0");
     EXPECT_EQ(items[0]->text(), "Praise(PRS): <p>...</p>");
     EXPECT_TRUE(items[1]->isSeparator());
@@ -64,7 +57,8 @@ TEST_F(FormTest, CodeListBuildsButtonsMenuAndIconsInEntryOrder)
     // A second, shorter list leaves exactly its own buttons and items.
     loadCodes("[Only]\nabbr=ONE\nbegin=<o>\nend=</o>\n");
     EXPECT_EQ(form->tbrTag->Buttons().size(), 1);
-    EXPECT_EQ(form->PopMenu->actions().size(), 1);
+    EXPECT_EQ(form->PopMenu->actions().size(), 1 + 3);
+    EXPECT_EQ(form->PopMenu->actions()[0]->objectName(), "mi0");
     EXPECT_EQ(form->imglstTag.size(), 1);
     EXPECT_EQ(form->tbrTag->findChildren<QToolButton *>().size(), 1);
 }
@@ -188,7 +182,8 @@ TEST_F(FormTest, LoadEndingOnAnErrorLeavesNoStaleButtons)
     EXPECT_TRUE(messages[0].contains("is not a valid integer value")) << messages[0].toStdString();
     EXPECT_EQ(Tags.size(), 2);
     EXPECT_LE(form->tbrTag->Buttons().size(), Tags.size());
-    EXPECT_LE(form->PopMenu->actions().size(), Tags.size());
+    // The menu ends with a divider, Undo and Redo.
+    EXPECT_LE(form->PopMenu->actions().size() - 3, Tags.size());
 }
 
 TEST_F(FormTest, EmptyCodeListCompletesWithAnEmptyPanel)
@@ -198,6 +193,6 @@ TEST_F(FormTest, EmptyCodeListCompletesWithAnEmptyPanel)
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(form->plTag->isVisible());
     EXPECT_TRUE(form->tbrTag->Buttons().isEmpty());
-    EXPECT_TRUE(form->PopMenu->actions().isEmpty());
+    EXPECT_EQ(form->PopMenu->actions().size(), 3); // the divider, Undo and Redo only
     EXPECT_TRUE(form->btnAutoTag->isEnabled());
 }

@@ -1,5 +1,6 @@
 // The Statistics command on the real window.
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -8,10 +9,12 @@
 #include "stats/Statistics.h"
 
 namespace {
-// Stands in for the system's viewer.
+// Stands in for the system's viewer while it lives.
 class Viewer : public QObject {
     Q_OBJECT
 public:
+    Viewer() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~Viewer() override { QDesktopServices::unsetUrlHandler("file"); }
     QList<QUrl> opened;
 public slots:
     void open(const QUrl &url) { opened << url; }
@@ -21,11 +24,9 @@ public slots:
 TEST_F(FormTest, StatisticsWritesTheReportThenOpensIt)
 {
     Viewer viewer;
-    QDesktopServices::setUrlHandler("file", &viewer, "open");
     open(writeFile("a.txt", "<p>one</p> <p>One</p> <p>two</p>"));
     loadCodes("[Praise]\nbegin=<p>\nend=</p>\ncolor=00FF00\n[-]\n[Empty]\nbegin=<e>\nend=</e>\n");
     form->btnStatClick();
-    QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].endsWith(" second(s) used.")) << messages[0].toStdString();
     ASSERT_EQ(Stats.size(), 2);
@@ -60,6 +61,33 @@ TEST_F(FormTest, StatisticsWithFaultyTagsEndsInTheErrorReport)
     form->btnStatClick();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_NE(messages[0], "Failed!");
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(FormTest, StatisticsAlsoWritesTheTableForSpreadsheets)
+{
+    Viewer viewer;
+    open(writeFile("a.txt", "<p>\xE7\x94\xB2, \"\xE4\xB9\x99\"</p> <p>two\r\nlines</p> <p>\xE7\x94\xB2, \"\xE4\xB9\x99\"</p>"));
+    loadCodes("[Praise]\nbegin=<p>\nend=</p>\n[Empty]\nbegin=<e>\nend=</e>\n");
+    form->btnStatClick();
+    EXPECT_EQ(ReadBytes(dir.path("result.csv")), "\xEF\xBB\xBF"
+                                                 "No.,Code,Tags,Segment,Count,Segments,Distinct\r\n"
+                                                 "1,Praise,<p>...</p>,\"\xE7\x94\xB2, \"\"\xE4\xB9\x99\"\"\",2,3,2\r\n"
+                                                 "1,Praise,<p>...</p>,\"two\r\nlines\",1,3,2\r\n"
+                                                 "2,Empty,<e>...</e>,,0,0,0\r\n");
+    EXPECT_EQ(viewer.opened.size(), 1);
+}
+
+TEST_F(FormTest, StatisticsTableThatCannotBeWrittenEndsInTheErrorReport)
+{
+    Viewer viewer;
+    open(writeFile("a.txt", "<p>one</p>"));
+    loadCodes("[Praise]\nbegin=<p>\nend=</p>\n");
+    QDir().mkpath(dir.path("result.csv")); // a folder where the file should go
+    form->btnStatClick();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("result.csv")) << messages[0].toStdString();
+    EXPECT_TRUE(viewer.opened.isEmpty());
     EXPECT_TRUE(form->isEnabled());
 }
 

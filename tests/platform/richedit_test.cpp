@@ -187,6 +187,41 @@ TEST_F(RichEditTest, FormattingRaisesNoChangeAndAddsNoUndoStep)
     EXPECT_FALSE(ed.document()->isUndoAvailable());
 }
 
+TEST_F(RichEditTest, ReplaceAllTextIsOneStepThatUndoesWithItsFormats)
+{
+    ed.SetText("one two");
+    ed.Select(4, 3);
+    ed.SetSelText("<n>two</n>");
+    ed.Select(4, 10);
+    ed.SetSelColor(kRed);
+    ed.ReplaceAllText("one <n>two</n>"); // the same text: no step
+    ed.ReplaceAllText("new\r\ntext");
+    EXPECT_EQ(ed.Text(), "new\r\ntext");
+    EXPECT_NE(colorAt(0), kRed); // plain text in the default format
+    ed.Select(0, 3);
+    ed.SetSelColor(kBlue); // joins the replacement's step
+
+    changes = 0;
+    ed.Undo();
+    EXPECT_EQ(ed.Text(), "one <n>two</n>");
+    EXPECT_EQ(colorAt(5), kRed);
+    EXPECT_EQ(changes, 1);
+    ed.Redo();
+    EXPECT_EQ(ed.Text(), "new\r\ntext");
+    EXPECT_EQ(colorAt(0), kBlue);
+    EXPECT_EQ(changes, 2);
+    ed.Undo();
+    ed.Undo();
+    EXPECT_EQ(ed.Text(), "one two");
+    EXPECT_FALSE(ed.CanUndo());
+    ed.Redo();
+    ed.Redo();
+    EXPECT_EQ(ed.Text(), "new\r\ntext");
+    EXPECT_FALSE(ed.CanRedo());
+    ed.ClearUndo();
+    EXPECT_FALSE(ed.CanUndo());
+}
+
 TEST_F(RichEditTest, FormatBatchShowsTheLastSelectionAtItsEnd)
 {
     ed.SetText("aa bb cc");

@@ -1,0 +1,51 @@
+#include "stats/Csv.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+#include "platform/CodePage.h"
+#include "platform/TextFile.h"
+
+namespace {
+
+QString field(const QString &text)
+{
+    static const QString special = QStringLiteral(",\"\r\n");
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return special.contains(c); }))
+        return text;
+    QString quoted = text;
+    quoted.replace('"', QLatin1String("\"\""));
+    return '"' + quoted + '"';
+}
+
+void appendRow(QString &out, const QStringList &fields)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += field(fields[i]);
+    }
+    out += QLatin1String("\r\n");
+}
+
+} // namespace
+
+QByteArray FormatCsv(const TStatArray &stats)
+{
+    QString out;
+    appendRow(out, {QStringLiteral("No."), QStringLiteral("Code"), QStringLiteral("Tags"), QStringLiteral("Segment"),
+                    QStringLiteral("Count"), QStringLiteral("Segments"), QStringLiteral("Distinct")});
+    for (qsizetype n = 0; n < stats.size(); ++n) {
+        const TStatInfo &s = stats[n];
+        const QStringList code = {QString::number(n + 1), FromAnsi(s.Name), FromAnsi(s.TagText)};
+        const QStringList totals = {QString::number(s.SegmentCount), QString::number(s.DistinctCount)};
+        if (s.Entries.isEmpty())
+            appendRow(out, code + QStringList{QString(), QStringLiteral("0")} + totals);
+        for (const TFreqEntry &e : s.Entries)
+            appendRow(out, code + QStringList{e.Text, QString::number(e.Count)} + totals);
+    }
+    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+void WriteCsv(const TStatArray &stats, const QString &path) { WriteWholeFile(path, FormatCsv(stats)); }
