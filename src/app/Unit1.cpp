@@ -75,6 +75,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     EnsureResources();
     setupUi(this);
     tbrMenu->setStyleSheet(QStringLiteral("QToolButton { min-width: 60px; min-height: 35px; }"));
+    // The command bar shows no hints: its captions say it all.
+    for (QToolButton *b : tbrMenu->findChildren<QToolButton *>())
+        b->installEventFilter(this);
 
     const int widths[3] = {100, 100, 50};
     for (int i = 0; i < 3; ++i) {
@@ -162,6 +165,13 @@ TForm1::~TForm1()
 {
     if (Form1 == this)
         Form1 = nullptr;
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && watched->parent() == tbrMenu)
+        return true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QString TForm1::Panel(int i) const { return panels[i]->text(); }
