@@ -294,13 +294,15 @@ TEST_F(FormTest, MissingOrDamagedDefaultIconIsReported)
 {
     open(writeFile("a.txt", "keep me"));
     const QString ico = dir.path("default.ico");
+    // One 16x16 entry claiming a huge image at offset 22, then a few bytes of junk.
+    static const char brokenIcon[] = "\0\0\1\0\1\0\x10\x10\0\0\1\0 \0\xff\xff\xff\x7f\x16\0\0\0junk";
     struct Case {
         const char *what;
         std::optional<QByteArray> bytes; // none: missing
     } cases[] = {
         {"missing", std::nullopt},
         {"not an icon", QByteArray("GIF89a garbage")},
-        {"icon header, broken body", QByteArray("\0\0\1\0\1\0\x10\x10\0\0\1\0 \0\xff\xff\xff\x7f\x16\0\0\0junk", 30)},
+        {"icon header, broken body", QByteArray(brokenIcon, sizeof brokenIcon - 1)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
