@@ -99,7 +99,8 @@ public:
     {
         const size_t count = ranges.size();
         for (size_t i = 0; i < count; ++i) {
-            auto [lo, hi] = ranges[i];
+            // Plain copies: clang 14 cannot capture structured bindings.
+            const char16_t lo = ranges[i].first, hi = ranges[i].second;
             auto mirror = [&](char16_t from, char16_t to, int shift) {
                 const char16_t a = std::max(lo, from), b = std::min(hi, to);
                 if (a <= b)
