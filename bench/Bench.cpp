@@ -517,6 +517,16 @@ long procStatusKb(const char *field)
     return -1;
 }
 
+// Peak since the last call, then the peak is reset to the current size.
+long stepPeakKb()
+{
+    const long peak = procStatusKb("VmHWM:");
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+    return peak;
+}
+
 long rssKb()
 {
     malloc_trim(0);
@@ -542,29 +552,41 @@ int memoryRun(int size)
     }
     const TTagArray tags = readTags(dir + "/codes.ini");
     const long beforeLoad = rssKb();
+    stepPeakKb(); // the generator's own peak is not the program's
+    long peak = beforeLoad;
+    QStringList steps;
+    auto step = [&](const char *name) {
+        flushEvents();
+        const long p = stepPeakKb();
+        peak = std::max(peak, p);
+        steps << QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(p * 1024.0 / chars, 0, 'f', 1);
+    };
     LoadDocument(editor, dir + "/doc.txt");
-    flushEvents();
+    step("open");
     const long loaded = rssKb();
     HighlightTags(tags, editor);
-    flushEvents();
+    step("highlight");
     const long highlighted = rssKb();
     AutoTag(tags, editor);
+    step("autocode");
     HighlightTags(tags, editor);
-    flushEvents();
+    step("highlight");
     TStatArray stats;
     for (const TTagInfo &tag : tags)
         if (counted(tag))
             stats.append(ComputeStatInfo(tag, editor.Text()));
     QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/res/result.tpl"), dir + "/result.tpl");
     WriteReport(stats, dir + "/result.tpl", dir + "/result.htm");
+    step("statistics");
     SaveDocument(editor, dir + "/doc.rtf", stRichText);
+    step("save rtf");
     LoadDocument(editor, dir + "/doc.rtf");
-    flushEvents();
-    const long peak = procStatusKb("VmHWM:");
+    step("open rtf");
     std::printf("memory %d chars: peak %.1f MB = %.1f bytes/char (%.1f above the empty window); "
                 "editor alone: loaded %.1f, highlighted %.1f bytes/char\n",
                 chars, peak / 1024.0, peak * 1024.0 / chars, (peak - base) * 1024.0 / chars,
                 (loaded - beforeLoad) * 1024.0 / chars, (highlighted - beforeLoad) * 1024.0 / chars);
+    std::printf("  peak per step, bytes/char: %s\n", qPrintable(steps.join(QLatin1String(", "))));
     return 0;
 }
 
@@ -612,6 +634,7 @@ int main(int argc, char **argv)
                         b[i].op / a[i].op <= 12 ? "ok" : "MISSED");
     }
     std::printf("\n");
+    std::fflush(stdout);
     for (int size : sizes) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
