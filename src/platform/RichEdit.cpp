@@ -22,23 +22,33 @@ bool isBlockSeparator(QChar c)
 }
 
 // Every kind of line break becomes '\n', which the cursor turns into a paragraph break.
+// Runs without a break are copied whole: documents are long, lines are short.
 QString normalizeBreaks(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == '\r') {
-            if (i + 1 < n && text[i + 1] == '\n')
+    const QChar *in = text.constData();
+    qsizetype i = 0;
+    while (i < n && in[i] != u'\r' && in[i] != QChar::LineSeparator)
+        ++i;
+    if (i == n)
+        return text;
+    QString out(n, Qt::Uninitialized);
+    QChar *o = out.data();
+    std::copy(in, in + i, o);
+    qsizetype w = i;
+    for (; i < n; ++i) {
+        const QChar c = in[i];
+        if (c == u'\r') {
+            if (i + 1 < n && in[i + 1] == u'\n')
                 ++i;
-            out.append('\n');
+            o[w++] = u'\n';
         } else if (c == QChar::LineSeparator) {
-            out.append('\n');
+            o[w++] = u'\n';
         } else {
-            out.append(c);
+            o[w++] = c;
         }
     }
+    out.truncate(w);
     return out;
 }
 
@@ -109,6 +119,18 @@ public:
         QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
     }
 
+    // The block found by the last index lookup: lookups mostly come in ascending
+    // order (a pass of matches), so the next one walks on from here.
+    struct Hint {
+        QTextBlock block;
+        int number = 0;
+        int index = 0; // CR LF index of the block's start
+        int pos = 0;   // its document position
+        int chars = -1;
+        int blocks = -1;
+    } hint;
+    void forgetHint() { hint.chars = -1; }
+
 private:
     int paused = 0;
     bool missed = false;
@@ -142,6 +164,8 @@ TRichEdit::TRichEdit(QWidget *parent) : QPlainTextEdit(parent)
 
 void TRichEdit::contentsChange(int, int charsRemoved, int charsAdded)
 {
+    if (!formatting)
+        editLayout->forgetHint();
     // Our own attribute changes come here too, with as many characters "removed"
     // as "added"; they leave the text alone.
     if (formatting || (charsRemoved == 0 && charsAdded == 0))
@@ -193,6 +217,23 @@ int TRichEdit::DocPos(int index) const
     const int len = TextLength();
     const int i = std::clamp(index, 0, len);
     const int blocks = doc->blockCount();
+    TEditLayout::Hint &hint = editLayout->hint;
+    if (hint.chars == doc->characterCount() && hint.blocks == blocks && hint.block.isValid() && i >= hint.index) {
+        // Walk on a few blocks from the last answer; farther away, search.
+        TEditLayout::Hint h = hint;
+        for (int step = 0; step < 64; ++step) {
+            const int next = h.index + h.block.length() + 1;
+            const QTextBlock nb = h.block.next();
+            if (!nb.isValid() || next > i) {
+                hint = h;
+                return h.pos + std::min(i - h.index, h.block.length());
+            }
+            h.pos += h.block.length();
+            h.block = nb;
+            ++h.number;
+            h.index = next;
+        }
+    }
     // Block b starts at index position(b) + b: find the last one at or before i.
     auto startOf = [doc](int b) { return doc->findBlockByNumber(b).position() + b; };
     int lo = 0;
@@ -230,6 +271,7 @@ int TRichEdit::DocPos(int index) const
     }
     const QTextBlock b = doc->findBlockByNumber(lo);
     const int offset = i - (b.position() + lo);
+    hint = {b, lo, b.position() + lo, b.position(), doc->characterCount(), blocks};
     // offset == length() is the LF of the break: that is the next block's start.
     return b.position() + std::min(offset, b.length());
 }
@@ -343,28 +385,49 @@ void TRichEdit::Clear()
     document()->setUndoRedoEnabled(false);
     document()->clear();
     document()->setUndoRedoEnabled(undo);
+    editLayout->forgetHint();
     formatEmptyDocument();
 }
 
 QString TRichEdit::NormalizedText(const QString &text)
 {
-    bool plain = true;
-    for (QChar c : text)
-        if (c == '\r' || c == '\n' || c == QChar::LineSeparator || isBlockSeparator(c)) {
-            plain = false;
-            break;
+    // Mostly the text is already so (every break a CR LF): then it is returned as is.
+    const qsizetype n = text.size();
+    const QChar *in = text.constData();
+    bool normal = true;
+    qsizetype breaks = 0; // after normalizing
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = in[i];
+        if (c.unicode() > 0x0D && c != QChar::LineSeparator && !isBlockSeparator(c))
+            continue;
+        if (c == u'\r') {
+            ++breaks;
+            if (i + 1 < n && in[i + 1] == u'\n')
+                ++i;
+            else
+                normal = false;
+        } else if (c == u'\n' || c == QChar::LineSeparator || isBlockSeparator(c)) {
+            ++breaks;
+            normal = false;
         }
-    if (plain)
-        return text;
-    const QString breaks = normalizeBreaks(text);
-    QString out;
-    out.reserve(breaks.size() + breaks.size() / 16);
-    for (QChar c : breaks) {
-        if (c == '\n' || isBlockSeparator(c))
-            out.append(QLatin1String("\r\n"));
-        else
-            out.append(c);
     }
+    if (normal)
+        return text;
+    QString out(n + breaks, Qt::Uninitialized); // at most: every break may double
+    QChar *o = out.data();
+    qsizetype w = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = in[i];
+        if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator || isBlockSeparator(c)) {
+            if (c == u'\r' && i + 1 < n && in[i + 1] == u'\n')
+                ++i;
+            o[w++] = u'\r';
+            o[w++] = u'\n';
+        } else {
+            o[w++] = c;
+        }
+    }
+    out.truncate(w);
     return out;
 }
 
@@ -562,6 +625,7 @@ void TRichEdit::LoadRichText(const QByteArray &bytes)
             edit->resumeLayout();
         }
     } restore{this, undo};
+    editLayout->forgetHint();
     ReadRtf(bytes, *doc);
     // One kind of line break only, so that every break is a CR LF in the text.
     breakLineSeparators();

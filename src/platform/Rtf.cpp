@@ -32,20 +32,15 @@ public:
 
     QByteArray write()
     {
-        body.reserve(doc.characterCount() + 256);
-        bool first = true;
-        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-            if (!first)
-                body += "\\par\n";
-            first = false;
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment fragment = it.fragment();
-                setFormat(runFormat(fragment.charFormat()));
-                text(fragment.text());
-            }
-        }
+        // The tables go before the text: collect them first, so that the text is
+        // written once, straight behind them (a 10 MB document makes a long body).
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                runFormat(it.fragment().charFormat());
 
-        QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\uc1";
+        QByteArray &out = body;
+        out.reserve(doc.characterCount() + doc.characterCount() / 2 + 1024);
+        out += "{\\rtf1\\ansi\\ansicpg1252\\uc1";
         if (!fonts.isEmpty()) {
             out += "{\\fonttbl";
             for (qsizetype i = 0; i < fonts.size(); ++i) {
@@ -64,10 +59,20 @@ public:
             out += '}';
         }
         out += "{\\*\\generator Velmora 1.1;}\n\\pard\\plain ";
-        out.reserve(out.size() + body.size() + 1);
-        out += body;
-        out += '}';
-        return out;
+
+        bool first = true;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            if (!first)
+                body += "\\par\n";
+            first = false;
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                setFormat(runFormat(fragment.charFormat()));
+                text(fragment.text());
+            }
+        }
+        body += '}';
+        return std::move(body);
     }
 
 private:
