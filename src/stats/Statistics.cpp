@@ -82,7 +82,8 @@ void CountFrequencies(const QStringList &segments, TEntryList &entries, const QB
         }
     }
 
-    const TCollation collation(true);
+    // Made once: setting up the user locale's collator costs more than a small code's sort.
+    static const TCollation collation(true);
     std::vector<QCollatorSortKey> sortKeys;
     sortKeys.reserve(found.size());
     for (const TFreqEntry &e : found)
