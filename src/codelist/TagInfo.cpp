@@ -26,17 +26,6 @@ bool equalsIgnoringCase(const QByteArray &a, const char *b)
     return true;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // RRGGBB written in the file becomes BBGGRR, so red lands in the low byte.
 qint32 ConvertColor(const QByteArray &hex)
 {
@@ -44,7 +33,7 @@ qint32 ConvertColor(const QByteArray &hex)
     qint32 n = 0;
     bool ok = rearranged.size() == 6;
     for (char c : rearranged) {
-        int d = hexDigit(c);
+        int d = HexDigitValue(c);
         ok = ok && d >= 0;
         n = n * 16 + std::max(d, 0);
     }

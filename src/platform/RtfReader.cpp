@@ -1,4 +1,5 @@
 #include "platform/RtfReader.h"
+#include "platform/Strings.h"
 
 #include <QColor>
 #include <QFont>
@@ -185,17 +186,6 @@ const std::unordered_map<std::string_view, KwInfo> &keywords()
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 struct Font {
     QString name;
     int codePage = 0; // 0: the document's code page
@@ -288,11 +278,11 @@ private:
         }
         c.symbol = *p++;
         if (c.symbol == '\'') {
-            int hi = p < end ? hexValue(*p) : -1;
+            int hi = p < end ? HexDigitValue(*p) : -1;
             if (hi < 0)
                 return c;
             ++p;
-            int lo = p < end ? hexValue(*p) : -1;
+            int lo = p < end ? HexDigitValue(*p) : -1;
             if (lo < 0)
                 return c;
             ++p;

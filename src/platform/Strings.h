@@ -35,3 +35,15 @@ inline bool IsBlank(const QByteArray &s)
             return false;
     return true;
 }
+
+// Value of a hexadecimal digit in either case, or -1.
+inline int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
