@@ -506,7 +506,10 @@ void TRichEdit::applyFormat(const QTextCharFormat &format)
     }
     QTextDocument *doc = document();
     ++formatting;
-    if (doc->isUndoAvailable()) {
+    if (!joinedStep.isNull() || batchUnrecorded) {
+        // The batch has already settled how its formats are recorded.
+        c.mergeCharFormat(format);
+    } else if (doc->isUndoAvailable()) {
         // Part of the last edit's undo step: no step of its own, history kept.
         c.joinPreviousEditBlock();
         c.mergeCharFormat(format);
@@ -657,6 +660,16 @@ void TRichEdit::BeginFormatBatch()
         return;
     batchCursor = textCursor();
     pauseLayout();
+    // All of a batch's formats join the last edit's step at once, instead of
+    // reopening that step for every change.
+    if (document()->isUndoAvailable()) {
+        joinedStep = QTextCursor(document());
+        joinedStep.joinPreviousEditBlock();
+    } else if (document()->isUndoRedoEnabled()) {
+        // Nothing to undo: switching recording off once costs nothing, per change a lot.
+        document()->setUndoRedoEnabled(false);
+        batchUnrecorded = true;
+    }
 }
 
 void TRichEdit::EndFormatBatch()
@@ -665,6 +678,16 @@ void TRichEdit::EndFormatBatch()
         return;
     const QTextCursor c = batchCursor;
     batchCursor = QTextCursor();
+    if (!joinedStep.isNull()) {
+        ++formatting;
+        joinedStep.endEditBlock();
+        joinedStep = QTextCursor();
+        --formatting;
+    }
+    if (batchUnrecorded) {
+        document()->setUndoRedoEnabled(true);
+        batchUnrecorded = false;
+    }
     resumeLayout();
     setTextCursor(c);
 }

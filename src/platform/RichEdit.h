@@ -121,6 +121,8 @@ private:
     int formatting = 0; // inside our own attribute changes
     int batchDepth = 0;
     QTextCursor batchCursor;
+    QTextCursor joinedStep; // holds the last edit's undo step open for a batch
+    bool batchUnrecorded = false; // a batch on a fresh history records nothing
     TEditLayout *editLayout = nullptr;
     int layoutPaused = 0;
     int defaultColor = 0;
