@@ -75,6 +75,10 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     EnsureResources();
     setupUi(this);
     tbrMenu->setStyleSheet(QStringLiteral("QToolButton { min-width: 60px; min-height: 35px; }"));
+    int gap = 0;
+    for (QAction *a : tbrMenu->actions())
+        if (a->isSeparator())
+            a->setObjectName(QStringLiteral("ToolButton%1").arg(++gap));
     // The command bar shows no hints: its captions say it all.
     for (QToolButton *b : tbrMenu->findChildren<QToolButton *>())
         b->installEventFilter(this);
