@@ -103,6 +103,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     StatusBar1->addPermanentWidget(progress);
     StatusBar1->setFixedHeight(std::max(19, StatusBar1->sizeHint().height()));
 
+    executeTag = [this](QObject *sender) { actionTagExecute(sender); };
     PopMenu = new QMenu(this);
     PopMenu->setObjectName(QStringLiteral("PopMenu"));
     actionTag = new QAction(this);
@@ -190,7 +191,7 @@ void TForm1::buildPopMenu(const TTagArray &list)
     // the window and come back after them, so item i still stands for entry i.
     PopMenu->removeAction(actUndo);
     PopMenu->removeAction(actRedo);
-    BuildTagMenu(list, imglstTag, PopMenu, [this](QObject *sender) { actionTagExecute(sender); });
+    BuildTagMenu(list, imglstTag, PopMenu, executeTag);
     PopMenu->addSeparator()->setVisible(!list.isEmpty());
     PopMenu->addAction(actUndo);
     PopMenu->addAction(actRedo);
@@ -238,7 +239,7 @@ void TForm1::btnLoadTagClick()
         ReadTagList(*TagIniFile, Tags);
         LoadTagImages(Tags, imglstTag);
         buildPopMenu(Tags);
-        BuildTagToolBar(Tags, imglstTag, tbrTag, [this](QObject *sender) { actionTagExecute(sender); });
+        BuildTagToolBar(Tags, imglstTag, tbrTag, executeTag);
         SetPanel(1, QFileInfo(path).fileName());
         HighlightTags(Tags, *rdtText);
         Timer1->start();

@@ -3,6 +3,7 @@
 // word, panel 1 the loaded code list's file name, panel 2 the document's path with
 // "*" while there are unsaved changes.
 #include <QIcon>
+#include <functional>
 #include <QList>
 #include <QMainWindow>
 
@@ -63,6 +64,8 @@ private:
     void updateLoadTagButton();
     void buildPopMenu(const TTagArray &list);
     void popupMenu(const QPoint &pos);
+    // The click handler of every code button and code menu item.
+    std::function<void(QObject *)> executeTag;
     QLabel *panels[3];
     QProgressBar *progress; // shown while Auto Code or Statistics runs
     std::unique_ptr<TFileDialog> openDialog, saveDialog;

@@ -47,6 +47,8 @@ QByteArray AnsiCodeSet() { return codeSetOverride.isEmpty() ? localeCodeSet() : 
 
 void SetAnsiCodeSet(const QByteArray &codeSet) { codeSetOverride = codeSet; }
 
+bool AnsiIsUtf8() { return isUtf8(AnsiCodeSet()); }
+
 QByteArray ToAnsi(const QString &text)
 {
     const QByteArray cs = AnsiCodeSet();

@@ -7,6 +7,8 @@
 
 // Name of the code set in use, for example "UTF-8" or "GB18030".
 QByteArray AnsiCodeSet();
+// True when the code set is UTF-8, which holds every character.
+bool AnsiIsUtf8();
 // Replace the code set (tests, and the odd user locale); empty restores the locale's.
 void SetAnsiCodeSet(const QByteArray &codeSet);
 

@@ -15,12 +15,6 @@ TStatArray Stats;
 
 namespace {
 
-bool codeSetIsUtf8()
-{
-    const QByteArray cs = AnsiCodeSet().toUpper();
-    return cs == "UTF-8" || cs == "UTF8";
-}
-
 // Segments are told apart by their code page text, byte for byte, with only A-Z
 // folded when case is ignored: texts that the code page turns into the same bytes
 // count as one. UTF-8 holds every character, so there the text itself serves (its
@@ -64,7 +58,7 @@ void CountFrequencies(const QStringList &segments, TEntryList &entries, const QB
 {
     if (segments.isEmpty())
         return;
-    const bool utf8 = codeSetIsUtf8();
+    const bool utf8 = AnsiIsUtf8();
     TEntryList found;
     QList<QString> keys;
     QHash<QString, int> slotOf; // key -> index in found, plus one
