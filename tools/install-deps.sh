@@ -5,7 +5,8 @@ set -euo pipefail
 pkgs=(build-essential cmake pkg-config git
       qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
       libpcre2-dev libgtest-dev libbenchmark-dev
-      fonts-wqy-microhei fontconfig)
+      fonts-wqy-microhei fontconfig
+      xvfb)
 pkgs+=("$@")
 missing=()
 for p in "${pkgs[@]}"; do

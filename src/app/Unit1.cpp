@@ -13,6 +13,9 @@
 #include <QUrl>
 
 #include "app/About.h"
+#include "app/BusyWindow.h"
+#include "app/ExchangeCommands.h"
+#include "app/StudyCommands.h"
 #include "app/Dialogs.h"
 #include "app/DocumentFiles.h"
 #include "app/FindDialog.h"
@@ -32,43 +35,6 @@
 
 TForm1 *Form1 = nullptr;
 
-namespace {
-
-// Disables the window for a command's duration and shows that work is going on;
-// enabled again however the command ends.
-class BusyWindow {
-public:
-    // progress: a bar beside the three panels, so none of them loses its text.
-    BusyWindow(QWidget *w, QProgressBar *progress, const QString &what) : w(w), progress(progress)
-    {
-        w->setEnabled(false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        progress->setFormat(what);
-        progress->setRange(0, 0);
-        progress->show();
-    }
-    ~BusyWindow()
-    {
-        Idle();
-        w->setEnabled(true);
-    }
-    // The work is done but the window stays disabled (a message box is up).
-    void Idle()
-    {
-        if (!busy)
-            return;
-        busy = false;
-        progress->hide();
-        QApplication::restoreOverrideCursor();
-    }
-
-private:
-    QWidget *w;
-    QProgressBar *progress;
-    bool busy = true;
-};
-
-} // namespace
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
@@ -156,6 +122,16 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     connect(rdtText->document(), &QTextDocument::undoAvailable, actUndo, &QAction::setEnabled);
     connect(rdtText->document(), &QTextDocument::redoAvailable, actRedo, &QAction::setEnabled);
     buildPopMenu({});
+
+    // The drop-down at the end of the command bar: commands over several documents
+    // and exchange with other tools.
+    mnuStudy = new QMenu(this);
+    mnuStudy->setObjectName(QStringLiteral("mnuStudy"));
+    btnStudy->setMenu(mnuStudy);
+    if (auto *b = qobject_cast<QToolButton *>(tbrMenu->widgetForAction(btnStudy)))
+        b->setPopupMode(QToolButton::InstantPopup);
+    AddStudyCommands(*this, *mnuStudy);
+    AddExchangeCommands(*this, *mnuStudy);
 
     // Shortcuts a desktop user expects; the captions stay as they are.
     btnOpen->setShortcut(QKeySequence::Open);
@@ -296,7 +272,7 @@ void TForm1::Timer1Timer()
 void TForm1::btnAutoTagClick()
 {
     RunCommand([&] {
-        BusyWindow busy(this, progress, QStringLiteral("Auto Code"));
+        TBusyWindow busy(this, progress, QStringLiteral("Auto Code"));
         AutoTag(Tags, *rdtText);
         if (!Tags.isEmpty())
             HighlightTags(Tags, *rdtText);
@@ -404,7 +380,7 @@ void TForm1::btnStatClick()
     RunCommand([&] {
         QElapsedTimer clock;
         clock.start();
-        BusyWindow busy(this, progress, QStringLiteral("Statistics"));
+        TBusyWindow busy(this, progress, QStringLiteral("Statistics"));
         Stats.clear();
         const TTagArray tags = Tags;
         for (const TTagInfo &tag : tags) {

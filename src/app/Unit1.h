@@ -36,7 +36,12 @@ public:
     QAction *actUndo;
     QAction *actRedo;
 
+    // The drop-down menu of the last command-bar button (btnStudy).
+    QMenu *mnuStudy;
+
     QString Panel(int i) const;
+    // The bar beside the panels that shows a command's progress (see TBusyWindow).
+    QProgressBar *Progress() const { return progress; }
     void SetPanel(int i, const QString &text);
 
 public slots:

@@ -34,7 +34,7 @@ TEST_F(FormTest, StartsWithOnlyOpenAndAboutAvailable)
     QStringList captions;
     for (QAction *a : form->tbrMenu->actions())
         captions << (a->isSeparator() ? "|" : a->text());
-    EXPECT_EQ(captions.join(","), "Open File,|,Code List,Auto Code,|,Save,Statistics,Search,|,About,|");
+    EXPECT_EQ(captions.join(","), "Open File,|,Code List,Auto Code,|,Save,Statistics,Search,|,About,|,Study");
 }
 
 // Every encoding a .txt may come in gives the same text.

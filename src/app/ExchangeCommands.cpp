@@ -1,0 +1,3 @@
+#include "app/ExchangeCommands.h"
+
+void AddExchangeCommands(TForm1 &, QMenu &) {}

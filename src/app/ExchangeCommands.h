@@ -1,0 +1,6 @@
+#pragma once
+// Exchange with other analysis tools, in the command bar's drop-down.
+class QMenu;
+class TForm1;
+
+void AddExchangeCommands(TForm1 &form, QMenu &menu);

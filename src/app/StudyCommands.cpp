@@ -1,0 +1,3 @@
+#include "app/StudyCommands.h"
+
+void AddStudyCommands(TForm1 &, QMenu &) {}

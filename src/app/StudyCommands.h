@@ -1,0 +1,6 @@
+#pragma once
+// Commands over a whole study's documents, in the command bar's drop-down.
+class QMenu;
+class TForm1;
+
+void AddStudyCommands(TForm1 &form, QMenu &menu);
