@@ -1,6 +1,7 @@
 #include "app/DocumentFiles.h"
 
 #include "platform/CodePage.h"
+#include "platform/DocumentText.h"
 #include "platform/Errors.h"
 #include "platform/RichEdit.h"
 #include "platform/TextFile.h"
@@ -54,7 +55,7 @@ QString FolderPart(const QString &path)
 bool LoadDocument(TRichEdit &editor, const QString &path)
 {
     const QByteArray bytes = ReadWholeFile(path);
-    const bool plain = path.contains(QLatin1String(".txt"));
+    const bool plain = IsPlainTextPath(path);
     const QStringList lines = plain ? SplitLines(DecodeTextFile(bytes)) : QStringList();
     editor.Clear();
     editor.SetDefaultTextColor(0);

@@ -1,0 +1,30 @@
+#include "platform/DocumentText.h"
+
+#include <QTextDocument>
+
+#include "platform/Rtf.h"
+#include "platform/TextFile.h"
+
+bool IsPlainTextPath(const QString &path) { return path.contains(QLatin1String(".txt")); }
+
+QString DocumentText(const QByteArray &bytes, bool plain)
+{
+    if (plain)
+        return JoinLines(SplitLines(DecodeTextFile(bytes)));
+    QTextDocument doc;
+    ReadRtf(bytes, doc);
+    // Paragraph ends, frame marks and line separators all break lines in the editor.
+    QString text = doc.toRawText();
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator || u == 0xFDD0 || u == 0xFDD1)
+            out.append(QLatin1String("\r\n"));
+        else
+            out.append(c);
+    }
+    return out;
+}
+
+QString ReadDocumentText(const QString &path) { return DocumentText(ReadWholeFile(path), IsPlainTextPath(path)); }
