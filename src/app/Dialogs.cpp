@@ -28,8 +28,13 @@ static QStringList nameFilters(const QString &filter)
 
 bool TFileDialog::Execute()
 {
-    if (script && script->fileDialog)
-        return script->fileDialog(*this);
+    if (script && script->fileDialog) {
+        FileNames.clear();
+        const bool chosen = script->fileDialog(*this);
+        if (chosen && FileNames.isEmpty())
+            FileNames = QStringList{FileName};
+        return chosen;
+    }
     if (!dialog) {
         dialog = new QFileDialog(owner);
         dialog->setAcceptMode(kind == Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -37,6 +42,8 @@ bool TFileDialog::Execute()
         dialog->setOption(QFileDialog::DontConfirmOverwrite);
         dialog->setOption(QFileDialog::HideNameFilterDetails);
     }
+    if (kind == Open)
+        dialog->setFileMode(MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     const QStringList filters = nameFilters(Filter);
     if (Filter != shownFilter) {
         dialog->setNameFilters(filters);
@@ -46,7 +53,8 @@ bool TFileDialog::Execute()
         dialog->setDirectory(InitialDir);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
-    FileName = dialog->selectedFiles().first();
+    FileNames = dialog->selectedFiles();
+    FileName = FileNames.first();
     FilterIndex = std::max<int>(1, filters.indexOf(dialog->selectedNameFilter()) + 1);
     return true;
 }

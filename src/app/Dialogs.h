@@ -18,8 +18,12 @@ public:
     QString InitialDir;
     // Entries as "description|pattern|description|pattern".
     QString Filter;
-    // After Execute: the chosen file and the 1-based filter entry.
+    // Open dialogs: let the user choose several files (FileNames).
+    bool MultiSelect = false;
+    // After Execute: the chosen file (the first of several), every chosen file,
+    // and the 1-based filter entry.
     QString FileName;
+    QStringList FileNames;
     int FilterIndex = 1;
     Kind kind;
 

@@ -69,7 +69,7 @@ void LoadTagImages(TTagArray &list, QList<QIcon> &images)
             images.append(LoadIconFile(fi.filePath()));
         } else {
             if (!fallback)
-                fallback = LoadIconFile(ExeDir() + QStringLiteral("default.ico"));
+                fallback = LoadIconFile(FixedFile(QStringLiteral("default.ico")));
             images.append(*fallback);
         }
     }

@@ -184,55 +184,75 @@ void TForm1::popupMenu(const QPoint &pos)
 void TForm1::btnOpenClick()
 {
     RunCommand([&] {
-        OpenDialog1->InitialDir = ExeDir();
+        OpenDialog1->InitialDir = StartDir();
         OpenDialog1->Filter = DocumentFilter;
-        if (OpenDialog1->Execute()) {
-            const QString path = OpenDialog1->FileName;
-            const bool plain = LoadDocument(*rdtText, path);
-            if (plain && !Tags.isEmpty())
-                HighlightTags(Tags, *rdtText);
-            rdtText->ClearUndo();
-            SetPanel(2, path);
-        }
+        if (OpenDialog1->Execute())
+            openDocument(OpenDialog1->FileName);
         updateLoadTagButton();
         SetPanel(0, QStringLiteral("Doc"));
     });
 }
 
+void TForm1::OpenDocumentFile(const QString &path)
+{
+    RunCommand([&] {
+        openDocument(path);
+        updateLoadTagButton();
+        SetPanel(0, QStringLiteral("Doc"));
+    });
+}
+
+void TForm1::openDocument(const QString &path)
+{
+    const bool plain = LoadDocument(*rdtText, path);
+    if (plain && !Tags.isEmpty())
+        HighlightTags(Tags, *rdtText);
+    rdtText->ClearUndo();
+    SetPanel(2, path);
+}
+
 void TForm1::btnLoadTagClick()
 {
     RunCommand([&] {
-        OpenDialog1->InitialDir = ExeDir();
+        OpenDialog1->InitialDir = StartDir();
         OpenDialog1->Filter = QStringLiteral("Tagset File(*.ini)|*.ini");
-        if (!OpenDialog1->Execute())
-            return;
-        const QString path = OpenDialog1->FileName;
-        rdtText->setEnabled(true);
-        TagIniFile = std::make_unique<TIniFile>(path);
-        // Views first lose what the old list gave them, so no button outlives its entry.
-        BuildTagToolBar({}, {}, tbrTag, {});
-        buildPopMenu({});
-        ReadTagList(*TagIniFile, Tags);
-        LoadTagImages(Tags, imglstTag);
-        buildPopMenu(Tags);
-        BuildTagToolBar(Tags, imglstTag, tbrTag, executeTag);
-        SetPanel(1, QFileInfo(path).fileName());
-        HighlightTags(Tags, *rdtText);
-        Timer1->start();
-        plTag->show();
-        btnAutoTag->setEnabled(true);
-        btnSaveAs->setEnabled(true);
-        btnSearch->setEnabled(true);
-        btnStat->setEnabled(true);
-        btnLoadTag->setEnabled(!IsBlank(rdtText->Text()));
-        // A new code list starts a fresh history, as a newly opened document does.
-        rdtText->ClearUndo();
-        SetPanel(0, QStringLiteral("Doc"));
-        QString p2 = Panel(2);
-        const qsizetype star = p2.indexOf('*');
-        if (star >= 0)
-            SetPanel(2, p2.remove(star, 1));
+        if (OpenDialog1->Execute())
+            loadCodeList(OpenDialog1->FileName);
     });
+}
+
+void TForm1::LoadCodeListFile(const QString &path)
+{
+    RunCommand([&] { loadCodeList(path); });
+}
+
+void TForm1::loadCodeList(const QString &path)
+{
+    rdtText->setEnabled(true);
+    TagIniFile = std::make_unique<TIniFile>(path);
+    // Views first lose what the old list gave them, so no button outlives its entry.
+    BuildTagToolBar({}, {}, tbrTag, {});
+    buildPopMenu({});
+    ReadTagList(*TagIniFile, Tags);
+    LoadTagImages(Tags, imglstTag);
+    buildPopMenu(Tags);
+    BuildTagToolBar(Tags, imglstTag, tbrTag, executeTag);
+    SetPanel(1, QFileInfo(path).fileName());
+    HighlightTags(Tags, *rdtText);
+    Timer1->start();
+    plTag->show();
+    btnAutoTag->setEnabled(true);
+    btnSaveAs->setEnabled(true);
+    btnSearch->setEnabled(true);
+    btnStat->setEnabled(true);
+    btnLoadTag->setEnabled(!IsBlank(rdtText->Text()));
+    // A new code list starts a fresh history, as a newly opened document does.
+    rdtText->ClearUndo();
+    SetPanel(0, QStringLiteral("Doc"));
+    QString p2 = Panel(2);
+    const qsizetype star = p2.indexOf('*');
+    if (star >= 0)
+        SetPanel(2, p2.remove(star, 1));
 }
 
 void TForm1::FormClose()
@@ -264,7 +284,7 @@ void TForm1::Timer1Timer()
         if (IsBlank(rdtText->Text()) || IsBlank(Panel(2)))
             return;
         SetPanel(0, QStringLiteral("backup"));
-        SaveDocument(*rdtText, ExeDir() + QStringLiteral("backup.tmp"), stRichText);
+        SaveDocument(*rdtText, OutputFile(QStringLiteral("backup.tmp")), stRichText);
         SetPanel(0, QString());
     });
 }
@@ -305,7 +325,7 @@ void TForm1::btnSaveAsClick()
             return;
         }
         SetPanel(0, QStringLiteral("Saved"));
-        QFile::remove(ExeDir() + QStringLiteral("backup.tmp"));
+        QFile::remove(OutputFile(QStringLiteral("backup.tmp")));
         SetPanel(2, name);
     });
 }
@@ -388,10 +408,10 @@ void TForm1::btnStatClick()
                 continue;
             Stats.append(ComputeStatInfo(tag, rdtText->Text()));
         }
-        const QString report = ExeDir() + QStringLiteral("result.htm");
-        const bool written = WriteReport(Stats, ExeDir() + QStringLiteral("result.tpl"), report);
+        const QString report = OutputFile(QStringLiteral("result.htm"));
+        const bool written = WriteReport(Stats, FixedFile(QStringLiteral("result.tpl")), report);
         if (written)
-            WriteCsv(Stats, ExeDir() + QStringLiteral("result.csv"));
+            WriteCsv(Stats, OutputFile(QStringLiteral("result.csv")));
         busy.Idle();
         if (written) {
             ShowMessage(FormatSeconds(clock.elapsed() / 1000.0) + QStringLiteral(" second(s) used."));

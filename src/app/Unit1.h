@@ -39,6 +39,11 @@ public:
     // The drop-down menu of the last command-bar button (btnStudy).
     QMenu *mnuStudy;
 
+    // Open File and Code List with a file chosen elsewhere (the command line, a
+    // drop): the same rules, panels and errors as through the dialog.
+    void OpenDocumentFile(const QString &path);
+    void LoadCodeListFile(const QString &path);
+
     QString Panel(int i) const;
     // The bar beside the panels that shows a command's progress (see TBusyWindow).
     QProgressBar *Progress() const { return progress; }
@@ -66,6 +71,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void openDocument(const QString &path);
+    void loadCodeList(const QString &path);
     void updateLoadTagButton();
     void buildPopMenu(const TTagArray &list);
     void popupMenu(const QPoint &pos);

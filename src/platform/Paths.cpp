@@ -13,3 +13,9 @@ QString ExeDir()
 }
 
 void SetExeDir(const QString &dir) { exeDirOverride = dir; }
+
+QString FixedFile(const QString &name) { return ExeDir() + name; }
+
+QString OutputFile(const QString &name) { return ExeDir() + name; }
+
+QString StartDir() { return ExeDir(); }
