@@ -410,8 +410,16 @@ void TForm1::btnStatClick()
         }
         const QString report = OutputFile(QStringLiteral("result.htm"));
         const bool written = WriteReport(Stats, FixedFile(QStringLiteral("result.tpl")), report);
-        if (written)
-            WriteCsv(Stats, OutputFile(QStringLiteral("result.csv")));
+        // The table is an extra: the report decides the command, a table that cannot
+        // be written is told afterwards.
+        QString csvError;
+        if (written) {
+            try {
+                WriteCsv(Stats, OutputFile(QStringLiteral("result.csv")));
+            } catch (const EPlatformError &e) {
+                csvError = e.message();
+            }
+        }
         busy.Idle();
         if (written) {
             ShowMessage(FormatSeconds(clock.elapsed() / 1000.0) + QStringLiteral(" second(s) used."));
@@ -419,5 +427,7 @@ void TForm1::btnStatClick()
         } else {
             ShowMessage(QStringLiteral("Failed!"));
         }
+        if (!csvError.isEmpty())
+            ShowErrorReport(csvError);
     });
 }

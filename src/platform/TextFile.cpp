@@ -1,7 +1,14 @@
 #include "platform/TextFile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/CodePage.h"
 #include "platform/Errors.h"
@@ -47,6 +54,8 @@ QList<Text> splitLines(const Text &whole)
         lines.append(text.mid(start));
     return lines;
 }
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 [[noreturn]] void fail(const char *what, const QString &path, const QString &reason)
 {
@@ -115,14 +124,50 @@ QByteArray ReadWholeFile(const QString &path)
 
 void WriteWholeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        fail("Cannot create file", path, f.errorString());
-    if (f.write(bytes) != bytes.size()) {
-        const QString reason = f.errorString();
-        f.cancelWriting();
-        fail("Cannot write file", path, reason);
+    // Written by hand rather than through QSaveFile: on a full disk QSaveFile can
+    // report a small file as written (the failing flush is lost) and mostly says
+    // "Unknown error"; errno says what happened.
+    QString target = path;
+    if (const QFileInfo link(path); link.isSymLink() && link.exists())
+        target = link.canonicalFilePath(); // the file the link points to is replaced, the link stays
+    const QByteArray native = QFile::encodeName(target);
+    QByteArray temp = native + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        fail("Cannot create file", path, systemReason(errno));
+    auto giveUp = [&](const char *what, int error) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temp.constData());
+        fail(what, path, systemReason(error));
+    };
+    // The new file gets the permissions of the one it replaces, or the usual ones.
+    struct stat old {};
+    if (::stat(native.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
     }
-    if (!f.commit())
-        fail("Cannot write file", path, f.errorString());
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(std::min<qsizetype>(left, 1 << 20)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            giveUp("Cannot write file", n < 0 ? errno : ENOSPC);
+        p += n;
+        left -= n;
+    }
+    // Some file systems only say at fsync or close that the data did not fit.
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        giveUp("Cannot write file", errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        giveUp("Cannot write file", errno);
+    if (::rename(temp.constData(), native.constData()) != 0)
+        giveUp("Cannot write file", errno);
 }

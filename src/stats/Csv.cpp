@@ -9,8 +9,12 @@
 
 namespace {
 
-QString field(const QString &text)
+QString field(const QString &cell)
 {
+    // A spreadsheet takes a cell that starts like this for a formula (a code name or
+    // segment "=HYPERLINK(...)" would run): a leading ' keeps it text.
+    static const QString formulaStart = QStringLiteral("=+-@\t\r");
+    const QString text = !cell.isEmpty() && formulaStart.contains(cell[0]) ? '\'' + cell : cell;
     static const QString special = QStringLiteral(",\"\r\n");
     if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return special.contains(c); }))
         return text;

@@ -4,9 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <csignal>
 #include <optional>
-#include <sys/resource.h>
 
 #include "FormFixture.h"
 #include "app/DocumentFiles.h"
@@ -33,28 +31,6 @@ QByteArray everyByte(int repeat)
             b.append(char((i * 37 + r) & 0xFF));
     return b;
 }
-
-// Writes beyond limit bytes fail (EFBIG), as on a full disk; root is not exempt.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &old);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = old;
-        r.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previous);
-    }
-
-private:
-    rlimit old{};
-    void (*previous)(int) = nullptr;
-};
 
 QStringList entries(const QString &folder) { return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
 
@@ -195,10 +171,11 @@ TEST_F(FormTest, SaveThatCannotWriteKeepsThePreviousFile)
         const char *what;
         QString path;
         rlim_t sizeLimit; // 0: none
+        const char *reason;
     } cases[] = {
-        {"folder is a file", dir.path("plainfile/doc.txt"), 0},
-        {"target is a folder", dir.path("folder.txt"), 0},
-        {"disk full while writing", target, 4096},
+        {"folder is a file", dir.path("plainfile/doc.txt"), 0, "Not a directory"},
+        {"target is a folder", dir.path("folder.txt"), 0, "Is a directory"},
+        {"disk full while writing", target, 4096, "File too large"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,6 +191,7 @@ TEST_F(FormTest, SaveThatCannotWriteKeepsThePreviousFile)
         }
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].contains(c.path)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].endsWith(c.reason)) << messages[0].toStdString();
         EXPECT_EQ(form->Panel(2), before);
         EXPECT_TRUE(form->Panel(2).contains('*'));
         EXPECT_EQ(ReadBytes(target), previous);
