@@ -1,7 +1,9 @@
 #include "WindowFixture.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -44,6 +46,8 @@ static QFileDialog *shownFileDialog()
 static void answer(QFileDialog *d, const DialogInput &input, DialogSeen &seen)
 {
     seen.shown = true;
+    if (!QTest::qWaitForWindowExposed(d))
+        ADD_FAILURE() << "the dialog was not shown";
     seen.directory = d->directory().absolutePath();
     auto *types = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
     for (int i = 0; types && i < types->count(); ++i)
@@ -70,6 +74,9 @@ static void answer(QFileDialog *d, const DialogInput &input, DialogSeen &seen)
     name->setFocus();
     name->selectAll();
     QTest::keyClicks(name, input.name);
+    // The list of completions that typing opened goes away before the click.
+    if (QCompleter *completer = name->completer(); completer && completer->popup()->isVisible())
+        QTest::keyClick(completer->popup(), Qt::Key_Escape);
     QPushButton *accept = buttons->button(QDialogButtonBox::Open);
     if (!accept)
         accept = buttons->button(QDialogButtonBox::Save);
