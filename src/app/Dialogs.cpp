@@ -26,6 +26,21 @@ static QStringList nameFilters(const QString &filter)
     return out;
 }
 
+// The dialog names the chosen entry as it shows it: with the filter details
+// hidden that is the description alone, without the pattern in parentheses.
+static qsizetype filterEntry(const QStringList &filters, const QString &selected)
+{
+    if (const qsizetype i = filters.indexOf(selected); i >= 0)
+        return i;
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        const QString &f = filters[i];
+        const QString description = f.left(f.lastIndexOf(QLatin1String(" ("))).simplified();
+        if (description == selected.simplified())
+            return i;
+    }
+    return -1;
+}
+
 bool TFileDialog::Execute()
 {
     if (script && script->fileDialog) {
@@ -55,7 +70,7 @@ bool TFileDialog::Execute()
         return false;
     FileNames = dialog->selectedFiles();
     FileName = FileNames.first();
-    FilterIndex = std::max<int>(1, filters.indexOf(dialog->selectedNameFilter()) + 1);
+    FilterIndex = std::max<int>(1, filterEntry(filters, dialog->selectedNameFilter()) + 1);
     return true;
 }
 

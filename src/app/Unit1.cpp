@@ -204,11 +204,27 @@ void TForm1::OpenDocumentFile(const QString &path)
 
 void TForm1::openDocument(const QString &path)
 {
-    const bool plain = LoadDocument(*rdtText, path);
-    if (plain && !Tags.isEmpty())
-        HighlightTags(Tags, *rdtText);
-    rdtText->ClearUndo();
+    bool highlighted = false;
+    {
+        // Reading and colouring let the window repaint, but nothing the user does
+        // may reach the document or start another command meanwhile.
+        TBusyWindow busy(this, progress, QStringLiteral("Open File"));
+        const bool plain = LoadDocument(*rdtText, path);
+        highlighted = plain && !Tags.isEmpty();
+        if (highlighted)
+            HighlightTags(Tags, *rdtText);
+        rdtText->ClearUndo();
+    }
+    if (highlighted)
+        focusEditor();
     SetPanel(2, path);
+}
+
+void TForm1::focusEditor()
+{
+    // A disabled window takes no focus: the colouring's focus comes once it is enabled.
+    if (rdtText->isEnabled())
+        rdtText->setFocus();
 }
 
 void TForm1::btnLoadTagClick()
@@ -228,17 +244,23 @@ void TForm1::LoadCodeListFile(const QString &path)
 
 void TForm1::loadCodeList(const QString &path)
 {
-    rdtText->setEnabled(true);
-    TagIniFile = std::make_unique<TIniFile>(path);
-    // Views first lose what the old list gave them, so no button outlives its entry.
-    BuildTagToolBar({}, {}, tbrTag, {});
-    buildPopMenu({});
-    ReadTagList(*TagIniFile, Tags);
-    LoadTagImages(Tags, imglstTag);
-    buildPopMenu(Tags);
-    BuildTagToolBar(Tags, imglstTag, tbrTag, executeTag);
-    SetPanel(1, QFileInfo(path).fileName());
-    HighlightTags(Tags, *rdtText);
+    {
+        // As in Open File: no input reaches the document or the views while the
+        // list is read and the document coloured.
+        TBusyWindow busy(this, progress, QStringLiteral("Code List"));
+        rdtText->setEnabled(true);
+        TagIniFile = std::make_unique<TIniFile>(path);
+        // Views first lose what the old list gave them, so no button outlives its entry.
+        BuildTagToolBar({}, {}, tbrTag, {});
+        buildPopMenu({});
+        ReadTagList(*TagIniFile, Tags);
+        LoadTagImages(Tags, imglstTag);
+        buildPopMenu(Tags);
+        BuildTagToolBar(Tags, imglstTag, tbrTag, executeTag);
+        SetPanel(1, QFileInfo(path).fileName());
+        HighlightTags(Tags, *rdtText);
+    }
+    focusEditor();
     Timer1->start();
     plTag->show();
     btnAutoTag->setEnabled(true);
@@ -292,11 +314,15 @@ void TForm1::Timer1Timer()
 void TForm1::btnAutoTagClick()
 {
     RunCommand([&] {
-        TBusyWindow busy(this, progress, QStringLiteral("Auto Code"));
-        AutoTag(Tags, *rdtText);
+        {
+            TBusyWindow busy(this, progress, QStringLiteral("Auto Code"));
+            AutoTag(Tags, *rdtText);
+            if (!Tags.isEmpty())
+                HighlightTags(Tags, *rdtText);
+            btnStat->setEnabled(true);
+        }
         if (!Tags.isEmpty())
-            HighlightTags(Tags, *rdtText);
-        btnStat->setEnabled(true);
+            focusEditor();
     });
 }
 

@@ -74,6 +74,7 @@ private:
     void openDocument(const QString &path);
     void loadCodeList(const QString &path);
     void updateLoadTagButton();
+    void focusEditor();
     void buildPopMenu(const TTagArray &list);
     void popupMenu(const QPoint &pos);
     // The click handler of every code button and code menu item.

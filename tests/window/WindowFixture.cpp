@@ -1,7 +1,9 @@
 #include "WindowFixture.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -44,6 +46,8 @@ static QFileDialog *shownFileDialog()
 static void answer(QFileDialog *d, const DialogInput &input, DialogSeen &seen)
 {
     seen.shown = true;
+    if (!QTest::qWaitForWindowExposed(d))
+        ADD_FAILURE() << "the dialog was not shown";
     seen.directory = d->directory().absolutePath();
     auto *types = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
     for (int i = 0; types && i < types->count(); ++i)
@@ -67,15 +71,28 @@ static void answer(QFileDialog *d, const DialogInput &input, DialogSeen &seen)
         d->reject();
         return;
     }
-    name->setFocus();
-    name->selectAll();
-    QTest::keyClicks(name, input.name);
     QPushButton *accept = buttons->button(QDialogButtonBox::Open);
     if (!accept)
         accept = buttons->button(QDialogButtonBox::Save);
-    QTest::mouseClick(accept, Qt::LeftButton);
+    // The dialog reads its folder meanwhile: the list of completions that typing
+    // opens may come late and take a click for itself, and the box may lose what
+    // was typed. The user then types and clicks again.
+    for (int i = 0; i < 5 && d->isVisible(); ++i) {
+        if (i > 0)
+            QTest::qWait(30);
+        if (name->text() != input.name) {
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, input.name);
+        }
+        if (QCompleter *completer = name->completer(); completer && completer->popup()->isVisible())
+            QTest::keyClick(completer->popup(), Qt::Key_Escape);
+        QTest::mouseClick(accept, Qt::LeftButton);
+    }
     if (d->isVisible()) {
-        ADD_FAILURE() << "the dialog did not take " << input.name.toStdString();
+        ADD_FAILURE() << "the dialog did not take " << input.name.toStdString() << " but "
+                      << name->text().toStdString() << (accept->isEnabled() ? " enabled" : " disabled")
+                      << (name->completer() && name->completer()->popup()->isVisible() ? " popup" : "");
         d->reject();
     }
 }
