@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include "app/TagToolBar.h"
@@ -88,6 +89,19 @@ QString TagHint(const TTagInfo &t)
     return hint;
 }
 
+QString PlainToolTip(const QString &text)
+{
+    // Qt guesses whether a tooltip is markup, and a hint with <p> or <b> in its tags
+    // would lose them. So the hint always goes as markup that shows the text as it
+    // is: escaped, blanks kept, each line break (LF CR included) one break.
+    static const QRegularExpression breaks(QStringLiteral("\n\r|\r\n|\n|\r"));
+    QStringList lines = text.split(breaks);
+    for (QString &line : lines)
+        line = line.toHtmlEscaped();
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + lines.join(QLatin1String("<br>"))
+           + QStringLiteral("</p>");
+}
+
 void BuildTagMenu(const TTagArray &list, const QList<QIcon> &images, QMenu *menu, const TTagHandler &execute)
 {
     for (QAction *a : menu->actions()) {
@@ -133,7 +147,7 @@ void BuildTagToolBar(const TTagArray &list, const QList<QIcon> &images, TTagTool
         if (i < images.size())
             b->setIcon(images[i]);
         b->setIconSize(QSize(16, 16));
-        b->setToolTip(TagHint(t));
+        b->setToolTip(PlainToolTip(TagHint(t)));
         QObject::connect(b, &QToolButton::clicked, bar, [execute, b] { execute(b); });
         bar->InsertFirst(b);
     }
