@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "app/About.h"
+#include "app/Backup.h"
 #include "app/BusyWindow.h"
 #include "app/ExchangeCommands.h"
 #include "app/StudyCommands.h"
@@ -88,6 +89,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(30000);
+    Backup = new TBackup(rdtText->document(), this);
+    connect(Backup, &TBackup::Finished, this, [this] {
+        if (Panel(0) == QLatin1String("backup"))
+            SetPanel(0, QString());
+    });
     openDialog = std::make_unique<TFileDialog>(this, TFileDialog::Open);
     saveDialog = std::make_unique<TFileDialog>(this, TFileDialog::Save);
     OpenDialog1 = openDialog.get();
@@ -303,11 +309,9 @@ void TForm1::actionTagExecute(QObject *sender)
 void TForm1::Timer1Timer()
 {
     RunCommand([&] {
-        if (IsBlank(rdtText->Text()) || IsBlank(Panel(2)))
-            return;
-        SetPanel(0, QStringLiteral("backup"));
-        SaveDocument(*rdtText, OutputFile(QStringLiteral("backup.tmp")), stRichText);
-        SetPanel(0, QString());
+        // The write goes on on a thread of its own; Finished empties panel 0.
+        if (!IsBlank(Panel(2)) && Backup->Tick(OutputFile(QStringLiteral("backup.tmp"))))
+            SetPanel(0, QStringLiteral("backup"));
     });
 }
 
@@ -351,7 +355,7 @@ void TForm1::btnSaveAsClick()
             return;
         }
         SetPanel(0, QStringLiteral("Saved"));
-        QFile::remove(OutputFile(QStringLiteral("backup.tmp")));
+        Backup->Saved(OutputFile(QStringLiteral("backup.tmp")));
         SetPanel(2, name);
     });
 }

@@ -17,6 +17,7 @@ class QProgressBar;
 class QTimer;
 class TFileDialog;
 class TFindDialog;
+class TBackup;
 
 class TForm1 : public QMainWindow, public Ui::TForm1 {
     Q_OBJECT
@@ -27,6 +28,7 @@ public:
     QMenu *PopMenu;
     QList<QIcon> imglstTag;
     QTimer *Timer1;
+    TBackup *Backup; // what Timer1 runs
     TFileDialog *OpenDialog1;
     TFileDialog *SaveDialog1;
     TFindDialog *FindDialog1;

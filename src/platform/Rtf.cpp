@@ -13,6 +13,7 @@
 #include "platform/RtfReader.h"
 
 #include <charconv>
+#include <optional>
 
 namespace {
 
@@ -28,18 +29,18 @@ using RunFormat = RtfCharState;
 
 class Writer {
 public:
-    explicit Writer(const QTextDocument &doc) : doc(doc) {}
+    explicit Writer(const TRtfSnapshot &doc) : doc(doc), byFormat(doc.formats.size()) {}
 
     QByteArray write()
     {
         // The tables go before the text: collect them first, so that the text is
         // written once, straight behind them (a 10 MB document makes a long body).
-        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
-            for (auto it = block.begin(); !it.atEnd(); ++it)
-                runFormat(it.fragment().charFormat());
+        for (const TRtfSnapshot::Run &r : doc.runs)
+            if (r.format >= 0)
+                runFormat(r.format);
 
         QByteArray &out = body;
-        out.reserve(doc.characterCount() + doc.characterCount() / 2 + 1024);
+        out.reserve(doc.text.size() + doc.text.size() / 2 + 1024);
         out += "{\\rtf1\\ansi\\ansicpg1252\\uc1";
         if (!fonts.isEmpty()) {
             out += "{\\fonttbl";
@@ -61,50 +62,51 @@ public:
         out += "{\\*\\generator Velmora 1.1;}\n\\pard\\plain ";
 
         bool first = true;
-        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-            if (!first)
-                body += "\\par\n";
-            first = false;
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment fragment = it.fragment();
-                setFormat(runFormat(fragment.charFormat()));
-                text(fragment.text());
+        for (const TRtfSnapshot::Run &r : doc.runs) {
+            if (r.format < 0) {
+                if (!first)
+                    body += "\\par\n";
+                first = false;
+                continue;
             }
+            setFormat(runFormat(r.format));
+            escaped(body, QStringView(doc.text).sliced(r.position, r.length), false);
         }
         body += '}';
         return std::move(body);
     }
 
 private:
-    RunFormat runFormat(const QTextCharFormat &f)
+    // Font and colour numbers are given in the order of first use.
+    RunFormat runFormat(int index)
     {
+        std::optional<RunFormat> &known = byFormat[size_t(index)];
+        if (known)
+            return *known;
+        const TRtfSnapshot::Format &f = doc.formats[size_t(index)];
         RunFormat r;
-        QString family = f.fontFamilies().toStringList().value(0);
-        if (family.isEmpty())
-            family = f.property(QTextFormat::FontFamily).toString();
-        if (!family.isEmpty()) {
-            auto it = fontIndex.constFind(family);
+        if (!f.family.isEmpty()) {
+            auto it = fontIndex.constFind(f.family);
             if (it == fontIndex.constEnd()) {
-                it = fontIndex.insert(family, int(fonts.size()));
-                fonts.append(family);
+                it = fontIndex.insert(f.family, int(fonts.size()));
+                fonts.append(f.family);
             }
             r.font = *it;
         }
-        if (f.fontPointSize() > 0)
-            r.halfPoints = std::max(1, qRound(f.fontPointSize() * 2));
-        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush) {
-            const QRgb rgb = f.foreground().color().rgb();
-            auto it = colorIndex.constFind(rgb);
+        r.halfPoints = f.halfPoints;
+        if (f.hasColor) {
+            auto it = colorIndex.constFind(f.rgb);
             if (it == colorIndex.constEnd()) {
-                it = colorIndex.insert(rgb, int(colors.size()) + 1);
-                colors.append(rgb);
+                it = colorIndex.insert(f.rgb, int(colors.size()) + 1);
+                colors.append(f.rgb);
             }
             r.color = *it;
         }
-        r.bold = f.fontWeight() > QFont::Medium;
-        r.italic = f.fontItalic();
-        r.underline = f.fontUnderline();
-        r.strike = f.fontStrikeOut();
+        r.bold = f.bold;
+        r.italic = f.italic;
+        r.underline = f.underline;
+        r.strike = f.strike;
+        known = r;
         return r;
     }
 
@@ -144,10 +146,8 @@ private:
         current = want;
     }
 
-    void text(const QString &s) { escaped(body, s, false); }
-
     // ASCII only: RTF specials escaped, the rest as \uN? (signed 16-bit N).
-    static void escaped(QByteArray &out, const QString &s, bool fontName)
+    static void escaped(QByteArray &out, QStringView s, bool fontName)
     {
         for (QChar qc : s) {
             const char16_t c = qc.unicode();
@@ -170,7 +170,8 @@ private:
         }
     }
 
-    const QTextDocument &doc;
+    const TRtfSnapshot &doc;
+    std::vector<std::optional<RunFormat>> byFormat;
     QByteArray body;
     RunFormat current;
     QList<QString> fonts;
@@ -208,7 +209,47 @@ bool LooksLikeRtf(const QByteArray &bytes)
     return QByteArrayView(bytes).sliced(i).startsWith("{\\rtf");
 }
 
-QByteArray WriteRtf(const QTextDocument &doc) { return Writer(doc).write(); }
+TRtfSnapshot TakeRtfSnapshot(const QTextDocument &doc)
+{
+    TRtfSnapshot s;
+    s.text = doc.toRawText();
+    // Every character format the document holds, as plain values: a few dozen
+    // usually, whatever the length of the document.
+    const QList<QTextFormat> all = doc.allFormats();
+    s.formats.resize(size_t(all.size()));
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (!all[i].isCharFormat())
+            continue;
+        const QTextCharFormat f = all[i].toCharFormat();
+        TRtfSnapshot::Format &out = s.formats[size_t(i)];
+        out.family = f.fontFamilies().toStringList().value(0);
+        if (out.family.isEmpty())
+            out.family = f.property(QTextFormat::FontFamily).toString();
+        if (f.fontPointSize() > 0)
+            out.halfPoints = std::max(1, qRound(f.fontPointSize() * 2));
+        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush) {
+            out.hasColor = true;
+            out.rgb = f.foreground().color().rgb();
+        }
+        out.bold = f.fontWeight() > QFont::Medium;
+        out.italic = f.fontItalic();
+        out.underline = f.fontUnderline();
+        out.strike = f.fontStrikeOut();
+    }
+    s.runs.reserve(size_t(doc.blockCount()) * 2);
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        s.runs.push_back({block.position(), 0, -1});
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            s.runs.push_back({fragment.position(), fragment.length(), fragment.charFormatIndex()});
+        }
+    }
+    return s;
+}
+
+QByteArray WriteRtf(const TRtfSnapshot &snapshot) { return Writer(snapshot).write(); }
+
+QByteArray WriteRtf(const QTextDocument &doc) { return WriteRtf(TakeRtfSnapshot(doc)); }
 
 void ReadRtf(const QByteArray &bytes, QTextDocument &doc)
 {

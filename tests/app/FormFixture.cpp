@@ -4,6 +4,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "app/Backup.h"
 #include "codelist/TagInfo.h"
 #include "platform/RichEdit.h"
 
@@ -77,3 +78,9 @@ void FormTest::loadCodesFile(const QString &path)
 }
 
 void FormTest::loadCodes(const QString &iniText) { loadCodesFile(writeFile("codes.ini", iniText.toUtf8())); }
+
+void FormTest::backupTick()
+{
+    form->Timer1Timer();
+    form->Backup->Wait();
+}

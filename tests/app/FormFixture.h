@@ -37,6 +37,8 @@ protected:
     void open(const QString &path);
     void loadCodes(const QString &iniText);
     void loadCodesFile(const QString &path);
+    // One tick of the backup timer, waiting for the write it starts.
+    void backupTick();
     QString writeFile(const QString &name, const QByteArray &bytes);
 
     ScratchDir dir;

@@ -223,13 +223,13 @@ TEST_F(FormTest, FailedBackupKeepsTheLastGoodOne)
     open(writeFile("a.txt", "x"));
     loadCodes(codeList);
     form->rdtText->SetSelText("first");
-    form->Timer1Timer();
+    backupTick();
     const QByteArray good = ReadBytes(backup);
     ASSERT_TRUE(good.startsWith("{\\rtf"));
     form->rdtText->SetSelText(QString(20'000, 'z'));
     {
         FileSizeLimit limit(good.size() + 1024);
-        form->Timer1Timer();
+        backupTick();
     }
     EXPECT_EQ(ReadBytes(backup), good);
     EXPECT_EQ(entries(dir.path()).filter("backup"), QStringList{"backup.tmp"});
@@ -237,7 +237,7 @@ TEST_F(FormTest, FailedBackupKeepsTheLastGoodOne)
     // A folder where the backup goes: nothing breaks, the work stays.
     QFile::remove(backup);
     QDir(dir.path()).mkdir("backup.tmp");
-    form->Timer1Timer();
+    backupTick();
     EXPECT_TRUE(form->Panel(2).contains('*'));
     EXPECT_TRUE(form->rdtText->Text().startsWith("first"));
 }

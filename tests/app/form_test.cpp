@@ -176,16 +176,16 @@ TEST_F(FormTest, BackupRulesAndSaveRemovesTheBackup)
     open(writeFile("blank.txt", "x"));
     loadCodes(codeList);
     form->rdtText->SetText("  ");
-    form->Timer1Timer();
+    backupTick();
     EXPECT_FALSE(QFileInfo::exists(backup));
     // Text but panel 2 empty: no backup.
     form->rdtText->SetText("text");
     form->SetPanel(2, "");
-    form->Timer1Timer();
+    backupTick();
     EXPECT_FALSE(QFileInfo::exists(backup));
     form->SetPanel(2, "*");
     form->SetPanel(0, "Unsaved");
-    form->Timer1Timer();
+    backupTick();
     EXPECT_TRUE(QFileInfo::exists(backup));
     EXPECT_EQ(form->Panel(0), "");
     EXPECT_TRUE(ReadBytes(backup).startsWith("{\\rtf"));
@@ -239,7 +239,7 @@ TEST_F(FormTest, FailedSaveIsReportedAndKeepsTheMark)
     open(writeFile("a.txt", "x"));
     loadCodes(codeList);
     form->rdtText->SetSelText("y");
-    form->Timer1Timer();
+    backupTick();
     ASSERT_TRUE(QFileInfo::exists(dir.path("backup.tmp")));
     const QString before0 = form->Panel(0), before2 = form->Panel(2);
     answer(dir.path("no/such/folder/x"), 2);

@@ -1,0 +1,61 @@
+#pragma once
+// The timed backup of the document. A tick takes a snapshot of the document on the
+// window's thread (a copy of its text and one entry per format run) and writes the
+// RTF on a thread of its own, so that the window never waits for it. A tick does
+// nothing while the document is unchanged since the last backup or save, or while
+// the previous write is still going.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class QTextDocument;
+
+class TBackup : public QObject {
+    Q_OBJECT
+public:
+    explicit TBackup(QTextDocument *doc, QObject *parent = nullptr);
+    ~TBackup() override; // waits for a write in flight
+
+    // Starts writing the document to path as RTF, replacing the file only once the
+    // new one is complete. Returns false, and writes nothing, when the document is
+    // blank, unchanged since the last backup or save, or a write is still going.
+    bool Tick(const QString &path);
+    // The document was saved as it stands: removes the backup at path (also one
+    // that a write in flight was about to put there), and no tick writes again
+    // until the document changes.
+    void Saved(const QString &path);
+    bool Busy() const { return worker.joinable(); }
+    // Blocks until a write in flight is done and Finished has been emitted.
+    void Wait();
+
+    // How the bytes reach the file; WriteWholeFile unless a test says otherwise.
+    using Writer = std::function<void(const QString &path, const QByteArray &bytes)>;
+    void SetWriter(Writer w) { writer = std::move(w); }
+
+signals:
+    // On the window's thread, after each write that Tick started.
+    void Finished(bool ok);
+
+private:
+    void finish();
+
+    QTextDocument *doc;
+    quint64 changes = 0;      // content changes seen, formatting included
+    quint64 backedUp = 0;     // changes at the last backup or save
+    quint64 writing = 0;      // changes at the snapshot being written
+    std::thread worker;
+    std::shared_ptr<bool> ok = std::make_shared<bool>(false);
+    Writer writer;
+    // Held around the file's replacement and Saved's removal; epoch counts the
+    // saves, so that a write started before a save never lands after it.
+    struct Shared {
+        std::mutex lock;
+        quint64 epoch = 0;
+    };
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+};
