@@ -1,6 +1,9 @@
 #include "app/Unit1.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,6 +29,7 @@
 #include "coding/Highlighter.h"
 #include "coding/ManualCoding.h"
 #include "platform/CodePage.h"
+#include "platform/DocumentText.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
@@ -67,6 +71,13 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     progress->setTextVisible(true);
     progress->hide();
     StatusBar1->addPermanentWidget(progress);
+    lblEncoding = new QLabel(StatusBar1);
+    lblEncoding->setObjectName(QStringLiteral("lblEncoding"));
+    lblEncoding->setFrameShape(QFrame::StyledPanel);
+    lblEncoding->setFrameShadow(QFrame::Sunken);
+    lblEncoding->setContentsMargins(4, 0, 4, 0);
+    lblEncoding->hide();
+    StatusBar1->addPermanentWidget(lblEncoding);
     StatusBar1->setFixedHeight(std::max(19, StatusBar1->sizeHint().height()));
 
     executeTag = [this](QObject *sender) { actionTagExecute(sender); };
@@ -138,6 +149,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     btnSaveAs->setShortcut(QKeySequence::Save);
     btnSearch->setShortcut(QKeySequence::Find);
     btnSearch->setShortcutContext(Qt::WindowShortcut);
+
+    // Files dropped anywhere on the window, the editor included, reach dropEvent:
+    // the editor itself would insert their names as text.
+    setAcceptDrops(true);
+    rdtText->viewport()->installEventFilter(this);
     if (!Form1)
         Form1 = this;
 }
@@ -152,7 +168,121 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ToolTip && watched->parent() == tbrMenu)
         return true;
+    if (watched == rdtText->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            if (DroppableFiles(drop->mimeData()).isEmpty())
+                break;
+            if (event->type() == QEvent::DragEnter)
+                dragEnterEvent(static_cast<QDragEnterEvent *>(event));
+            else if (event->type() == QEvent::DragMove)
+                dragMoveEvent(static_cast<QDragMoveEvent *>(event));
+            else
+                dropEvent(drop);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+QStringList TForm1::DroppableFiles(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (suffix == QLatin1String("txt") || suffix == QLatin1String("rtf") || suffix == QLatin1String("ini"))
+            paths << path;
+    }
+    return paths;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!DroppableFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!DroppableFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = DroppableFiles(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop is over: the prompt and the commands must not hold up
+    // the program the files came from.
+    QTimer::singleShot(0, this, [this, paths] { OpenDroppedFiles(paths); });
+}
+
+static bool isCodeListPath(const QString &path)
+{
+    return path.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive);
+}
+
+void TForm1::OpenDroppedFiles(const QStringList &paths)
+{
+    const bool document = std::any_of(paths.begin(), paths.end(), [](const QString &p) { return !isCodeListPath(p); });
+    if (document) {
+        bool canClose = true;
+        FormCloseQuery(canClose);
+        // Yes saves and goes on once the work is saved; a cancelled Save or a
+        // closed box keeps the document as it is.
+        if (!canClose && Panel(2).contains('*'))
+            return;
+    }
+    OpenFiles(paths);
+}
+
+void TForm1::OpenFiles(const QStringList &paths)
+{
+    QString document, codeList;
+    for (const QString &p : paths) {
+        QString &slot = isCodeListPath(p) ? codeList : document;
+        if (slot.isEmpty())
+            slot = p;
+    }
+    if (!document.isEmpty())
+        OpenDocumentFile(document);
+    if (codeList.isEmpty())
+        return;
+    if (btnLoadTag->isEnabled())
+        LoadCodeListFile(codeList);
+    else
+        ShowMessage(QStringLiteral("Open a document that is not blank before loading the code list \"%1\".")
+                        .arg(codeList));
+}
+
+void TForm1::setEncoding(const QString &encoding)
+{
+    lblEncoding->setText(encoding);
+    lblEncoding->setToolTip(QStringLiteral("Encoding of the document: %1").arg(encoding));
+    lblEncoding->setVisible(!encoding.isEmpty());
+}
+
+void TForm1::warnBackupOnce(const QString &path, const QString &reason)
+{
+    if (backupWarned)
+        return;
+    backupWarned = true;
+    ShowMessage(QStringLiteral("The backup could not be written to \"%1\".\n%2\n"
+                               "Save your work with Save. This message is shown once.")
+                    .arg(path, reason));
 }
 
 QString TForm1::Panel(int i) const { return panels[i]->text(); }
@@ -204,7 +334,9 @@ void TForm1::OpenDocumentFile(const QString &path)
 
 void TForm1::openDocument(const QString &path)
 {
-    const bool plain = LoadDocument(*rdtText, path);
+    QString encoding;
+    const bool plain = LoadDocument(*rdtText, path, &encoding);
+    setEncoding(encoding);
     if (plain && !Tags.isEmpty())
         HighlightTags(Tags, *rdtText);
     rdtText->ClearUndo();
@@ -284,8 +416,12 @@ void TForm1::Timer1Timer()
         if (IsBlank(rdtText->Text()) || IsBlank(Panel(2)))
             return;
         SetPanel(0, QStringLiteral("backup"));
-        SaveDocument(*rdtText, OutputFile(QStringLiteral("backup.tmp")), stRichText);
+        const QString backup = OutputFile(QStringLiteral("backup.tmp"));
+        QString reason;
+        const bool written = SaveDocument(*rdtText, backup, stRichText, &reason);
         SetPanel(0, QString());
+        if (!written)
+            warnBackupOnce(backup, reason);
     });
 }
 
@@ -327,6 +463,9 @@ void TForm1::btnSaveAsClick()
         SetPanel(0, QStringLiteral("Saved"));
         QFile::remove(OutputFile(QStringLiteral("backup.tmp")));
         SetPanel(2, name);
+        setEncoding(type == stRichText ? RichTextEncoding
+                    : type == stUnicodeText ? QStringLiteral("UTF-16LE")
+                                            : QString::fromLatin1(AnsiCodeSet()));
     });
 }
 

@@ -19,3 +19,8 @@ QString FromAnsi(const QByteArray &bytes);
 // The first bytes of text, at most maxBytes, never splitting a character:
 // a character that would be cut is dropped whole.
 QByteArray AnsiLeft(const QByteArray &text, int maxBytes);
+
+// Converts bytes through an open iconv descriptor whose target is UTF-16LE and
+// appends them to out. A byte sequence that is not valid becomes U+FFFD, or, when
+// strict, stops the conversion and gives false.
+bool AppendUtf16(void *iconvToUtf16, const QByteArray &bytes, QString &out, bool strict = false);
