@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTextDocument>
 
+#include "platform/Errors.h"
 #include "platform/Rtf.h"
 #include "platform/TextFile.h"
 
@@ -47,7 +48,9 @@ bool TBackup::Tick(const QString &path)
         epoch = shared->epoch;
     }
     // The destructor waits for this thread, so the window's object outlives it.
-    worker = std::thread([this, snapshot, path, epoch, write = writer, shared = shared, result = ok]() mutable {
+    error->clear();
+    worker = std::thread([this, snapshot, path, epoch, write = writer, shared = shared, result = ok,
+                          why = error]() mutable {
         bool done = false;
         try {
             const QByteArray bytes = WriteRtf(*snapshot);
@@ -57,7 +60,10 @@ bool TBackup::Tick(const QString &path)
                 write(path, bytes);
                 done = true;
             }
-        } catch (...) {
+        } catch (const EPlatformError &e) {
+            *why = e.message();
+        } catch (const std::exception &e) {
+            *why = QStringLiteral("Cannot create file \"%1\". %2").arg(path, QString::fromLocal8Bit(e.what()));
         }
         *result = done;
         QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);

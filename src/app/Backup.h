@@ -30,6 +30,8 @@ public:
     // until the document changes.
     void Saved(const QString &path);
     bool Busy() const { return worker.joinable(); }
+    // Why the last write failed: the file and the system's reason.
+    QString LastError() const { return *error; }
     // Blocks until a write in flight is done and Finished has been emitted.
     void Wait();
 
@@ -50,6 +52,7 @@ private:
     quint64 writing = 0;      // changes at the snapshot being written
     std::thread worker;
     std::shared_ptr<bool> ok = std::make_shared<bool>(false);
+    std::shared_ptr<QString> error = std::make_shared<QString>();
     Writer writer;
     // Held around the file's replacement and Saved's removal; epoch counts the
     // saves, so that a write started before a save never lands after it.

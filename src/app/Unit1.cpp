@@ -1,6 +1,9 @@
 #include "app/Unit1.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,6 +30,7 @@
 #include "coding/Highlighter.h"
 #include "coding/ManualCoding.h"
 #include "platform/CodePage.h"
+#include "platform/DocumentText.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
@@ -68,6 +72,13 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     progress->setTextVisible(true);
     progress->hide();
     StatusBar1->addPermanentWidget(progress);
+    lblEncoding = new QLabel(StatusBar1);
+    lblEncoding->setObjectName(QStringLiteral("lblEncoding"));
+    lblEncoding->setFrameShape(QFrame::StyledPanel);
+    lblEncoding->setFrameShadow(QFrame::Sunken);
+    lblEncoding->setContentsMargins(4, 0, 4, 0);
+    lblEncoding->hide();
+    StatusBar1->addPermanentWidget(lblEncoding);
     StatusBar1->setFixedHeight(std::max(19, StatusBar1->sizeHint().height()));
 
     executeTag = [this](QObject *sender) { actionTagExecute(sender); };
@@ -90,9 +101,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(30000);
     Backup = new TBackup(rdtText->document(), this);
-    connect(Backup, &TBackup::Finished, this, [this] {
+    connect(Backup, &TBackup::Finished, this, [this](bool ok) {
         if (Panel(0) == QLatin1String("backup"))
             SetPanel(0, QString());
+        if (!ok)
+            warnBackupOnce(Backup->LastError());
     });
     openDialog = std::make_unique<TFileDialog>(this, TFileDialog::Open);
     saveDialog = std::make_unique<TFileDialog>(this, TFileDialog::Save);
@@ -144,6 +157,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     btnSaveAs->setShortcut(QKeySequence::Save);
     btnSearch->setShortcut(QKeySequence::Find);
     btnSearch->setShortcutContext(Qt::WindowShortcut);
+
+    // Files dropped anywhere on the window, the editor included, reach dropEvent:
+    // the editor itself would insert their names as text.
+    setAcceptDrops(true);
+    rdtText->viewport()->installEventFilter(this);
     if (!Form1)
         Form1 = this;
 }
@@ -158,7 +176,121 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ToolTip && watched->parent() == tbrMenu)
         return true;
+    if (watched == rdtText->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            if (DroppableFiles(drop->mimeData()).isEmpty())
+                break;
+            if (event->type() == QEvent::DragEnter)
+                dragEnterEvent(static_cast<QDragEnterEvent *>(event));
+            else if (event->type() == QEvent::DragMove)
+                dragMoveEvent(static_cast<QDragMoveEvent *>(event));
+            else
+                dropEvent(drop);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+QStringList TForm1::DroppableFiles(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (suffix == QLatin1String("txt") || suffix == QLatin1String("rtf") || suffix == QLatin1String("ini"))
+            paths << path;
+    }
+    return paths;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!DroppableFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!DroppableFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = DroppableFiles(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop is over: the prompt and the commands must not hold up
+    // the program the files came from.
+    QTimer::singleShot(0, this, [this, paths] { OpenDroppedFiles(paths); });
+}
+
+static bool isCodeListPath(const QString &path)
+{
+    return path.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive);
+}
+
+void TForm1::OpenDroppedFiles(const QStringList &paths)
+{
+    const bool document = std::any_of(paths.begin(), paths.end(), [](const QString &p) { return !isCodeListPath(p); });
+    if (document) {
+        bool canClose = true;
+        FormCloseQuery(canClose);
+        // Yes saves and goes on once the work is saved; a cancelled Save or a
+        // closed box keeps the document as it is.
+        if (!canClose && Panel(2).contains('*'))
+            return;
+    }
+    OpenFiles(paths);
+}
+
+void TForm1::OpenFiles(const QStringList &paths)
+{
+    QString document, codeList;
+    for (const QString &p : paths) {
+        QString &slot = isCodeListPath(p) ? codeList : document;
+        if (slot.isEmpty())
+            slot = p;
+    }
+    if (!document.isEmpty())
+        OpenDocumentFile(document);
+    if (codeList.isEmpty())
+        return;
+    if (btnLoadTag->isEnabled())
+        LoadCodeListFile(codeList);
+    else
+        ShowMessage(QStringLiteral("Open a document that is not blank before loading the code list \"%1\".")
+                        .arg(codeList));
+}
+
+void TForm1::setEncoding(const QString &encoding)
+{
+    lblEncoding->setText(encoding);
+    lblEncoding->setToolTip(QStringLiteral("Encoding of the document: %1").arg(encoding));
+    lblEncoding->setVisible(!encoding.isEmpty());
+}
+
+void TForm1::warnBackupOnce(const QString &error)
+{
+    if (backupWarned)
+        return;
+    backupWarned = true;
+    ShowMessage(QStringLiteral("The backup could not be written.\n%1\n"
+                               "Save your work with Save. This message is shown once.")
+                    .arg(error));
 }
 
 QString TForm1::Panel(int i) const { return panels[i]->text(); }
@@ -215,7 +347,9 @@ void TForm1::openDocument(const QString &path)
         // Reading and colouring let the window repaint, but nothing the user does
         // may reach the document or start another command meanwhile.
         TBusyWindow busy(this, progress, QStringLiteral("Open File"));
-        const bool plain = LoadDocument(*rdtText, path);
+        QString encoding;
+        const bool plain = LoadDocument(*rdtText, path, &encoding);
+        setEncoding(encoding);
         highlighted = plain && !Tags.isEmpty();
         if (highlighted)
             HighlightTags(Tags, *rdtText);
@@ -357,6 +491,9 @@ void TForm1::btnSaveAsClick()
         SetPanel(0, QStringLiteral("Saved"));
         Backup->Saved(OutputFile(QStringLiteral("backup.tmp")));
         SetPanel(2, name);
+        setEncoding(type == stRichText ? RichTextEncoding
+                    : type == stUnicodeText ? QStringLiteral("UTF-16LE")
+                                            : QString::fromLatin1(AnsiCodeSet()));
     });
 }
 

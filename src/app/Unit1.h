@@ -11,6 +11,10 @@
 #include "ui_Unit1.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMimeData;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -45,6 +49,19 @@ public:
     // drop): the same rules, panels and errors as through the dialog.
     void OpenDocumentFile(const QString &path);
     void LoadCodeListFile(const QString &path);
+    // Files named on the command line or dropped: the first document is opened as
+    // Open File would, then the first code list (.ini) is loaded as Code List
+    // would, which needs a document that is not blank, as the button does.
+    void OpenFiles(const QStringList &paths);
+    // Dropped files: the close prompt's rule guards unsaved work before a
+    // document replaces it.
+    void OpenDroppedFiles(const QStringList &paths);
+    // The local .txt, .rtf and .ini files among dropped data (any letter case).
+    static QStringList DroppableFiles(const QMimeData *data);
+
+    // At the right end of the status bar, beside the three panels: the encoding
+    // the open document was read in (or written in, after Save).
+    QLabel *lblEncoding;
 
     QString Panel(int i) const;
     // The bar beside the panels that shows a command's progress (see TBusyWindow).
@@ -71,6 +88,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void openDocument(const QString &path);
@@ -79,6 +99,10 @@ private:
     void focusEditor();
     void buildPopMenu(const TTagArray &list);
     void popupMenu(const QPoint &pos);
+    void setEncoding(const QString &encoding);
+    // A backup that cannot be written is told once per run, not on every tick.
+    void warnBackupOnce(const QString &error);
+    bool backupWarned = false;
     // The click handler of every code button and code menu item.
     std::function<void(QObject *)> executeTag;
     QLabel *panels[3];

@@ -111,7 +111,14 @@ QString FromAnsi(const QByteArray &bytes)
     if (!conv.ok())
         return QString::fromLatin1(bytes);
     QString out;
-    out.reserve(bytes.size());
+    AppendUtf16(conv.cd, bytes, out);
+    return out;
+}
+
+bool AppendUtf16(void *iconvToUtf16, const QByteArray &bytes, QString &out, bool strict)
+{
+    const auto cd = static_cast<iconv_t>(iconvToUtf16);
+    out.reserve(out.size() + bytes.size());
     const char *in = bytes.constData();
     size_t inLeft = size_t(bytes.size());
     char buf[8192];
@@ -121,18 +128,24 @@ QString FromAnsi(const QByteArray &bytes)
     while (inLeft > 0) {
         char *o = buf;
         size_t oLeft = sizeof buf;
-        size_t r = iconv(conv.cd, const_cast<char **>(&in), &inLeft, &o, &oLeft);
+        size_t r = iconv(cd, const_cast<char **>(&in), &inLeft, &o, &oLeft);
         flush(o);
-        if (r == size_t(-1)) {
-            if (errno == E2BIG)
-                continue;
+        if (r == size_t(-1) && errno != E2BIG) {
+            // A byte sequence the code set does not define, or one cut off at the end.
+            if (strict)
+                return false;
             ++in;
             --inLeft;
             out.append(QChar(0xFFFD));
-            iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
-    return out;
+    // Some converters hold back a character for a combining mark that may follow.
+    char *o = buf;
+    size_t oLeft = sizeof buf;
+    iconv(cd, nullptr, nullptr, &o, &oLeft);
+    flush(o);
+    return true;
 }
 
 QByteArray AnsiLeftWidth(const QByteArray &text, int maxWidth)

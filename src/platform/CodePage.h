@@ -20,3 +20,8 @@ QString FromAnsi(const QByteArray &bytes);
 // code page counts it (an ASCII character 1, any other character 2), never
 // splitting a character: one that would not fit is dropped whole.
 QByteArray AnsiLeftWidth(const QByteArray &text, int maxWidth);
+
+// Converts bytes through an open iconv descriptor whose target is UTF-16LE and
+// appends them to out. A byte sequence that is not valid becomes U+FFFD, or, when
+// strict, stops the conversion and gives false.
+bool AppendUtf16(void *iconvToUtf16, const QByteArray &bytes, QString &out, bool strict = false);

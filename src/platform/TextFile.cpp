@@ -2,12 +2,17 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iconv.h>
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
+#include <uchardet.h>
 #include <unistd.h>
 
 #include "platform/CodePage.h"
@@ -56,6 +61,27 @@ QList<Text> splitLines(const Text &whole)
 }
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+// bytes in the code set, or nothing when a byte sequence is not valid in it.
+std::optional<QString> decodeStrict(const QByteArray &bytes, const QByteArray &codeSet)
+{
+    const QByteArray upper = codeSet.toUpper();
+    if (upper == "UTF-8" || upper == "UTF8") {
+        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = dec(bytes);
+        if (dec.hasError())
+            return std::nullopt;
+        return text;
+    }
+    iconv_t cd = iconv_open("UTF-16LE", codeSet.constData());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    QString out;
+    const bool ok = AppendUtf16(cd, bytes, out, true);
+    iconv_close(cd);
+    if (!ok)
+        return std::nullopt;
+    return out;
+}
 
 [[noreturn]] void fail(const char *what, const QString &path, const QString &reason)
 {
@@ -64,17 +90,55 @@ QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(er
 
 } // namespace
 
-QString DecodeTextFile(const QByteArray &bytes)
+QByteArray DetectEncoding(const QByteArray &bytes)
 {
+    std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> det(uchardet_new(), uchardet_delete);
+    if (!det)
+        return {};
+    // A few megabytes are plenty for the detector to be sure.
+    const qsizetype n = std::min<qsizetype>(bytes.size(), 8 << 20);
+    if (uchardet_handle_data(det.get(), bytes.constData(), size_t(n)) != 0)
+        return {};
+    uchardet_data_end(det.get());
+    const char *name = uchardet_get_charset(det.get());
+    return name ? QByteArray(name) : QByteArray();
+}
+
+QString DecodeTextFile(const QByteArray &bytes) { return DecodeTextFile(bytes, nullptr); }
+
+QString DecodeTextFile(const QByteArray &bytes, QString *encoding)
+{
+    auto used = [encoding](const QString &name) {
+        if (encoding)
+            *encoding = name;
+    };
     QString text;
-    if (bytes.startsWith("\xFF\xFE"))
+    if (bytes.startsWith("\xFF\xFE")) {
+        used(QStringLiteral("UTF-16LE"));
         text = utf16(bytes, 2, false);
-    else if (bytes.startsWith("\xFE\xFF"))
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        used(QStringLiteral("UTF-16BE"));
         text = utf16(bytes, 2, true);
-    else if (bytes.startsWith("\xEF\xBB\xBF"))
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+        used(QStringLiteral("UTF-8 (BOM)"));
         text = QString::fromUtf8(bytes.mid(3));
-    else
-        return FromAnsi(cutAtNul(bytes));
+    } else {
+        const QByteArray eight = cutAtNul(bytes);
+        const QByteArray codeSet = AnsiCodeSet();
+        if (std::optional<QString> t = decodeStrict(eight, codeSet)) {
+            used(QString::fromLatin1(codeSet));
+            return *t;
+        }
+        const QByteArray detected = DetectEncoding(eight);
+        if (!detected.isEmpty() && detected.toUpper() != codeSet.toUpper()) {
+            if (std::optional<QString> t = decodeStrict(eight, detected)) {
+                used(QString::fromLatin1(detected));
+                return *t;
+            }
+        }
+        used(QString::fromLatin1(codeSet) + QStringLiteral(" (invalid bytes replaced)"));
+        return FromAnsi(eight);
+    }
     return cutAtNul(text);
 }
 
