@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QList>
 #include <QTextCharFormat>
+#include <QUrl>
 #include <QStringList>
 #include <deque>
 #include <gtest/gtest.h>
@@ -19,6 +20,17 @@ class TRichEdit;
 QTextCharFormat formatAt(TRichEdit *e, int index);
 QColor colorAt(TRichEdit *e, int index);
 double sizeAt(TRichEdit *e, int index);
+
+// Stands in for the system's viewer while it lives.
+class Viewer : public QObject {
+    Q_OBJECT
+public:
+    Viewer();
+    ~Viewer() override;
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
 
 struct FileAnswer {
     QString path;     // empty: the user cancels

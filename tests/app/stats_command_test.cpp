@@ -1,25 +1,10 @@
 // The Statistics command on the real window.
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include "FormFixture.h"
 #include "stats/Statistics.h"
-
-namespace {
-// Stands in for the system's viewer while it lives.
-class Viewer : public QObject {
-    Q_OBJECT
-public:
-    Viewer() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~Viewer() override { QDesktopServices::unsetUrlHandler("file"); }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-} // namespace
 
 TEST_F(FormTest, StatisticsWritesTheReportThenOpensIt)
 {
@@ -90,5 +75,3 @@ TEST_F(FormTest, StatisticsTableThatCannotBeWrittenEndsInTheErrorReport)
     EXPECT_TRUE(viewer.opened.isEmpty());
     EXPECT_TRUE(form->isEnabled());
 }
-
-#include "stats_command_test.moc"
