@@ -1,3 +1,128 @@
 #include "app/StudyCommands.h"
 
-void AddStudyCommands(TForm1 &, QMenu &) {}
+#include <QAction>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProgressBar>
+#include <QUrl>
+#include <memory>
+
+#include "app/BusyWindow.h"
+#include "app/Dialogs.h"
+#include "app/DocumentFiles.h"
+#include "app/Unit1.h"
+#include "codelist/TagInfo.h"
+#include "platform/DocumentText.h"
+#include "platform/IniFile.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+#include "stats/Report.h"
+#include "study/StudyReport.h"
+
+namespace {
+
+// The two dialogs of the study commands; each keeps its folder between uses.
+struct StudyDialogs {
+    StudyDialogs(TForm1 &form) : documents(&form, TFileDialog::Open), codeList(&form, TFileDialog::Open)
+    {
+        documents.MultiSelect = true;
+        documents.Filter = DocumentFilter;
+        documents.InitialDir = StartDir();
+        codeList.Filter = QStringLiteral("Tagset File(*.ini)|*.ini");
+        codeList.InitialDir = StartDir();
+    }
+    TFileDialog documents;
+    TFileDialog codeList;
+
+    // The documents, then the code list; false when the user cancels either.
+    bool Choose(QStringList &paths, TTagArray &codes)
+    {
+        if (!documents.Execute())
+            return false;
+        paths = documents.FileNames;
+        documents.InitialDir.clear(); // from now on the dialog's own last folder
+        if (!codeList.Execute())
+            return false;
+        codeList.InitialDir.clear();
+        TIniFile ini(codeList.FileName);
+        ReadTagList(ini, codes);
+        return true;
+    }
+};
+
+// Counts with the busy window up, then writes name.htm from name.tpl and name.csv,
+// tells the time used and opens the HTML report.
+template <typename Work, typename Html, typename Csv>
+void runStudy(TForm1 &form, const QString &name, const QString &what, Work work, Html html, Csv csv)
+{
+    const QString tpl = FixedFile(name + QStringLiteral(".tpl"));
+    if (!QFileInfo::exists(tpl))
+        throw EFileError(QStringLiteral("The report template \"%1\" does not exist").arg(tpl));
+    QElapsedTimer clock;
+    clock.start();
+    TBusyWindow busy(&form, form.Progress(), what);
+    const auto result = work();
+    const QString htm = OutputFile(name + QStringLiteral(".htm"));
+    html(result, tpl, htm);
+    WriteWholeFile(OutputFile(name + QStringLiteral(".csv")), csv(result));
+    busy.Idle();
+    ShowMessage(FormatSeconds(clock.elapsed() / 1000.0) + QStringLiteral(" second(s) used."));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(htm));
+}
+
+void studyStatistics(TForm1 &form, StudyDialogs &dialogs)
+{
+    QStringList paths;
+    TTagArray codes;
+    if (!dialogs.Choose(paths, codes))
+        return;
+    if (CountedCodes(codes).isEmpty())
+        return ShowMessage(QStringLiteral("The code list holds no codes to count."));
+    QProgressBar *bar = form.Progress();
+    const auto work = [&] {
+        bar->setRange(0, int(paths.size()));
+        bar->setValue(0);
+        return CountStudy(codes, paths, [bar](int done, int) {
+            bar->setValue(done);
+            bar->repaint(); // no events run meanwhile: the bar paints itself
+        });
+    };
+    runStudy(form, QStringLiteral("study"), QStringLiteral("Statistics %v/%m"), work, WriteStudyReport,
+             FormatStudyCsv);
+}
+
+void coderAgreement(TForm1 &form, StudyDialogs &dialogs)
+{
+    QStringList paths;
+    TTagArray codes;
+    if (!dialogs.Choose(paths, codes))
+        return;
+    if (paths.size() != 2)
+        return ShowMessage(
+            QStringLiteral("Choose two coded versions of the same document (%1 chosen).").arg(paths.size()));
+    if (CountedCodes(codes).isEmpty())
+        return ShowMessage(QStringLiteral("The code list holds no codes to compare."));
+    const auto work = [&] {
+        return CompareCoders(codes, paths[0], ReadDocumentText(paths[0]), paths[1], ReadDocumentText(paths[1]));
+    };
+    runStudy(form, QStringLiteral("agreement"), QStringLiteral("Agreement"), work, WriteAgreementReport,
+             FormatAgreementCsv);
+}
+
+} // namespace
+
+void AddStudyCommands(TForm1 &form, QMenu &menu)
+{
+    auto dialogs = std::make_shared<StudyDialogs>(form);
+    QAction *stats = menu.addAction(QStringLiteral("Statistics over Documents\u2026"));
+    stats->setObjectName(QStringLiteral("actStudyStatistics"));
+    QObject::connect(stats, &QAction::triggered, &form,
+                     [&form, dialogs] { RunCommand([&] { studyStatistics(form, *dialogs); }); });
+    QAction *agree = menu.addAction(QStringLiteral("Coder Agreement\u2026"));
+    agree->setObjectName(QStringLiteral("actCoderAgreement"));
+    QObject::connect(agree, &QAction::triggered, &form,
+                     [&form, dialogs] { RunCommand([&] { coderAgreement(form, *dialogs); }); });
+}

@@ -1,5 +1,7 @@
 #pragma once
-// Commands over a whole study's documents, in the command bar's drop-down.
+// Commands over a whole study's documents, in the command bar's drop-down:
+// "Statistics over Documents…" (action actStudyStatistics) and "Coder Agreement…"
+// (actCoderAgreement).
 class QMenu;
 class TForm1;
 

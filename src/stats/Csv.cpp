@@ -49,7 +49,13 @@ QByteArray FormatCsv(const TStatArray &stats)
         for (const TFreqEntry &e : s.Entries)
             appendRow(out, code + QStringList{e.Text, QString::number(e.Count)} + totals);
     }
-    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+    return CsvBytes(out);
 }
 
 void WriteCsv(const TStatArray &stats, const QString &path) { WriteWholeFile(path, FormatCsv(stats)); }
+
+QString CsvField(const QString &text) { return field(text); }
+
+void AppendCsvRow(QString &out, const QStringList &fields) { appendRow(out, fields); }
+
+QByteArray CsvBytes(const QString &table) { return QByteArray("\xEF\xBB\xBF") + table.toUtf8(); }

@@ -2,8 +2,17 @@
 // The statistics as a table for spreadsheets.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "stats/Statistics.h"
+
+// One field as this table writes it: quoted when it holds a comma, a quote or a
+// line break, quotes doubled.
+QString CsvField(const QString &text);
+// The fields of one row, separated by commas, then CR LF.
+void AppendCsvRow(QString &out, const QStringList &fields);
+// The table's bytes: UTF-8 with a byte-order mark.
+QByteArray CsvBytes(const QString &table);
 
 // UTF-8 with a byte-order mark, a header row, then one row per distinct segment of
 // every code (a code without segments gets one row with an empty segment): No.,

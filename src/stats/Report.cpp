@@ -37,12 +37,44 @@ QString tableRow(const TStatInfo &s, int n)
 
 } // namespace
 
+bool FillTemplateFile(const QString &templatePath, const QString &reportPath, QList<TPlaceholder> fills)
+{
+    if (!QFileInfo::exists(templatePath))
+        return false;
+    const QString text = JoinLines(SplitLines(DecodeTextFile(ReadWholeFile(templatePath))));
+    fills.append({QStringLiteral("{@copy}"), CopyLine});
+    fills.append({QStringLiteral("{@author}"), AuthorLine});
+
+    // Only the template's own first occurrence of each placeholder is filled; the
+    // values put in are never searched, so a segment or code name that reads like
+    // a placeholder stays as it is.
+    QList<std::pair<qsizetype, const TPlaceholder *>> at;
+    qsizetype size = text.size();
+    for (const TPlaceholder &f : fills) {
+        at.append({text.indexOf(f.Name), &f});
+        size += f.Value.size();
+    }
+    std::sort(at.begin(), at.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QString report;
+    report.reserve(size);
+    qsizetype from = 0;
+    for (const auto &[pos, f] : at) {
+        if (pos < 0)
+            continue;
+        report += QStringView(text).mid(from, pos - from);
+        report += f->Value;
+        from = pos + f->Name.size();
+    }
+    report += QStringView(text).mid(from);
+
+    WriteWholeFile(reportPath, EncodeUnicodeLines(SplitLines(report)));
+    return true;
+}
+
 bool WriteReport(const TStatArray &stats, const QString &templatePath, const QString &reportPath)
 {
     if (stats.isEmpty() || !QFileInfo::exists(templatePath))
         return false;
-    const QString text = JoinLines(SplitLines(DecodeTextFile(ReadWholeFile(templatePath))));
-
     QString table;
     int hits = 0;
     for (int i = 0; i < stats.size(); ++i) {
@@ -50,37 +82,10 @@ bool WriteReport(const TStatArray &stats, const QString &templatePath, const QSt
         if (stats[i].SegmentCount != 0)
             ++hits;
     }
-
-    // Only the template's own first occurrence of each placeholder is filled; the
-    // values put in are never searched, so a segment or code name that reads like
-    // a placeholder stays as it is.
-    struct Fill {
-        QString name;
-        QString value;
-        qsizetype pos = -1;
-    };
-    Fill fills[] = {{QStringLiteral("{@item}"), QString::number(stats.size())},
-                    {QStringLiteral("{@hit}"), QString::number(hits)},
-                    {QStringLiteral("{@table}"), table},
-                    {QStringLiteral("{@copy}"), CopyLine},
-                    {QStringLiteral("{@author}"), AuthorLine}};
-    for (Fill &f : fills)
-        f.pos = text.indexOf(f.name);
-    std::sort(std::begin(fills), std::end(fills), [](const Fill &a, const Fill &b) { return a.pos < b.pos; });
-    QString report;
-    report.reserve(text.size() + table.size());
-    qsizetype from = 0;
-    for (const Fill &f : fills) {
-        if (f.pos < 0)
-            continue;
-        report += QStringView(text).mid(from, f.pos - from);
-        report += f.value;
-        from = f.pos + f.name.size();
-    }
-    report += QStringView(text).mid(from);
-
-    WriteWholeFile(reportPath, EncodeUnicodeLines(SplitLines(report)));
-    return true;
+    return FillTemplateFile(templatePath, reportPath,
+                            {{QStringLiteral("{@item}"), QString::number(stats.size())},
+                             {QStringLiteral("{@hit}"), QString::number(hits)},
+                             {QStringLiteral("{@table}"), table}});
 }
 
 QString FormatSeconds(double seconds)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 
 #include "stats/Statistics.h"
@@ -9,6 +10,15 @@
 // statistics are empty or the template does not exist; throws EFileError when the
 // template cannot be read or the report cannot be written.
 bool WriteReport(const TStatArray &stats, const QString &templatePath, const QString &reportPath);
+// A template's placeholder and the text it is replaced by.
+struct TPlaceholder {
+    QString Name;
+    QString Value;
+};
+// Fills the template into the report as WriteReport does: the first occurrence of
+// each placeholder in the template itself, then the credits {@copy} and {@author}.
+// False when the template does not exist; throws EFileError as WriteReport does.
+bool FillTemplateFile(const QString &templatePath, const QString &reportPath, QList<TPlaceholder> fills);
 // Seconds in the general number format: up to 15 significant digits, no trailing
 // zeros, the user's decimal separator.
 QString FormatSeconds(double seconds);

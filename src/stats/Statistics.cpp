@@ -35,7 +35,7 @@ QString compareKey(const QString &text, bool utf8, bool ignoreCase)
 
 } // namespace
 
-void ExtractSegments(const QString &text, const TTagInfo &tag, QStringList &segments)
+QString SegmentPattern(const TTagInfo &tag)
 {
     // Parentheses in a begin tag are meant literally; everything else in the tags
     // is pattern text.
@@ -44,7 +44,12 @@ void ExtractSegments(const QString &text, const TTagInfo &tag, QStringList &segm
         begin.replace("(", "\\(");
         begin.replace(")", "\\)");
     }
-    TRegExpr re(FromAnsi(begin + "(.*?)" + tag.EndTag));
+    return FromAnsi(begin + "(.*?)" + tag.EndTag);
+}
+
+void ExtractSegments(const QString &text, const TTagInfo &tag, QStringList &segments)
+{
+    TRegExpr re(SegmentPattern(tag));
     if (!re.Exec(text))
         return;
     do {
@@ -99,6 +104,11 @@ void CountFrequencies(const QStringList &segments, TEntryList &entries, const QB
     entries.reserve(entries.size() + found.size());
     for (int i : rank)
         entries.append(std::move(found[i]));
+}
+
+QString SegmentKey(const QString &text, bool ignoreCase)
+{
+    return compareKey(TrimText(text), AnsiIsUtf8(), ignoreCase);
 }
 
 int CompareByFreq(const TEntryList &entries, int a, int b) { return entries[b].Count - entries[a].Count; }

@@ -27,6 +27,9 @@ struct TStatInfo {
 using TStatArray = QList<TStatInfo>;
 extern TStatArray Stats;
 
+// The pattern of a code's segments: BeginTag (its parentheses literal), the text
+// between as group 1, EndTag (pattern text).
+QString SegmentPattern(const TTagInfo &tag);
 // Appends the trimmed, non-empty text between every BeginTag and the next EndTag
 // (the tags are pattern text). Throws ERegExpr when they form no valid pattern.
 void ExtractSegments(const QString &text, const TTagInfo &tag, QStringList &segments);
@@ -35,6 +38,8 @@ void ExtractSegments(const QString &text, const TTagInfo &tag, QStringList &segm
 // "ByFreq" ranks by count, equal counts in the user's collation; anything else sorts
 // by text in the user's collation.
 void CountFrequencies(const QStringList &segments, TEntryList &entries, const QByteArray &order, bool ignoreCase);
+// What CountFrequencies tells segments apart by: equal keys make one entry.
+QString SegmentKey(const QString &text, bool ignoreCase);
 // Negative when entry a comes first: count of b minus count of a.
 int CompareByFreq(const TEntryList &entries, int a, int b);
 // "text (count) <br>" for every entry, the text escaped for HTML.

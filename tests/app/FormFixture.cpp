@@ -1,5 +1,6 @@
 #include "FormFixture.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -18,6 +19,12 @@ QTextCharFormat formatAt(TRichEdit *e, int index)
 }
 QColor colorAt(TRichEdit *e, int index) { return formatAt(e, index).foreground().color(); }
 double sizeAt(TRichEdit *e, int index) { return formatAt(e, index).fontPointSize(); }
+
+Viewer::Viewer(const QStringList *messages) : messages(messages)
+{
+    QDesktopServices::setUrlHandler("file", this, "open");
+}
+Viewer::~Viewer() { QDesktopServices::unsetUrlHandler("file"); }
 
 void FormTest::SetUp()
 {

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QList>
 #include <QTextCharFormat>
+#include <QUrl>
 #include <QStringList>
 #include <deque>
 #include <gtest/gtest.h>
@@ -19,6 +20,27 @@ class TRichEdit;
 QTextCharFormat formatAt(TRichEdit *e, int index);
 QColor colorAt(TRichEdit *e, int index);
 double sizeAt(TRichEdit *e, int index);
+
+// Stands in for the system's viewer while it lives.
+class Viewer : public QObject {
+    Q_OBJECT
+public:
+    // messages: when given, how many had been shown is noted at each opening.
+    explicit Viewer(const QStringList *messages = nullptr);
+    ~Viewer() override;
+    QList<QUrl> opened;
+    QList<qsizetype> messagesWhenOpened;
+public slots:
+    void open(const QUrl &url)
+    {
+        opened << url;
+        if (messages)
+            messagesWhenOpened << messages->size();
+    }
+
+private:
+    const QStringList *messages;
+};
 
 struct FileAnswer {
     QString path;     // empty: the user cancels

@@ -1,37 +1,10 @@
 // The Statistics command on the real window.
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include "FormFixture.h"
 #include "stats/Statistics.h"
-
-namespace {
-// Stands in for the system's viewer while it lives.
-class Viewer : public QObject {
-    Q_OBJECT
-public:
-    explicit Viewer(const QStringList *messages = nullptr) : messages(messages)
-    {
-        QDesktopServices::setUrlHandler("file", this, "open");
-    }
-    ~Viewer() override { QDesktopServices::unsetUrlHandler("file"); }
-    QList<QUrl> opened;
-    QList<qsizetype> messagesWhenOpened; // how many messages had been shown by then
-public slots:
-    void open(const QUrl &url)
-    {
-        opened << url;
-        if (messages)
-            messagesWhenOpened << messages->size();
-    }
-
-private:
-    const QStringList *messages;
-};
-} // namespace
 
 TEST_F(FormTest, StatisticsWritesTheReportThenOpensIt)
 {
@@ -107,5 +80,3 @@ TEST_F(FormTest, StatisticsTableThatCannotBeWrittenIsToldAfterTheReport)
     EXPECT_TRUE(ReadBytes(dir.path("result.htm")).startsWith("\xFF\xFE"));
     EXPECT_TRUE(form->isEnabled());
 }
-
-#include "stats_command_test.moc"

@@ -1,0 +1,73 @@
+#pragma once
+// Counting over a whole study: every document counted as Statistics counts one,
+// totals per code, a code x document table, the distinct segments over all
+// documents and which codes' segments overlap.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "codelist/TagInfo.h"
+
+// The codes Statistics counts: no separators, no unnamed entries.
+TTagArray CountedCodes(const TTagArray &tags);
+
+// One match of a code's segment pattern, as ExtractSegments finds it: the whole
+// match (tags included) and the text between the tags, as [begin, end) indexes.
+struct TSegmentMatch {
+    int Begin = 0;
+    int End = 0;
+    int InnerBegin = 0;
+    int InnerEnd = 0;
+};
+// Throws ERegExpr when the tags form no valid pattern.
+QList<TSegmentMatch> FindSegments(const QString &text, const TTagInfo &tag);
+
+struct TStudySegment {
+    QString Text;
+    int Count = 0;     // over all documents
+    int Documents = 0; // documents it occurs in
+};
+
+struct TStudyCode {
+    QByteArray Name;
+    QByteArray TagText; // BeginTag + "..." + EndTag
+    QByteArray ColorHex;
+    QList<int> PerDocument;        // segments in each document, in document order
+    int SegmentCount = 0;          // over all documents
+    int DocumentCount = 0;         // documents with at least one segment
+    QList<TStudySegment> Segments; // distinct, most frequent first
+};
+
+struct TStudy {
+    QStringList Documents;   // as given, in order
+    QList<TStudyCode> Codes; // the counted codes, in code-list order
+    // CoOccurrence[a][b], a != b: how many segments of code a share at least one
+    // character of the document with a segment of code b (overlap, contain or lie
+    // inside it). CoOccurrence[a][a] is 0.
+    QList<QList<int>> CoOccurrence;
+};
+
+// Takes the documents one at a time, so that only one text is held at once.
+class TStudyCounter {
+public:
+    explicit TStudyCounter(const TTagArray &tags);
+    ~TStudyCounter();
+    TStudyCounter(const TStudyCounter &) = delete;
+    TStudyCounter &operator=(const TStudyCounter &) = delete;
+
+    // Throws ERegExpr when a code's tags form no valid pattern.
+    void AddDocument(const QString &name, const QString &text);
+    TStudy Result() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Reads every document as Open File does (ReadDocumentText) and counts it. A
+// document that cannot be read ends the count with an EFileError naming it.
+// progress(done, total) is called after each document.
+TStudy CountStudy(const TTagArray &tags, const QStringList &paths,
+                  const std::function<void(int, int)> &progress = {});

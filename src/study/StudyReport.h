@@ -1,0 +1,23 @@
+#pragma once
+// The study's and the agreement's reports: HTML filled into a template beside
+// result.tpl (study.tpl, agreement.tpl), and tables for spreadsheets written as
+// result.csv is (UTF-8 with a mark, quoted fields, CR LF), one section after another.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+#include "study/Agreement.h"
+#include "study/Study.h"
+
+// Percent with two decimals, kappa with three, a point as decimal separator;
+// an undefined value gives an empty text.
+QString FormatPercent(std::optional<double> value);
+QString FormatKappa(std::optional<double> value);
+
+// Both return false when the template does not exist and throw EFileError when
+// it cannot be read or the report cannot be written.
+bool WriteStudyReport(const TStudy &study, const QString &templatePath, const QString &reportPath);
+bool WriteAgreementReport(const TAgreement &agreement, const QString &templatePath, const QString &reportPath);
+
+QByteArray FormatStudyCsv(const TStudy &study);
+QByteArray FormatAgreementCsv(const TAgreement &agreement);

@@ -1,0 +1,164 @@
+// The Study drop-down's commands on the real window, with scripted dialogs.
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+
+#include "FormFixture.h"
+#include "app/DocumentFiles.h"
+#include "codelist/TagInfo.h"
+#include "platform/TextFile.h"
+
+namespace {
+
+const char *codeList = "[Praise]\nbegin=<prs>\nend=</prs>\ncolor=2E8B57\n[-]\n"
+                       "[Family]\nbegin=<fam>\nend=</fam>\n"
+                       "[\xE5\xAE\xB6\xE5\xBA\xAD]\nbegin=<jt>\nend=</jt>\ncolor=B7950B\n";
+
+class StudyCommand : public FormTest {
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        for (const char *name : {"study.tpl", "agreement.tpl"})
+            QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/res/") + name, dir.path(name));
+        // Open dialogs that choose several files at once.
+        script.fileDialog = [this](TFileDialog &d) {
+            shownDialogs.append(d);
+            if (choices.empty())
+                return false;
+            const QStringList chosen = choices.front();
+            choices.pop_front();
+            if (chosen.isEmpty())
+                return false;
+            d.FileNames = chosen;
+            d.FileName = chosen.first();
+            return true;
+        };
+        codes = writeFile("codes.ini", codeList);
+    }
+    void run(const char *action, const QStringList &documents, const QStringList &codeLists)
+    {
+        choices = {documents, codeLists};
+        QAction *a = form->mnuStudy->findChild<QAction *>(action);
+        ASSERT_TRUE(a) << action;
+        a->trigger();
+    }
+    QString csv(const char *name) { return QString::fromUtf8(ReadBytes(dir.path(name))); }
+
+    std::deque<QStringList> choices;
+    QString codes;
+    Viewer viewer;
+};
+
+} // namespace
+
+TEST_F(StudyCommand, StatisticsOverEnglishAndChineseDocuments)
+{
+    const QStringList docs = {
+        writeFile("en.txt", "I: <fam>My mother</fam> was <prs>helpful</prs>.\r\nR: <prs>Helpful</prs>, yes."),
+        writeFile("zh.txt", "\xEF\xBB\xBF<jt>\xE5\xA6\x88\xE5\xA6\x88</jt>\xE4\xB8\x80\xE7\x9B\xB4"
+                            "<jt><prs>\xE5\xBE\x88\xE5\xA5\xBD</prs></jt>"),
+        // Read as Open File reads RTF: 妈妈 as Unicode escapes.
+        writeFile("zh.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 <jt>\\u22920?\\u22920?</jt>\\par}"),
+    };
+    run("actStudyStatistics", docs, {codes});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith(" second(s) used.")) << messages[0].toStdString();
+    ASSERT_EQ(viewer.opened.size(), 1);
+    EXPECT_EQ(viewer.opened[0], QUrl::fromLocalFile(dir.path("study.htm")));
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_TRUE(Tags.isEmpty()); // the loaded code list is not touched
+
+    // The documents dialog chooses several files; the code list dialog one.
+    ASSERT_EQ(shownDialogs.size(), 2);
+    EXPECT_TRUE(shownDialogs[0].MultiSelect);
+    EXPECT_EQ(shownDialogs[0].Filter, DocumentFilter);
+    EXPECT_FALSE(shownDialogs[1].MultiSelect);
+    EXPECT_TRUE(shownDialogs[1].Filter.contains("*.ini"));
+
+    const QString table = csv("study.csv");
+    EXPECT_TRUE(table.contains("No.,Code,en.txt,zh.txt,zh.rtf,Total\r\n"
+                               "1,Praise,2,1,0,3\r\n"
+                               "2,Family,1,0,0,1\r\n" +
+                               QString::fromUtf8("3,\xE5\xAE\xB6\xE5\xBA\xAD,0,2,1,3\r\n")))
+        << table.toStdString();
+    EXPECT_TRUE(table.contains(QString::fromUtf8("3,\xE5\xAE\xB6\xE5\xBA\xAD,\xE5\xA6\x88\xE5\xA6\x88,2,2\r\n")));
+    EXPECT_TRUE(table.contains("1,Praise,Helpful,2,1\r\n") || table.contains("1,Praise,helpful,2,1\r\n"));
+    // 很好 is coded Praise inside 家庭: each one's segment meets the other's.
+    EXPECT_TRUE(table.contains(QString::fromUtf8("1,Praise,,0,1\r\n")));
+    const QString html = DecodeTextFile(ReadBytes(dir.path("study.htm")));
+    EXPECT_TRUE(html.contains(QString::fromUtf8("<td class=\"n\">\xE5\xAE\xB6\xE5\xBA\xAD</td>")));
+
+    // The next time the dialogs open where the user left them.
+    run("actStudyStatistics", {}, {});
+    EXPECT_TRUE(shownDialogs[2].InitialDir.isEmpty());
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(StudyCommand, DocumentThatCannotBeReadNamesIt)
+{
+    const QString good = writeFile("a.txt", "<prs>x</prs>");
+    const QString missing = dir.path("gone.txt");
+    run("actStudyStatistics", {good, missing, good}, {codes});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(missing)) << messages[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.path("study.htm")));
+    EXPECT_TRUE(viewer.opened.isEmpty());
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(StudyCommand, CancelNoCodesOrNoTemplate)
+{
+    const QString doc = writeFile("a.txt", "<prs>x</prs>");
+    run("actStudyStatistics", {}, {codes});  // cancelled documents
+    run("actStudyStatistics", {doc}, {});    // cancelled code list
+    run("actCoderAgreement", {doc}, {});
+    EXPECT_TRUE(messages.isEmpty());
+    run("actStudyStatistics", {doc}, {writeFile("none.ini", "[-]\n")});
+    EXPECT_EQ(messages.value(0), "The code list holds no codes to count.");
+    QFile::remove(dir.path("study.tpl"));
+    run("actStudyStatistics", {doc}, {codes});
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].contains(dir.path("study.tpl"))) << messages[1].toStdString();
+    EXPECT_TRUE(viewer.opened.isEmpty());
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(StudyCommand, AgreementOfTwoCodersOnEnglishAndChinese)
+{
+    const QString one = writeFile("coder1.txt", "R: <fam>My mother</fam> found me a job.\r\n"
+                                                "R: <jt>\xE6\x88\x91\xE5\xA6\x88\xE5\xA6\x88</jt>\xE5\xB8\xAE\xE6\x88\x91");
+    const QString two = writeFile("coder2.txt", "R: My <fam>mother</fam> found me a job.\r\n"
+                                                "R: \xE6\x88\x91<jt>\xE5\xA6\x88\xE5\xA6\x88</jt>\xE5\xB8\xAE\xE6\x88\x91");
+    run("actCoderAgreement", {one, two}, {codes});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith(" second(s) used.")) << messages[0].toStdString();
+    ASSERT_EQ(viewer.opened.size(), 1);
+    EXPECT_EQ(viewer.opened[0], QUrl::fromLocalFile(dir.path("agreement.htm")));
+    const QString table = csv("agreement.csv");
+    // 28 + 8 characters and two line breaks (a text file's last line ends in one, as
+    // in the editor). Family: 9 against 6, so 35 of 38 agree; chance 9*6 + 29*32 = 982
+    // of 38^2, kappa (35*38 - 982) / (38^2 - 982).
+    EXPECT_TRUE(table.contains("Agreement over 38 characters\r\n")) << table.toStdString();
+    EXPECT_TRUE(table.contains("2,Family,<fam>...</fam>,9,6,6,92.11,0.753\r\n")) << table.toStdString();
+    EXPECT_TRUE(table.contains("1,4,Family,1,3,My \r\n"));
+    EXPECT_TRUE(table.contains(QString::fromUtf8("2,4,\xE5\xAE\xB6\xE5\xBA\xAD,1,1,\xE6\x88\x91\r\n")));
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(StudyCommand, AgreementNeedsTwoVersionsOfTheSameText)
+{
+    const QString one = writeFile("1.txt", "first line\r\nR: <prs>good</prs> work");
+    const QString two = writeFile("2.txt", "first line\r\nR: <prs>good</prs> word");
+    run("actCoderAgreement", {one, two}, {codes});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("line 2, column 12")) << messages[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.path("agreement.htm")));
+    run("actCoderAgreement", {one}, {codes});
+    run("actCoderAgreement", {one, two, one}, {codes});
+    EXPECT_EQ(messages.mid(1), (QStringList{"Choose two coded versions of the same document (1 chosen).",
+                                            "Choose two coded versions of the same document (3 chosen)."}));
+    EXPECT_TRUE(viewer.opened.isEmpty());
+    EXPECT_TRUE(form->isEnabled());
+}

@@ -1,0 +1,120 @@
+// Counting over several documents: totals, the code x document table, distinct
+// segments with their documents, co-occurrence, and a document that cannot be read.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "StudyFixture.h"
+#include "platform/Errors.h"
+#include "stats/Statistics.h"
+#include "study/Study.h"
+
+namespace {
+
+TTagArray twoCodes()
+{
+    TTagInfo separator;
+    separator.Name = "-";
+    return {StudyCode("A", "<a>", "</a>"), separator, StudyCode("B", "<b>", "</b>"), StudyCode("", "<x>", "</x>")};
+}
+
+TStudy count(const TTagArray &tags, const QStringList &texts)
+{
+    TStudyCounter counter(tags);
+    for (int i = 0; i < texts.size(); ++i)
+        counter.AddDocument(QStringLiteral("doc%1.txt").arg(i + 1), texts[i]);
+    return counter.Result();
+}
+
+} // namespace
+
+TEST(Study, TotalsTableAndDistinctSegmentsOverDocuments)
+{
+    const QStringList texts = {
+        QString::fromUtf8("<a>x</a> <a> X </a> <b>y <a>z</a></b> <a> </a>"),
+        QString::fromUtf8("<a>x</a>\r\n<b>\xE5\xAD\xA6\xE7\x94\x9F</b>"),
+        QStringLiteral("nothing coded"),
+    };
+    const TStudy s = count(twoCodes(), texts);
+    ASSERT_EQ(s.Codes.size(), 2); // no separator, no unnamed code
+    EXPECT_EQ(s.Documents, (QStringList{"doc1.txt", "doc2.txt", "doc3.txt"}));
+
+    const TStudyCode &a = s.Codes[0];
+    EXPECT_EQ(a.Name, "A");
+    EXPECT_EQ(a.TagText, "<a>...</a>");
+    EXPECT_EQ(a.PerDocument, (QList<int>{3, 1, 0}));
+    EXPECT_EQ(a.SegmentCount, 4);
+    EXPECT_EQ(a.DocumentCount, 2);
+    ASSERT_EQ(a.Segments.size(), 2);
+    EXPECT_EQ(a.Segments[0].Text, "x"); // x, X and x: case ignored as in Statistics
+    EXPECT_EQ(a.Segments[0].Count, 3);
+    EXPECT_EQ(a.Segments[0].Documents, 2);
+    EXPECT_EQ(a.Segments[1].Text, "z");
+    EXPECT_EQ(a.Segments[1].Documents, 1);
+
+    const TStudyCode &b = s.Codes[1];
+    EXPECT_EQ(b.PerDocument, (QList<int>{1, 1, 0}));
+    EXPECT_EQ(b.DocumentCount, 2);
+    ASSERT_EQ(b.Segments.size(), 2);
+    EXPECT_EQ(b.Segments[0].Count, 1);
+
+    // Each document is counted exactly as Statistics counts it on its own.
+    for (int d = 0; d < texts.size(); ++d)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(s.Codes[c].PerDocument[d], ComputeStatInfo(twoCodes()[c * 2], texts[d]).SegmentCount);
+}
+
+TEST(Study, CoOccurrenceCountsSegmentsThatShareText)
+{
+    struct Case {
+        const char *text;
+        int aWithB, bWithA;
+    } cases[] = {
+        {"<a>x <b>y</b> z</a>", 1, 1},                 // contains
+        {"<a>p <b>q</b> r <b>s</b></a>", 1, 2},        // one contains two
+        {"<a>p <b>q</a> r</b>", 1, 1},                 // crossing tags share "q"
+        {"<a>p</a><b>q</b>", 0, 0},                    // side by side
+        {"<a>p<b></a>q</b>", 0, 0},                    // interleaved tags, no shared text
+        {"<b>x <a> </a> y</b>", 0, 0},                 // a blank segment is no segment
+        {"<a>1</a> <b>2</b> <a>3 <b>4</b></a> <b>5</b>", 1, 1},
+        {"<b><a>same</a></b>", 1, 1},
+    };
+    for (const Case &c : cases) {
+        const TStudy s = count(twoCodes(), {QString::fromUtf8(c.text)});
+        EXPECT_EQ(s.CoOccurrence[0][1], c.aWithB) << c.text;
+        EXPECT_EQ(s.CoOccurrence[1][0], c.bWithA) << c.text;
+        EXPECT_EQ(s.CoOccurrence[0][0], 0) << c.text;
+    }
+    // Summed over documents.
+    const TStudy s = count(twoCodes(), {"<a>x <b>y</b></a>", "<b>q <a>r</a> <a>s</a></b>"});
+    EXPECT_EQ(s.CoOccurrence[0][1], 3);
+    EXPECT_EQ(s.CoOccurrence[1][0], 2);
+}
+
+TEST(Study, DocumentThatCannotBeReadEndsTheCountNamingIt)
+{
+    ScratchDir dir;
+    WriteBytes(dir.path("one.txt"), "<a>x</a>");
+    WriteBytes(dir.path("three.txt"), "<a>y</a>");
+    int progress = 0;
+    for (const QString &bad : {dir.path("missing.txt"), dir.path()}) {
+        try {
+            CountStudy(twoCodes(), {dir.path("one.txt"), bad, dir.path("three.txt")},
+                       [&](int done, int total) {
+                           EXPECT_EQ(total, 3);
+                           progress = done;
+                       });
+            ADD_FAILURE() << "no error for " << bad.toStdString();
+        } catch (const EFileError &e) {
+            EXPECT_TRUE(e.message().contains(bad.endsWith('/') ? bad.chopped(1) : bad))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(progress, 1);
+    }
+    const TStudy s = CountStudy(twoCodes(), {dir.path("one.txt"), dir.path("three.txt")});
+    EXPECT_EQ(s.Codes[0].PerDocument, (QList<int>{1, 1}));
+}
+
+TEST(Study, FaultyTagsRaiseThePatternError)
+{
+    EXPECT_THROW(count({StudyCode("Bad", "<a>", "(")}, {"x"}), EPlatformError);
+}
