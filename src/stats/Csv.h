@@ -9,8 +9,10 @@
 // One field as this table writes it: quoted when it holds a comma, a quote or a
 // line break, quotes doubled.
 QString CsvField(const QString &text);
-// The fields of one row, separated by commas, then CR LF.
-void AppendCsvRow(QString &out, const QStringList &fields);
+// The fields of one row, separated by commas, then CR LF. The columns listed in
+// numbers hold numbers the program computed (a negative kappa, say): they are
+// written as they stand, without the formula guard.
+void AppendCsvRow(QString &out, const QStringList &fields, const QList<int> &numbers = {});
 // The table's bytes: UTF-8 with a byte-order mark.
 QByteArray CsvBytes(const QString &table);
 
