@@ -29,7 +29,7 @@ class InputDuringColouring : public WindowTest, public ::testing::WithParamInter
 TEST_P(InputDuringColouring, ReachesNothing)
 {
     const QString first = longDocument(1, "first.txt");
-    const QString doc = longDocument(1000);
+    const QString doc = longDocument(1500);
     const QString codes = sampleCodeList();
     form->OpenDocumentFile(first);
     form->LoadCodeListFile(codes);
