@@ -1,6 +1,8 @@
 #include "app/Dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -66,7 +68,13 @@ bool TFileDialog::Execute()
     }
     if (!InitialDir.isEmpty())
         dialog->setDirectory(InitialDir);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    const int result = dialog->exec();
+    // A list of completions still open when the name was taken would stay over the
+    // window and swallow the next click.
+    for (QCompleter *completer : dialog->findChildren<QCompleter *>())
+        if (completer->popup())
+            completer->popup()->hide();
+    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
     FileNames = dialog->selectedFiles();
     FileName = FileNames.first();

@@ -71,6 +71,15 @@ static void answer(QFileDialog *d, const DialogInput &input, DialogSeen &seen)
         d->reject();
         return;
     }
+    if (input.pressReturn) {
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, input.name);
+        QCompleter *completer = name->completer();
+        if (!completer || !QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 2000))
+            ADD_FAILURE() << "typing opened no list of completions";
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : name, Qt::Key_Return);
+    }
     QPushButton *accept = buttons->button(QDialogButtonBox::Open);
     if (!accept)
         accept = buttons->button(QDialogButtonBox::Save);

@@ -18,6 +18,9 @@ class QFileDialog;
 struct DialogInput {
     QString name;
     int type = -1;
+    // Take the name with Return while the list of completions is open, instead of
+    // clicking the button.
+    bool pressReturn = false;
 };
 
 // What the dialog offered.

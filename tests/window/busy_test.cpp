@@ -1,4 +1,5 @@
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
@@ -28,7 +29,7 @@ class InputDuringColouring : public WindowTest, public ::testing::WithParamInter
 TEST_P(InputDuringColouring, ReachesNothing)
 {
     const QString first = longDocument(1, "first.txt");
-    const QString doc = longDocument(1000);
+    const QString doc = longDocument(1500);
     const QString codes = sampleCodeList();
     form->OpenDocumentFile(first);
     form->LoadCodeListFile(codes);
@@ -82,5 +83,37 @@ INSTANTIATE_TEST_SUITE_P(Window, InputDuringColouring,
                          ::testing::Values(BusyCase{"OpenFile", Command::OpenFile},
                                            BusyCase{"CodeList", Command::CodeList}),
                          [](const ::testing::TestParamInfo<BusyCase> &info) { return std::string(info.param.name); });
+
+// A message shown while the window is busy (a pattern the engine rejects) can be
+// read and answered; the command then goes on and the window is enabled again.
+TEST_F(WindowTest, MessageDuringColouringCanBeAnswered)
+{
+    form->OpenDocumentFile(longDocument(1));
+    WriteBytes(dir.path("bad.ini"), "[Open]\nbegin=(\nend=x\ncolor=FF0000\n[Praise]\nbegin=<prs>\nend=</prs>\n"
+                                    "color=00FF00\nregExpr=wonderful\n");
+    QStringList shown;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                shown << box->text();
+                EXPECT_TRUE(box->isEnabled());
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                if (box->isVisible()) {
+                    ADD_FAILURE() << "the message box took no click";
+                    box->done(0);
+                }
+            }
+    });
+    poll.start();
+    form->LoadCodeListFile(dir.path("bad.ini"));
+    form->btnAutoTagClick();
+    poll.stop();
+    EXPECT_EQ(shown, (QStringList{"Regular Expression Error!", "Regular Expression Error!"}));
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(form->Panel(1), "bad.ini");
+    EXPECT_TRUE(editor()->Text().contains("<prs>wonderful</prs>"));
+}
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 
@@ -28,9 +29,11 @@ TEST_P(SaveDialog, WritesTheChosenTypeAndReopens)
     const QString text = editor()->Text();
     ASSERT_TRUE(text.contains(QString::fromUtf8("你能谈谈")));
 
-    DialogSeen codes = throughDialog([&] { form->btnLoadTagClick(); }, {sampleCodeList()});
+    // Return taken while typing still shows completions: the list goes with the dialog.
+    DialogSeen codes = throughDialog([&] { form->btnLoadTagClick(); }, {sampleCodeList(), -1, true});
     EXPECT_EQ(codes.types, QStringList{"Tagset File(*.ini)"});
     EXPECT_EQ(form->Panel(1), "codelist.ini");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
     // The type list reads as the filter's descriptions; the chosen one decides the format.
     DialogSeen save = throughDialog([&] { form->btnSaveAsClick(); }, {dir.path("notes"), c.type});
