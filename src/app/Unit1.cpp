@@ -249,10 +249,10 @@ void TForm1::loadCodeList(const QString &path)
     // A new code list starts a fresh history, as a newly opened document does.
     rdtText->ClearUndo();
     SetPanel(0, QStringLiteral("Doc"));
-    QString p2 = Panel(2);
-    const qsizetype star = p2.indexOf('*');
-    if (star >= 0)
-        SetPanel(2, p2.remove(star, 1));
+    // Only the mark the program appended goes; a "*" in the path stays.
+    if (unsavedMark())
+        SetPanel(2, documentPath());
+    markedPanel.clear();
 }
 
 void TForm1::FormClose()
@@ -300,18 +300,23 @@ void TForm1::btnAutoTagClick()
     });
 }
 
+bool TForm1::unsavedMark() const { return !markedPanel.isNull() && Panel(2) == markedPanel; }
+
+QString TForm1::documentPath() const { return unsavedMark() ? Panel(2).chopped(1) : Panel(2); }
+
 void TForm1::rdtTextChange()
 {
-    const QString p2 = Panel(2);
-    if (!p2.contains('*'))
-        SetPanel(2, p2 + '*');
+    if (!unsavedMark()) {
+        markedPanel = Panel(2) + '*';
+        SetPanel(2, markedPanel);
+    }
     SetPanel(0, QStringLiteral("Unsaved"));
 }
 
 void TForm1::btnSaveAsClick()
 {
     RunCommand([&] {
-        SaveDialog1->InitialDir = FolderPart(Panel(2));
+        SaveDialog1->InitialDir = FolderPart(documentPath());
         SaveDialog1->Filter = SaveFilter;
         if (!SaveDialog1->Execute())
             return;
@@ -327,6 +332,7 @@ void TForm1::btnSaveAsClick()
         SetPanel(0, QStringLiteral("Saved"));
         QFile::remove(OutputFile(QStringLiteral("backup.tmp")));
         SetPanel(2, name);
+        markedPanel.clear();
     });
 }
 
@@ -340,7 +346,7 @@ void TForm1::FormShow() {}
 void TForm1::FormCloseQuery(bool &canClose)
 {
     canClose = true;
-    if (Panel(1).isEmpty() || !Panel(2).contains('*'))
+    if (Panel(1).isEmpty() || !unsavedMark())
         return;
     canClose = false;
     switch (Confirm(this, QStringLiteral("Save the file?"))) {
