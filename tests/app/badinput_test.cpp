@@ -252,7 +252,7 @@ TEST_F(FormTest, ReportFailuresAreReported)
     QDir(dir.path()).mkdir("result.htm");
     form->btnStatClick();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(report)) << messages[0].toStdString();
+    EXPECT_EQ(messages[0], "Cannot write file \"" + report + "\". Is a directory.");
     QDir(dir.path()).rmdir("result.htm");
     QFile::remove(tpl);
     QDir(dir.path()).mkdir("result.tpl");
