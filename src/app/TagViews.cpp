@@ -129,12 +129,12 @@ QString PlainToolTip(const QString &text)
 {
     // Qt guesses whether a tooltip is markup, and a hint with <p> or <b> in its tags
     // would lose them. So the hint always goes as markup that shows the text as it
-    // is: escaped, blanks kept, each line break (LF CR included) one break.
+    // is: escaped, blanks kept, no wrapping, each line break (LF CR included) one.
     static const QRegularExpression breaks(QStringLiteral("\n\r|\r\n|\n|\r"));
     QStringList lines = text.split(breaks);
     for (QString &line : lines)
         line = line.toHtmlEscaped();
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + lines.join(QLatin1String("<br>"))
+    return QStringLiteral("<p style=\"white-space:pre\">") + lines.join(QLatin1String("<br>"))
            + QStringLiteral("</p>");
 }
 

@@ -326,7 +326,9 @@ void TForm1::btnSaveAsClick()
         QString reason;
         if (!SaveDocument(*rdtText, name, type, &reason)) {
             // The "*" stays, so the close prompt still guards the unsaved work.
-            ShowMessage(QStringLiteral("The document could not be saved to \"%1\".\n%2").arg(name, reason));
+            // A file error names the file and the system's reason already.
+            const QString where = reason.contains(name) ? QString() : QStringLiteral(" to \"%1\"").arg(name);
+            ShowMessage(QStringLiteral("The document could not be saved%1.\n%2").arg(where, reason));
             return;
         }
         SetPanel(0, QStringLiteral("Saved"));
