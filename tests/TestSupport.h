@@ -4,7 +4,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <ostream>
+
 #include <sys/resource.h>
+
+// Failures show a QString as its text, not as code units.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 // Path of a fixture in tests/data.
 QString DataPath(const QString &name);

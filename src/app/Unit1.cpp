@@ -411,10 +411,10 @@ void TForm1::loadCodeList(const QString &path)
     // A new code list starts a fresh history, as a newly opened document does.
     rdtText->ClearUndo();
     SetPanel(0, QStringLiteral("Doc"));
-    QString p2 = Panel(2);
-    const qsizetype star = p2.indexOf('*');
-    if (star >= 0)
-        SetPanel(2, p2.remove(star, 1));
+    // Only the mark the program appended goes; a "*" in the path stays.
+    if (unsavedMark())
+        SetPanel(2, documentPath());
+    markedPanel.clear();
 }
 
 void TForm1::FormClose()
@@ -464,18 +464,23 @@ void TForm1::btnAutoTagClick()
     });
 }
 
+bool TForm1::unsavedMark() const { return !markedPanel.isNull() && Panel(2) == markedPanel; }
+
+QString TForm1::documentPath() const { return unsavedMark() ? Panel(2).chopped(1) : Panel(2); }
+
 void TForm1::rdtTextChange()
 {
-    const QString p2 = Panel(2);
-    if (!p2.contains('*'))
-        SetPanel(2, p2 + '*');
+    if (!unsavedMark()) {
+        markedPanel = Panel(2) + '*';
+        SetPanel(2, markedPanel);
+    }
     SetPanel(0, QStringLiteral("Unsaved"));
 }
 
 void TForm1::btnSaveAsClick()
 {
     RunCommand([&] {
-        SaveDialog1->InitialDir = FolderPart(Panel(2));
+        SaveDialog1->InitialDir = FolderPart(documentPath());
         SaveDialog1->Filter = SaveFilter;
         if (!SaveDialog1->Execute())
             return;
@@ -485,12 +490,15 @@ void TForm1::btnSaveAsClick()
         QString reason;
         if (!SaveDocument(*rdtText, name, type, &reason)) {
             // The "*" stays, so the close prompt still guards the unsaved work.
-            ShowMessage(QStringLiteral("The document could not be saved to \"%1\".\n%2").arg(name, reason));
+            // A file error names the file and the system's reason already.
+            const QString where = reason.contains(name) ? QString() : QStringLiteral(" to \"%1\"").arg(name);
+            ShowMessage(QStringLiteral("The document could not be saved%1.\n%2").arg(where, reason));
             return;
         }
         SetPanel(0, QStringLiteral("Saved"));
         Backup->Saved(OutputFile(QStringLiteral("backup.tmp")));
         SetPanel(2, name);
+        markedPanel.clear();
         setEncoding(type == stRichText ? RichTextEncoding
                     : type == stUnicodeText ? QStringLiteral("UTF-16LE")
                                             : QString::fromLatin1(AnsiCodeSet()));
@@ -507,7 +515,7 @@ void TForm1::FormShow() {}
 void TForm1::FormCloseQuery(bool &canClose)
 {
     canClose = true;
-    if (Panel(1).isEmpty() || !Panel(2).contains('*'))
+    if (Panel(1).isEmpty() || !unsavedMark())
         return;
     canClose = false;
     switch (Confirm(this, QStringLiteral("Save the file?"))) {

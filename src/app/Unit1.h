@@ -108,6 +108,13 @@ private:
     QLabel *panels[3];
     QProgressBar *progress; // shown while Auto Code or Statistics runs
     std::unique_ptr<TFileDialog> openDialog, saveDialog;
+    // Panel 2 as the change notification left it: the path and the "*" appended to
+    // it. The document counts as unsaved only while panel 2 still reads so, so a "*"
+    // that belongs to the path itself is never taken for the mark.
+    QString markedPanel;
+    bool unsavedMark() const;
+    // Panel 2 without the program's mark: the document's path.
+    QString documentPath() const;
 };
 
 extern TForm1 *Form1;

@@ -225,8 +225,8 @@ void WriteWholeFile(const QString &path, const QByteArray &bytes)
         p += n;
         left -= n;
     }
-    // Some file systems only say at fsync or close that the data did not fit.
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+    // Some file systems only say at the sync or at close that the data did not fit.
+    if (::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS)
         giveUp("Cannot write file", errno);
     const int closed = ::close(fd);
     fd = -1;

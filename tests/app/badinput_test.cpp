@@ -252,7 +252,7 @@ TEST_F(FormTest, ReportFailuresAreReported)
     QDir(dir.path()).mkdir("result.htm");
     form->btnStatClick();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(report)) << messages[0].toStdString();
+    EXPECT_EQ(messages[0], "Cannot write file \"" + report + "\". Is a directory.");
     QDir(dir.path()).rmdir("result.htm");
     QFile::remove(tpl);
     QDir(dir.path()).mkdir("result.tpl");
@@ -294,6 +294,51 @@ TEST_F(FormTest, MissingOrDamagedDefaultIconIsReported)
         EXPECT_EQ(form->rdtText->Text(), "keep me\r\n");
         EXPECT_TRUE(form->isEnabled());
     }
+}
+
+// A code's icon file is looked at before it is read: what cannot be an icon is
+// refused by name however large it is, and a real icon costs only its own bytes,
+// whatever follows it. The big files are sparse: they take no disk space.
+TEST_F(FormTest, IconFilesAreJudgedByTheirHeader)
+{
+    open(writeFile("a.txt", "keep me"));
+    const QByteArray icon = ReadBytes(dir.path("default.ico"));
+    const qint64 huge = 64LL << 30;
+    struct Case {
+        const char *what;
+        QByteArray start;
+        qint64 size; // the file's size, the rest after start being a hole
+        bool valid;
+    } cases[] = {
+        {"64 GB of nothing", {}, huge, false},
+        {"an icon, then 64 GB of nothing", icon, huge, true},
+        {"header only", icon.left(6), 6, false},
+        {"directory cut short", icon.left(20), 20, false},
+        {"a picture of another kind", QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(100, 'x'), 108, false},
+    };
+    bool noSparseFiles = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        const QString ico = writeFile("code.ico", c.start);
+        if (!QFile::resize(ico, c.size)) {
+            noSparseFiles = true;
+            continue;
+        }
+        loadCodes("[Praise]\nabbr=PRS\nbegin=<p>\nend=</p>\nico=" + ico + "\n");
+        if (c.valid) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+            ASSERT_EQ(form->imglstTag.size(), 1);
+            EXPECT_EQ(form->imglstTag[0].pixmap(16, 16).toImage().pixelColor(8, 8),
+                      QIcon(dir.path("default.ico")).pixmap(16, 16).toImage().pixelColor(8, 8));
+        } else {
+            EXPECT_EQ(messages, QStringList{"Icon image is not valid: \"" + ico + "\""});
+        }
+        EXPECT_EQ(form->rdtText->Text(), "keep me\r\n");
+        QFile::remove(ico);
+    }
+    if (noSparseFiles)
+        GTEST_SKIP() << "this file system holds no sparse file of 64 GB";
 }
 
 // Patterns that would backtrack for ever, or are huge, end in a message.

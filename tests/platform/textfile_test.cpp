@@ -83,6 +83,14 @@ TEST(TextFile, ReadAndWriteWholeFiles)
     WriteWholeFile(path, QByteArray());
     EXPECT_EQ(ReadWholeFile(path), QByteArray());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"doc.txt"}); // no temporary left
+    // The replaced file keeps its permissions; through a link, the file linked to is
+    // replaced and the link stays.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::link(path, dir.path("link.txt"));
+    WriteWholeFile(dir.path("link.txt"), "through the link");
+    EXPECT_EQ(ReadBytes(path), QByteArray("through the link"));
+    EXPECT_TRUE(QFileInfo(dir.path("link.txt")).isSymLink());
+    EXPECT_EQ(QFile::permissions(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }
 
 TEST(TextFile, FailuresNameThePathAndTheReason)
