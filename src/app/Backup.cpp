@@ -1,21 +1,26 @@
 #include "app/Backup.h"
 
 #include <QFile>
+#include <QTextBlock>
+#include <QTimer>
 #include <QTextDocument>
 
 #include "platform/Errors.h"
-#include "platform/Rtf.h"
 #include "platform/TextFile.h"
 
 namespace {
 
+// Slices of the snapshot: short enough that typing goes on unhindered.
+constexpr double kSliceMs = 15;
+
 // Blank as the editor's text would be: only characters up to U+0020 and breaks.
-bool isBlank(const QString &raw)
+// Mostly the first paragraph answers.
+bool isBlank(const QTextDocument &doc)
 {
-    for (QChar c : raw)
-        if (c.unicode() > 0x20 && c != QChar::ParagraphSeparator && c != QChar::LineSeparator &&
-            c.unicode() != 0xFDD0 && c.unicode() != 0xFDD1)
-            return false;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (QChar c : b.text())
+            if (c.unicode() > 0x20 && c != QChar::LineSeparator)
+                return false;
     return true;
 }
 
@@ -24,7 +29,11 @@ bool isBlank(const QString &raw)
 TBackup::TBackup(QTextDocument *doc, QObject *parent) : QObject(parent), doc(doc), writer(WriteWholeFile)
 {
     // Every change of text or formatting, loading and clearing included.
-    connect(doc, &QTextDocument::contentsChange, this, [this] { ++changes; });
+    connect(doc, &QTextDocument::contentsChange, this, [this](int position, int, int) {
+        ++changes;
+        if (snapshot)
+            snapshot->ChangedFrom(position);
+    });
 }
 
 TBackup::~TBackup()
@@ -35,11 +44,28 @@ TBackup::~TBackup()
 
 bool TBackup::Tick(const QString &path)
 {
-    if (worker.joinable() || changes == backedUp)
+    if (Busy() || changes == backedUp || isBlank(*doc))
         return false;
-    auto snapshot = std::make_shared<TRtfSnapshot>(TakeRtfSnapshot(*doc));
-    if (isBlank(snapshot->text))
-        return false;
+    snapshot.emplace(*doc);
+    target = path;
+    step(kSliceMs);
+    return true;
+}
+
+void TBackup::step(double budgetMs)
+{
+    if (!snapshot)
+        return; // a save came first
+    if (snapshot->Step(budgetMs))
+        startWrite();
+    else
+        QTimer::singleShot(0, this, [this] { step(kSliceMs); });
+}
+
+void TBackup::startWrite()
+{
+    auto taken = std::make_shared<TRtfSnapshot>(snapshot->Take());
+    snapshot.reset();
     writing = changes;
     *ok = false;
     quint64 epoch;
@@ -47,14 +73,14 @@ bool TBackup::Tick(const QString &path)
         std::lock_guard<std::mutex> hold(shared->lock);
         epoch = shared->epoch;
     }
-    // The destructor waits for this thread, so the window's object outlives it.
+    // The destructor waits for this thread, so this object outlives it.
     error->clear();
-    worker = std::thread([this, snapshot, path, epoch, write = writer, shared = shared, result = ok,
+    worker = std::thread([this, taken, path = target, epoch, write = writer, shared = shared, result = ok,
                           why = error]() mutable {
         bool done = false;
         try {
-            const QByteArray bytes = WriteRtf(*snapshot);
-            snapshot.reset();
+            const QByteArray bytes = WriteRtf(*taken);
+            taken.reset();
             std::lock_guard<std::mutex> hold(shared->lock);
             if (shared->epoch == epoch) {
                 write(path, bytes);
@@ -68,7 +94,6 @@ bool TBackup::Tick(const QString &path)
         *result = done;
         QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
     });
-    return true;
 }
 
 void TBackup::finish()
@@ -83,14 +108,22 @@ void TBackup::finish()
 
 void TBackup::Wait()
 {
+    if (snapshot)
+        step(-1);
     if (worker.joinable())
         finish();
 }
 
 void TBackup::Saved(const QString &path)
 {
-    std::lock_guard<std::mutex> hold(shared->lock);
-    ++shared->epoch;
-    QFile::remove(path);
+    {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        ++shared->epoch;
+        QFile::remove(path);
+    }
     backedUp = changes;
+    if (snapshot) {
+        snapshot.reset();
+        emit Finished(false);
+    }
 }

@@ -1,6 +1,7 @@
 #include "platform/Rtf.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
 #include <QList>
@@ -209,10 +210,60 @@ bool LooksLikeRtf(const QByteArray &bytes)
     return QByteArrayView(bytes).sliced(i).startsWith("{\\rtf");
 }
 
-TRtfSnapshot TakeRtfSnapshot(const QTextDocument &doc)
+TRtfSnapshotBuilder::TRtfSnapshotBuilder(const QTextDocument &doc) : doc(doc)
 {
-    TRtfSnapshot s;
-    s.text = doc.toRawText();
+    s.text.reserve(doc.characterCount());
+    s.runs.reserve(size_t(doc.blockCount()) * 2);
+}
+
+void TRtfSnapshotBuilder::ChangedFrom(int position)
+{
+    changedFrom = changedFrom < 0 ? position : std::min(changedFrom, position);
+    done = false;
+}
+
+bool TRtfSnapshotBuilder::Step(double budgetMs)
+{
+    if (changedFrom >= 0) {
+        // Everything before the change is as it was; the paragraph holding it
+        // starts where it started, so the snapshot goes on from there.
+        if (changedFrom < next) {
+            next = doc.findBlock(changedFrom).position();
+            s.text.truncate(next);
+            while (!s.runs.empty() && s.runs.back().position >= next)
+                s.runs.pop_back();
+        }
+        changedFrom = -1;
+    }
+    if (done)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock block = doc.findBlock(next);
+    for (int taken = 0; block.isValid(); ++taken) {
+        if (budgetMs >= 0 && (taken & 63) == 63 && clock.nsecsElapsed() > qint64(budgetMs * 1e6))
+            break;
+        // Positions are counted, not asked for: a fragment's position costs a tree walk.
+        int pos = int(s.text.size());
+        s.runs.push_back({pos, 0, -1});
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            s.runs.push_back({pos, fragment.length(), fragment.charFormatIndex()});
+            pos += fragment.length();
+        }
+        s.text += block.text();
+        block = block.next();
+        if (block.isValid())
+            s.text += QChar(QChar::ParagraphSeparator);
+        next = int(s.text.size());
+    }
+    done = !block.isValid();
+    return done;
+}
+
+TRtfSnapshot TRtfSnapshotBuilder::Take()
+{
+    Step();
     // Every character format the document holds, as plain values: a few dozen
     // usually, whatever the length of the document.
     const QList<QTextFormat> all = doc.allFormats();
@@ -236,16 +287,10 @@ TRtfSnapshot TakeRtfSnapshot(const QTextDocument &doc)
         out.underline = f.fontUnderline();
         out.strike = f.fontStrikeOut();
     }
-    s.runs.reserve(size_t(doc.blockCount()) * 2);
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        s.runs.push_back({block.position(), 0, -1});
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            s.runs.push_back({fragment.position(), fragment.length(), fragment.charFormatIndex()});
-        }
-    }
-    return s;
+    return std::move(s);
 }
+
+TRtfSnapshot TakeRtfSnapshot(const QTextDocument &doc) { return TRtfSnapshotBuilder(doc).Take(); }
 
 QByteArray WriteRtf(const TRtfSnapshot &snapshot) { return Writer(snapshot).write(); }
 

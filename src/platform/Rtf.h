@@ -36,6 +36,29 @@ struct TRtfSnapshot {
     std::vector<Format> formats; // by the document's format index
 };
 TRtfSnapshot TakeRtfSnapshot(const QTextDocument &doc);
+
+// Takes a snapshot paragraph by paragraph, so that a long document can be taken in
+// short slices between which the document may change.
+class TRtfSnapshotBuilder {
+public:
+    explicit TRtfSnapshotBuilder(const QTextDocument &doc);
+    // Takes paragraphs for about budgetMs (negative: no limit); true once the whole
+    // document is in.
+    bool Step(double budgetMs = -1);
+    // The document changed from position on (QTextDocument::contentsChange, which
+    // a document announces once it has a layout): what was taken from that
+    // paragraph on is taken again.
+    void ChangedFrom(int position);
+    // The finished snapshot (after Step returned true).
+    TRtfSnapshot Take();
+
+private:
+    const QTextDocument &doc;
+    TRtfSnapshot s;
+    int next = 0;         // position of the next paragraph to take
+    int changedFrom = -1; // the earliest change not yet looked at
+    bool done = false;
+};
 QByteArray WriteRtf(const TRtfSnapshot &snapshot);
 // Replaces the document's content with the RTF in bytes. Never throws on damaged
 // input: it reads what it can. Bytes that are not RTF are taken as 8-bit text
