@@ -7,7 +7,8 @@ pkgs=(build-essential cmake pkg-config git
       libpcre2-dev libuchardet-dev libgtest-dev libbenchmark-dev
       libzip-dev libxml2-utils
       fonts-wqy-microhei fontconfig
-      xvfb)
+      xvfb
+      dpkg-dev appstream desktop-file-utils)
 pkgs+=("$@")
 missing=()
 for p in "${pkgs[@]}"; do

@@ -95,9 +95,15 @@ QByteArray DetectEncoding(const QByteArray &bytes)
     std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> det(uchardet_new(), uchardet_delete);
     if (!det)
         return {};
-    // A few megabytes are plenty for the detector to be sure.
-    const qsizetype n = std::min<qsizetype>(bytes.size(), 8 << 20);
-    if (uchardet_handle_data(det.get(), bytes.constData(), size_t(n)) != 0)
+    // A megabyte from the first byte that is not ASCII is plenty for the detector to
+    // be sure; the whole of a long transcript would only cost time.
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    qsizetype from = 0;
+    while (from < bytes.size() && p[from] < 0x80)
+        ++from;
+    from = std::max<qsizetype>(0, from - 1024);
+    const qsizetype n = std::min<qsizetype>(bytes.size() - from, 1 << 20);
+    if (uchardet_handle_data(det.get(), bytes.constData() + from, size_t(n)) != 0)
         return {};
     uchardet_data_end(det.get());
     const char *name = uchardet_get_charset(det.get());
