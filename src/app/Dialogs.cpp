@@ -51,6 +51,8 @@ bool TFileDialog::Execute()
     }
     if (!InitialDir.isEmpty())
         dialog->setDirectory(InitialDir);
+    if (!Title.isEmpty())
+        dialog->setWindowTitle(Title);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
     FileNames = dialog->selectedFiles();
