@@ -68,6 +68,8 @@ bool TFileDialog::Execute()
     }
     if (!InitialDir.isEmpty())
         dialog->setDirectory(InitialDir);
+    if (!Title.isEmpty())
+        dialog->setWindowTitle(Title);
     const int result = dialog->exec();
     // A list of completions still open when the name was taken would stay over the
     // window and swallow the next click.

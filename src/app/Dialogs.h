@@ -16,6 +16,8 @@ public:
     ~TFileDialog();
 
     QString InitialDir;
+    // The dialog's caption; empty: the platform's own.
+    QString Title;
     // Entries as "description|pattern|description|pattern".
     QString Filter;
     // Open dialogs: let the user choose several files (FileNames).

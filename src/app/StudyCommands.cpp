@@ -38,8 +38,10 @@ struct StudyDialogs {
     TFileDialog codeList;
 
     // The documents, then the code list; false when the user cancels either.
-    bool Choose(QStringList &paths, TTagArray &codes)
+    bool Choose(const QString &what, QStringList &paths, TTagArray &codes)
     {
+        documents.Title = what;
+        codeList.Title = QStringLiteral("Code list");
         if (!documents.Execute())
             return false;
         paths = documents.FileNames;
@@ -77,7 +79,7 @@ void studyStatistics(TForm1 &form, StudyDialogs &dialogs)
 {
     QStringList paths;
     TTagArray codes;
-    if (!dialogs.Choose(paths, codes))
+    if (!dialogs.Choose(QStringLiteral("Statistics over documents: the documents"), paths, codes))
         return;
     if (CountedCodes(codes).isEmpty())
         return ShowMessage(QStringLiteral("The code list holds no codes to count."));
@@ -98,7 +100,7 @@ void coderAgreement(TForm1 &form, StudyDialogs &dialogs)
 {
     QStringList paths;
     TTagArray codes;
-    if (!dialogs.Choose(paths, codes))
+    if (!dialogs.Choose(QStringLiteral("Coder agreement: two coded versions of one document"), paths, codes))
         return;
     if (paths.size() != 2)
         return ShowMessage(

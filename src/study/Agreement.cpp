@@ -110,14 +110,21 @@ private:
     std::vector<int> lineStarts;
 };
 
+// The text around a position on its line, so that the reader sees the difference.
 QString near(const QString &t, qsizetype pos)
 {
-    if (pos >= t.size())
-        return QStringLiteral("the end of the text");
-    qsizetype e = pos;
-    while (e < t.size() && e - pos < 24 && t[e] != u'\r' && t[e] != u'\n')
+    const auto lineBreak = [&](qsizetype i) { return t[i] == u'\r' || t[i] == u'\n'; };
+    qsizetype b = std::min(pos, t.size()), e = b;
+    while (b > 0 && pos - b < 12 && !lineBreak(b - 1))
+        --b;
+    while (e < t.size() && e - pos < 12 && !lineBreak(e))
         ++e;
-    return e == pos ? QStringLiteral("a line break") : u'"' + t.mid(pos, e - pos) + u'"';
+    QString s = t.mid(b, e - b);
+    if (pos >= t.size())
+        s += QStringLiteral(" (the end of the text)");
+    else if (e == pos)
+        s += QStringLiteral(" (a line break)");
+    return u'"' + s + u'"';
 }
 
 void checkSameText(const QString &firstName, const QString &a, const QString &secondName, const QString &b)

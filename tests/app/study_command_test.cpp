@@ -115,6 +115,9 @@ TEST_F(StudyCommand, CancelNoCodesOrNoTemplate)
     run("actStudyStatistics", {doc}, {});    // cancelled code list
     run("actCoderAgreement", {doc}, {});
     EXPECT_TRUE(messages.isEmpty());
+    ASSERT_GE(shownDialogs.size(), 2);
+    EXPECT_TRUE(shownDialogs[shownDialogs.size() - 2].Title.startsWith("Coder agreement"));
+    EXPECT_EQ(shownDialogs.back().Title, "Code list");
     run("actStudyStatistics", {doc}, {writeFile("none.ini", "[-]\n")});
     EXPECT_EQ(messages.value(0), "The code list holds no codes to count.");
     QFile::remove(dir.path("study.tpl"));

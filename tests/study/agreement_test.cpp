@@ -114,8 +114,13 @@ TEST(Agreement, DifferentTextsNameTheFirstLineAndColumn)
         {"line one\r\n<a>line two</a>\r\nthird", "line one\r\nline tw0\r\nthird", "line 2, column 8:"},
         {"\xE7\xAC\xAC\xE4\xB8\x80\r\n\xE7\xAC\xAC\xE4\xBA\x8C", "\xE7\xAC\xAC\xE4\xB8\x80\r\n\xE7\xAC\xAC\xE4\xB8\x89",
          "line 2, column 2:"},
-        {"abc", "<b>abc</b>\r\nd", "line 1, column 4: the end of the text in \"1.txt\", a line break in \"2.txt\""},
-        {"\xF0\x9F\x98\x80x", "\xF0\x9F\x98\x80y", "line 1, column 2: \"x\" in \"1.txt\", \"y\" in \"2.txt\""},
+        {"abc", "<b>abc</b>\r\nd",
+         "line 1, column 4: \"abc (the end of the text)\" in \"1.txt\", \"abc (a line break)\" in \"2.txt\""},
+        {"\xF0\x9F\x98\x80x", "\xF0\x9F\x98\x80y",
+         "line 1, column 2: \"\xF0\x9F\x98\x80x\" in \"1.txt\", \"\xF0\x9F\x98\x80y\" in \"2.txt\""},
+        // The text around the difference, on its line only.
+        {"one\r\na good <a>school</a> and that the rent", "one\r\na good schol and that the rent",
+         "line 2, column 12: \"a good school and that \" in \"1.txt\", \"a good schol and that t\" in \"2.txt\""},
     };
     for (const Case &c : cases) {
         try {

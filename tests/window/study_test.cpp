@@ -49,6 +49,7 @@ TEST(Window, StudyStatisticsThroughTheRealFileDialogs)
 
     QStringList typed;
     QList<QFileDialog *> handled;
+    QStringList titles;
     QString message;
     int polls = 0;
     QTimer driver;
@@ -69,6 +70,7 @@ TEST(Window, StudyStatisticsThroughTheRealFileDialogs)
             edit->clear();
             QTest::keyClicks(edit, text);
             typed << text;
+            titles << d->windowTitle();
             handled << d; // each command's dialog answers once
             QTest::keyClick(edit, Qt::Key_Return);
         }
@@ -79,7 +81,7 @@ TEST(Window, StudyStatisticsThroughTheRealFileDialogs)
     study->trigger();
     driver.stop();
 
-    EXPECT_EQ(typed.size(), 2);
+    EXPECT_EQ(titles, (QStringList{"Statistics over documents: the documents", "Code list"}));
     EXPECT_TRUE(message.endsWith(" second(s) used.")) << message.toStdString();
     ASSERT_EQ(viewer.urls.size(), 1);
     const QString csv = QString::fromUtf8(ReadBytes(dir.path("study.csv")));

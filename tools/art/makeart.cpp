@@ -207,6 +207,23 @@ void DrawStat(QPainter &p)
     p.drawPath(s);
 }
 
+// 7: a stack of coded pages, for the commands over several documents
+void DrawStudy(QPainter &p)
+{
+    for (qreal d : {4.0, 2.0}) {
+        p.setPen(Line(kOutline));
+        p.setBrush(QColor(0xee, 0xf1, 0xf5));
+        p.drawRect(QRectF(1.5 + d, 4.5 - d, 9, 11));
+    }
+    Page(p, 1.5, 4.5, 10.5, 15.5, 2.5);
+    TextLines(p, 3, 9, {7.5, 9.5, 11.5, 13.5});
+    // coded segments in two codes' colours
+    p.setPen(QPen(QColor(0x2e, 0x8b, 0x57), 1.0, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(3, 9.5), QPointF(7, 9.5));
+    p.setPen(QPen(QColor(0x8e, 0x44, 0xad), 1.0, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(5, 13.5), QPointF(9, 13.5));
+}
+
 // 6: a speech bubble with a question mark
 void DrawAbout(QPainter &p)
 {
@@ -415,7 +432,7 @@ int main(int argc, char **argv)
     const QList<QPair<QString, Draw>> commands{
         {"open", DrawNotepad}, {"codelist", DrawCodeList}, {"autocode", DrawAutoCode},
         {"save", DrawSave},    {"search", DrawSearch},     {"stat", DrawStat},
-        {"about", DrawAbout}};
+        {"about", DrawAbout},  {"study", DrawStudy}};
     for (const auto &[name, draw] : commands) {
         ok &= Save(Render(16, 16, draw), res.filePath("img/" + name + ".png"));
         ok &= Save(Render(32, 16, draw), res.filePath("img/" + name + "@2x.png"));
