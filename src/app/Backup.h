@@ -36,6 +36,8 @@ public:
     bool Busy() const { return snapshot.has_value() || worker.joinable(); }
     // Why the last write failed: the file and the system's reason.
     QString LastError() const { return *error; }
+    // The file the last backup went to.
+    QString Target() const { return target; }
     // Blocks until a backup in progress is written and Finished has been emitted.
     void Wait();
 

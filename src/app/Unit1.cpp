@@ -105,7 +105,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
         if (Panel(0) == QLatin1String("backup"))
             SetPanel(0, QString());
         if (!ok)
-            warnBackupOnce(Backup->LastError());
+            warnBackupOnce(Backup->Target(), Backup->LastError());
     });
     openDialog = std::make_unique<TFileDialog>(this, TFileDialog::Open);
     saveDialog = std::make_unique<TFileDialog>(this, TFileDialog::Save);
@@ -283,14 +283,14 @@ void TForm1::setEncoding(const QString &encoding)
     lblEncoding->setVisible(!encoding.isEmpty());
 }
 
-void TForm1::warnBackupOnce(const QString &error)
+void TForm1::warnBackupOnce(const QString &path, const QString &reason)
 {
     if (backupWarned)
         return;
     backupWarned = true;
-    ShowMessage(QStringLiteral("The backup could not be written.\n%1\n"
+    ShowMessage(QStringLiteral("The backup could not be written to \"%1\".\n%2\n"
                                "Save your work with Save. This message is shown once.")
-                    .arg(error));
+                    .arg(path, reason));
 }
 
 QString TForm1::Panel(int i) const { return panels[i]->text(); }

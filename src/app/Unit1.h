@@ -101,7 +101,7 @@ private:
     void popupMenu(const QPoint &pos);
     void setEncoding(const QString &encoding);
     // A backup that cannot be written is told once per run, not on every tick.
-    void warnBackupOnce(const QString &error);
+    void warnBackupOnce(const QString &path, const QString &reason);
     bool backupWarned = false;
     // The click handler of every code button and code menu item.
     std::function<void(QObject *)> executeTag;

@@ -186,8 +186,8 @@ TEST_F(DesktopTest, BackupThatCannotBeWrittenIsToldOncePerRun)
     const QString blocker = writeFile("blocker", "a file, not a folder");
     SetUserDataDir(blocker + "/data");
     SetWritableDirCheck([](const QString &) { return false; });
-    form->Timer1Timer();
-    form->Timer1Timer();
+    backupTick();
+    backupTick();
     SetWritableDirCheck({});
     SetUserDataDir(QString());
     ASSERT_EQ(messages.size(), 1);
@@ -196,7 +196,7 @@ TEST_F(DesktopTest, BackupThatCannotBeWrittenIsToldOncePerRun)
     EXPECT_EQ(form->Panel(0), "");
     EXPECT_TRUE(form->Panel(2).endsWith('*'));
     // A backup that works again is written without a word.
-    form->Timer1Timer();
+    backupTick();
     EXPECT_TRUE(ReadBytes(dir.path("backup.tmp")).startsWith("{\\rtf"));
     EXPECT_EQ(messages.size(), 1);
 }
@@ -206,7 +206,7 @@ TEST_F(DesktopTest, ReadOnlyProgramFolderKeepsBackupAndReportInTheUsersDataFolde
     SetUserDataDir(dir.path("user"));
     SetWritableDirCheck([this](const QString &d) { return d != dir.path(); });
     makeUnsaved();
-    form->Timer1Timer();
+    backupTick();
     EXPECT_TRUE(ReadBytes(dir.path("user/backup.tmp")).startsWith("{\\rtf"));
     answer(dir.path("saved.rtf"));
     form->btnSaveAsClick();
