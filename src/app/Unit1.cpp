@@ -151,6 +151,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
         b->setPopupMode(QToolButton::InstantPopup);
     AddStudyCommands(*this, *mnuStudy);
     AddExchangeCommands(*this, *mnuStudy);
+    // The bar never gets narrower than its buttons, whose captions would be cut.
+    tbrMenu->setMinimumWidth(std::max(tbrMenu->minimumWidth(), tbrMenu->sizeHint().width()));
 
     // Shortcuts a desktop user expects; the captions stay as they are.
     btnOpen->setShortcut(QKeySequence::Open);
