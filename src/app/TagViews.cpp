@@ -58,7 +58,7 @@ QIcon LoadIconFile(const QString &path)
         if (bytes == 0 || bytes > MaxIconImageBytes || qint64(offset) + bytes > f.size())
             continue;
         const int width = static_cast<unsigned char>(e[0]) ? static_cast<unsigned char>(e[0]) : 256;
-        // The image closest to 16 by 16, a larger one before a smaller one.
+        // The image closest to 16 by 16; at equal distance the larger one.
         entries.append({e, bytes, offset, std::abs(width - 16) * 2 + (width < 16 ? 1 : 0)});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.score < b.score; });
