@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -49,6 +50,7 @@ static void answer(QFileDialog *d, const DialogInput &input, DialogSeen &seen)
     if (!QTest::qWaitForWindowExposed(d))
         ADD_FAILURE() << "the dialog was not shown";
     seen.directory = d->directory().absolutePath();
+    seen.title = d->windowTitle();
     auto *types = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
     for (int i = 0; types && i < types->count(); ++i)
         seen.types << types->itemText(i);
@@ -108,14 +110,28 @@ static void answer(QFileDialog *d, const DialogInput &input, DialogSeen &seen)
 
 DialogSeen WindowTest::throughDialog(const std::function<void()> &command, const DialogInput &input)
 {
-    DialogSeen seen;
+    return throughDialogs(command, {input}).value(0);
+}
+
+QList<DialogSeen> WindowTest::throughDialogs(const std::function<void()> &command, const QList<DialogInput> &inputs,
+                                            QStringList *messages)
+{
+    QList<DialogSeen> seen;
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (QFileDialog *d = shownFileDialog()) {
-            poll.stop();
-            answer(d, input, seen);
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            if (messages)
+                *messages << box->text();
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+            return;
         }
+        // Answering closes the dialog: one still shown is the next question.
+        QFileDialog *d = shownFileDialog();
+        if (!d)
+            return;
+        seen.append(DialogSeen());
+        answer(d, inputs.value(seen.size() - 1), seen.back());
     });
     poll.start();
     command();

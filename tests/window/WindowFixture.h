@@ -29,6 +29,7 @@ struct DialogSeen {
     QStringList types;    // the entries of its type list
     QString chosenType;   // the entry shown when the button was pressed
     QString directory;
+    QString title;
 };
 
 class WindowTest : public ::testing::Test {
@@ -38,6 +39,11 @@ protected:
 
     // Runs command while the user answers the file dialog it opens.
     DialogSeen throughDialog(const std::function<void()> &command, const DialogInput &input);
+    // The same for a command that opens several file dialogs one after another: the
+    // user answers each with the next input (none left: cancels). Message boxes shown
+    // meanwhile are closed with OK; their texts go to messages.
+    QList<DialogSeen> throughDialogs(const std::function<void()> &command, const QList<DialogInput> &inputs,
+                                     QStringList *messages = nullptr);
 
     // The sample interview repeated copies times, as a UTF-8 file in the scratch folder.
     QString longDocument(int copies, const QString &name = QStringLiteral("long.txt"));

@@ -1,21 +1,11 @@
 #include <QAction>
-#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
-#include "app/Unit1.h"
-#include "codelist/TagInfo.h"
-#include "platform/TextFile.h"
+#include "WindowFixture.h"
 
 namespace {
 
@@ -34,60 +24,29 @@ public slots:
 
 // Statistics over Documents through the real file dialogs: several documents typed
 // into the first, the code list into the second, then the time message.
-TEST(Window, StudyStatisticsThroughTheRealFileDialogs)
+TEST_F(WindowTest, StudyStatisticsThroughTheRealFileDialogs)
 {
-    ScratchDir dir;
     QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/res/study.tpl"), dir.path("study.tpl"));
     WriteBytes(dir.path("one.txt"), "<a>x</a> <a>y</a>");
     WriteBytes(dir.path("two.txt"), "<a>\xE5\xAD\xA6</a>");
     WriteBytes(dir.path("codes.ini"), "[A]\nbegin=<a>\nend=</a>\n");
     Opened viewer;
-    TForm1 form;
-    form.resize(900, 650);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-
-    QStringList typed;
-    QList<QFileDialog *> handled;
-    QStringList titles;
-    QString message;
-    int polls = 0;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (++polls > 600 && modal) { // something went wrong: never hang the suite
-            modal->close();
-            return;
-        }
-        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            message = box->text();
-            box->button(QMessageBox::Ok)->click();
-        } else if (auto *d = qobject_cast<QFileDialog *>(modal); d && d->isVisible() && !handled.contains(d)) {
-            auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            if (!edit || !edit->isVisible())
-                return;
-            const QString text = typed.isEmpty() ? QStringLiteral("\"one.txt\" \"two.txt\"") : QStringLiteral("codes.ini");
-            edit->clear();
-            QTest::keyClicks(edit, text);
-            typed << text;
-            titles << d->windowTitle();
-            handled << d; // each command's dialog answers once
-            QTest::keyClick(edit, Qt::Key_Return);
-        }
-    });
-    driver.start(50);
-    QAction *study = form.mnuStudy->findChild<QAction *>(QStringLiteral("actStudyStatistics"));
+    QAction *study = form->mnuStudy->findChild<QAction *>(QStringLiteral("actStudyStatistics"));
     ASSERT_TRUE(study);
-    study->trigger();
-    driver.stop();
+    QStringList messages;
+    const QList<DialogSeen> seen = throughDialogs([&] { study->trigger(); },
+                                                  {{QStringLiteral("\"one.txt\" \"two.txt\"")}, {QStringLiteral("codes.ini")}},
+                                                  &messages);
 
-    EXPECT_EQ(titles, (QStringList{"Statistics over documents: the documents", "Code list"}));
-    EXPECT_TRUE(message.endsWith(" second(s) used.")) << message.toStdString();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].title, "Statistics over documents: the documents");
+    EXPECT_EQ(seen[1].title, "Code list");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith(" second(s) used.")) << messages[0].toStdString();
     ASSERT_EQ(viewer.urls.size(), 1);
     const QString csv = QString::fromUtf8(ReadBytes(dir.path("study.csv")));
     EXPECT_TRUE(csv.contains("No.,Code,one.txt,two.txt,Total\r\n1,A,2,1,3\r\n")) << csv.toStdString();
-    EXPECT_TRUE(form.isEnabled());
-    Tags.clear();
+    EXPECT_TRUE(form->isEnabled());
 }
 
 #include "study_test.moc"
