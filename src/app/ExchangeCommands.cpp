@@ -32,15 +32,16 @@ public:
     explicit TExchangeDialogs(TForm1 &form)
         : QObject(&form), form(form), open(&form, TFileDialog::Open), save(&form, TFileDialog::Save) {}
 
-    // The file to read, or empty when the user cancels.
+    // The file to read, or empty when the user cancels. The first dialog starts
+    // where Open File's does, later ones in the folder of the last file chosen.
     QString chooseOpen(const QString &filter, bool several = false, QStringList *all = nullptr)
     {
         open.Filter = filter;
         open.MultiSelect = several;
-        open.InitialDir = openUsed ? QString() : StartDir();
+        open.InitialDir = openDir.isEmpty() ? StartDir() : openDir;
         if (!open.Execute())
             return {};
-        openUsed = true;
+        openDir = FolderPart(open.FileName);
         if (all)
             *all = open.FileNames;
         return open.FileName;
@@ -50,10 +51,10 @@ public:
     QString chooseSave(const QString &filter, const QString &ext)
     {
         save.Filter = filter;
-        save.InitialDir = saveUsed ? QString() : FolderPart(documentPath());
+        save.InitialDir = saveDir.isEmpty() ? FolderPart(documentPath()) : saveDir;
         if (!save.Execute())
             return {};
-        saveUsed = true;
+        saveDir = FolderPart(save.FileName);
         return EnsureExtension(save.FileName, ext);
     }
     QString documentPath() const
@@ -66,7 +67,7 @@ public:
 
 private:
     TFileDialog open, save;
-    bool openUsed = false, saveUsed = false;
+    QString openDir, saveDir;
 };
 
 QString count(qsizetype n, const char *one, const char *many)

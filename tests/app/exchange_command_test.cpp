@@ -1,5 +1,6 @@
 // The exchange commands of the Study drop-down on the real window.
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QProgressBar>
 
@@ -39,13 +40,16 @@ TEST_F(ExchangeCommand, ExportedProjectComesBackAsTheSameCodedDocument)
     EXPECT_EQ(shownDialogs.last().Filter, "REFI-QDA Project (*.qdpx)|*.qdpx");
 
     answer(dir.path("study.qdpx"));
-    answer(dir.path("back"));
+    QDir().mkpath(dir.path("out"));
+    answer(dir.path("out/back"));
     run("actImportDocuments");
+    // A later save dialog starts in the folder of the file chosen before.
+    EXPECT_EQ(shownDialogs.last().InitialDir, dir.path());
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[1].startsWith("Wrote 1 document with 4 coded segments and their code list:\n" +
-                                       dir.path("back.txt") + "\n" + dir.path("back.ini") + "\n"))
+                                       dir.path("out/back.txt") + "\n" + dir.path("out/back.ini") + "\n"))
         << messages[1].toStdString();
-    open(dir.path("back.txt"));
+    open(dir.path("out/back.txt"));
     EXPECT_EQ(form->rdtText->Text(), coded);
     EXPECT_TRUE(form->isEnabled());
     EXPECT_FALSE(form->Progress()->isVisible());
