@@ -77,6 +77,18 @@ QString count(qsizetype n, const char *one, const char *many)
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
+// What the user should know about an export: what the standard cannot carry, and
+// tags that made no segment.
+QString exportNotes(const TExported &done)
+{
+    QString notes = QStringLiteral("\nTags, abbreviations, icons and patterns stay in the code list: projects "
+                                   "have no place for them.");
+    if (done.Unpaired > 0)
+        notes += QStringLiteral("\n%1 without a partner went into the text as it stands.")
+                     .arg(count(done.Unpaired, "tag", "tags"));
+    return notes;
+}
+
 // The loaded code list's codes, or false after telling the user why there are none.
 bool haveCodes(const QString &command)
 {
@@ -109,12 +121,13 @@ void exportProject(TExchangeDialogs &d)
         return;
     const QString doc = d.documentPath();
     TBusyWindow busy(&d.form, d.form.Progress(), command);
-    const int segments =
+    const TExported done =
         ExportProject(path, {{doc.isEmpty() ? QStringLiteral("Document") : SourceName(doc), text}}, Tags);
     busy.Idle();
     ShowMessage(QStringLiteral("Wrote the project \"%1\": 1 document, %2, %3.")
-                    .arg(native(path), count(segments, "coded segment", "coded segments"),
-                         count(CodebookFromCodeList(Tags).Codes.size(), "code", "codes")));
+                    .arg(native(path), count(done.Segments, "coded segment", "coded segments"),
+                         count(CodebookFromCodeList(Tags).Codes.size(), "code", "codes")) +
+                exportNotes(done));
 }
 
 void exportDocuments(TExchangeDialogs &d)
@@ -134,12 +147,13 @@ void exportDocuments(TExchangeDialogs &d)
         docs.append({SourceName(f), ReadDocumentText(f)});
         showProgress(d.form, int(docs.size()), int(files.size()));
     }
-    const int segments = ExportProject(path, docs, Tags);
+    const TExported done = ExportProject(path, docs, Tags);
     busy.Idle();
     ShowMessage(QStringLiteral("Wrote the project \"%1\": %2, %3, %4.")
                     .arg(native(path), count(docs.size(), "document", "documents"),
-                         count(segments, "coded segment", "coded segments"),
-                         count(CodebookFromCodeList(Tags).Codes.size(), "code", "codes")));
+                         count(done.Segments, "coded segment", "coded segments"),
+                         count(CodebookFromCodeList(Tags).Codes.size(), "code", "codes")) +
+                exportNotes(done));
 }
 
 void exportCodebook(TExchangeDialogs &d)

@@ -34,7 +34,9 @@ TEST_F(ExchangeCommand, ExportedProjectComesBackAsTheSameCodedDocument)
     answer(dir.path("study"));
     run("actExportProject");
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], "Wrote the project \"" + dir.path("study.qdpx") + "\": 1 document, 4 coded segments, 2 codes.");
+    EXPECT_EQ(messages[0], "Wrote the project \"" + dir.path("study.qdpx") + "\": 1 document, 4 coded segments, 2 codes."
+                           "\nTags, abbreviations, icons and patterns stay in the code list: projects have no place "
+                           "for them.");
     // The first save dialog starts in the document's folder.
     EXPECT_EQ(shownDialogs.last().InitialDir, dir.path());
     EXPECT_EQ(shownDialogs.last().Filter, "REFI-QDA Project (*.qdpx)|*.qdpx");
@@ -80,7 +82,7 @@ TEST_F(ExchangeCommand, SeveralChosenDocumentsMakeOneProject)
 {
     open(writeFile("a.txt", "<prs>one</prs>"));
     loadCodes(Codes);
-    const QStringList chosen = {writeFile("b.txt", "<jt>two</jt> <prs>2</prs>"),
+    const QStringList chosen = {writeFile("b.txt", "<jt>two</jt> <prs>2</prs> </jt>"),
                                 writeFile("c.rtf", "{\\rtf1 \\u23478?<jt>three</jt>}")};
     auto scripted = script.fileDialog;
     script.fileDialog = [&](TFileDialog &d) {
@@ -94,7 +96,9 @@ TEST_F(ExchangeCommand, SeveralChosenDocumentsMakeOneProject)
     answer(dir.path("two.qdpx"));
     run("actExportDocuments");
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], "Wrote the project \"" + dir.path("two.qdpx") + "\": 2 documents, 3 coded segments, 2 codes.");
+    EXPECT_TRUE(messages[0].startsWith("Wrote the project \"" + dir.path("two.qdpx") +
+                                       "\": 2 documents, 3 coded segments, 2 codes.\n"));
+    EXPECT_TRUE(messages[0].endsWith("\n1 tag without a partner went into the text as it stands.")) << messages[0].toStdString();
     EXPECT_EQ(shownDialogs[0].Filter, "Text or Rich Text Format(*.txt;*.rtf)|*.txt;*.rtf");
     const TExchangeProject p = ReadProjectFile(dir.path("two.qdpx"));
     ASSERT_EQ(p.Sources.size(), 2);

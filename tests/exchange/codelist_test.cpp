@@ -1,10 +1,12 @@
 // A codebook made elsewhere as a code list file that Code List reads.
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "ExchangeSupport.h"
 #include "TestSupport.h"
 #include "exchange/Exchange.h"
 #include "platform/CodePage.h"
+#include "platform/Errors.h"
 
 TEST(CodebookImport, EveryCodeBecomesASectionThatReadsBack)
 {
@@ -75,4 +77,24 @@ TEST(CodebookImport, NamesTheCodePageCannotHoldStayApart)
     EXPECT_EQ(tags[1].Name, "?? (2)");
     EXPECT_EQ(tags[0].BeginTag, "<__>");
     EXPECT_EQ(tags[1].BeginTag, "<____2_>");
+}
+
+TEST(CodebookImport, MoreCodesThanACodeListCanHoldIsAnError)
+{
+    ScratchDir dir;
+    QByteArray xml = "<CodeBook xmlns=\"urn:QDA-XML:codebook:1.0\"><Codes>";
+    for (int i = 0; i < 800; ++i)
+        xml += QStringLiteral("<Code guid=\"00000000-0000-0000-0000-%1\" name=\"A rather long code name %2\" "
+                              "isCodable=\"true\"/>")
+                   .arg(i, 12, 10, QChar('0'))
+                   .arg(i)
+                   .toUtf8();
+    WriteBytes(dir.path("big.qdc"), xml + "</Codes></CodeBook>");
+    try {
+        ImportCodebook(dir.path("big.qdc"), dir.path("codes.ini"));
+        FAIL() << "no error";
+    } catch (const EFileError &e) {
+        EXPECT_TRUE(e.message().startsWith("\"" + dir.path("big.qdc") + "\": the names of its 800 codes"));
+    }
+    EXPECT_FALSE(QFile::exists(dir.path("codes.ini")));
 }

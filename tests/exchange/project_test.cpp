@@ -68,7 +68,7 @@ QString errorOf(const std::function<void()> &f)
 TEST_F(Exchange, ExportedProjectAndCodebookValidateAgainstTheSchemas)
 {
     const TTagArray tags = codeList("codes.ini", CodeListText);
-    EXPECT_EQ(ExportProject(dir.path("study.qdpx"), Documents, tags), 7);
+    EXPECT_EQ(ExportProject(dir.path("study.qdpx"), Documents, tags).Segments, 7);
     const TZipReader zip(ReadBytes(dir.path("study.qdpx")), "study.qdpx");
     WriteBytes(dir.path("project.qde"), zip.Read("project.qde"));
     expectValid(dir.path("project.qde"), "Project-mrt2019.xsd");
