@@ -55,6 +55,8 @@ TExported ExportProject(const QString &path, const QList<TDocument> &documents, 
     for (const TDocument &d : documents) {
         project.Sources.append(SourceFromDocument(d.Name, d.Text, codes, &out.Unpaired));
         out.Segments += int(project.Sources.last().Selections.size());
+        if (project.Sources.last().Selections.isEmpty())
+            out.Uncoded << d.Name;
     }
     WriteProjectFile(path, project);
     return out;

@@ -29,6 +29,7 @@ QString SourceName(const QString &path);
 struct TExported {
     int Segments = 0;
     int Unpaired = 0; // tags without their partner, exported as text
+    QStringList Uncoded; // documents without a segment of the code list
 };
 // Writes documents, coded with tags (the loaded code list), as one project.
 TExported ExportProject(const QString &path, const QList<TDocument> &documents, const TTagArray &tags);

@@ -32,7 +32,7 @@ TZipReader::TZipReader(const QByteArray &bytes, const QString &fileName) : data(
         if (src)
             zip_source_free(src);
         if (zip_error_code_zip(&error.e) == ZIP_ER_NOZIP)
-            throw EFileError(QStringLiteral("\"%1\" is not a zip archive").arg(fileName));
+            throw EFileError(QStringLiteral("\"%1\" is not a REFI-QDA project: it is not a zip archive").arg(fileName));
         throw EFileError(QStringLiteral("\"%1\" cannot be read as a zip archive: %2").arg(fileName, zipMessage(&error.e)));
     }
 }

@@ -83,7 +83,8 @@ TEST_F(ExchangeCommand, SeveralChosenDocumentsMakeOneProject)
     open(writeFile("a.txt", "<prs>one</prs>"));
     loadCodes(Codes);
     const QStringList chosen = {writeFile("b.txt", "<jt>two</jt> <prs>2</prs> </jt>"),
-                                writeFile("c.rtf", "{\\rtf1 \\u23478?<jt>three</jt>}")};
+                                writeFile("c.rtf", "{\\rtf1 \\u23478?<jt>three</jt>}"),
+                                writeFile("d.txt", "<other>not coded here</other>")};
     auto scripted = script.fileDialog;
     script.fileDialog = [&](TFileDialog &d) {
         if (!d.MultiSelect)
@@ -97,11 +98,13 @@ TEST_F(ExchangeCommand, SeveralChosenDocumentsMakeOneProject)
     run("actExportDocuments");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Wrote the project \"" + dir.path("two.qdpx") +
-                                       "\": 2 documents, 3 coded segments, 2 codes.\n"));
-    EXPECT_TRUE(messages[0].endsWith("\n1 tag without a partner went into the text as it stands.")) << messages[0].toStdString();
+                                       "\": 3 documents, 3 coded segments, 2 codes.\n"));
+    EXPECT_TRUE(messages[0].endsWith("\nNo segment of the loaded code list in: d."
+                                     "\n1 tag without a partner went into the text as it stands."))
+        << messages[0].toStdString();
     EXPECT_EQ(shownDialogs[0].Filter, "Text or Rich Text Format(*.txt;*.rtf)|*.txt;*.rtf");
     const TExchangeProject p = ReadProjectFile(dir.path("two.qdpx"));
-    ASSERT_EQ(p.Sources.size(), 2);
+    ASSERT_EQ(p.Sources.size(), 3);
     EXPECT_EQ(p.Sources[0].Name, "b");
     EXPECT_EQ(p.Sources[1].Text, QString::fromUtf8("家three"));
     EXPECT_TRUE(form->isEnabled());
@@ -134,7 +137,7 @@ TEST_F(ExchangeCommand, DamagedFileEndsInTheErrorReportAndCancelDoesNothing)
     answer(dir.path("out.txt"));
     run("actImportDocuments");
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], "\"" + dir.path("broken.qdpx") + "\" is not a zip archive.");
+    EXPECT_EQ(messages[0], "\"" + dir.path("broken.qdpx") + "\" is not a REFI-QDA project: it is not a zip archive.");
     EXPECT_TRUE(form->isEnabled());
     EXPECT_FALSE(form->Progress()->isVisible());
     answerCancel();
