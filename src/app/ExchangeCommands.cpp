@@ -84,7 +84,8 @@ QString exportNotes(const TExported &done)
     QString notes = QStringLiteral("\nTags, abbreviations, icons and patterns stay in the code list: projects "
                                    "have no place for them.");
     if (!done.Uncoded.isEmpty())
-        notes += QStringLiteral("\nNo segment of the loaded code list in: %1.").arg(done.Uncoded.join(QStringLiteral(", ")));
+        notes += QStringLiteral("\nNo segment of the loaded code list in: %1.")
+                     .arg(done.Uncoded.join(QStringLiteral(", ")));
     if (done.Unpaired > 0)
         notes += QStringLiteral("\n%1 without a partner went into the text as it stands.")
                      .arg(count(done.Unpaired, "tag", "tags"));
