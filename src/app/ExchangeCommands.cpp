@@ -32,15 +32,16 @@ public:
     explicit TExchangeDialogs(TForm1 &form)
         : QObject(&form), form(form), open(&form, TFileDialog::Open), save(&form, TFileDialog::Save) {}
 
-    // The file to read, or empty when the user cancels.
+    // The file to read, or empty when the user cancels. The first dialog starts
+    // where Open File's does, later ones in the folder of the last file chosen.
     QString chooseOpen(const QString &filter, bool several = false, QStringList *all = nullptr)
     {
         open.Filter = filter;
         open.MultiSelect = several;
-        open.InitialDir = openUsed ? QString() : StartDir();
+        open.InitialDir = openDir.isEmpty() ? StartDir() : openDir;
         if (!open.Execute())
             return {};
-        openUsed = true;
+        openDir = FolderPart(open.FileName);
         if (all)
             *all = open.FileNames;
         return open.FileName;
@@ -50,10 +51,10 @@ public:
     QString chooseSave(const QString &filter, const QString &ext)
     {
         save.Filter = filter;
-        save.InitialDir = saveUsed ? QString() : FolderPart(documentPath());
+        save.InitialDir = saveDir.isEmpty() ? FolderPart(documentPath()) : saveDir;
         if (!save.Execute())
             return {};
-        saveUsed = true;
+        saveDir = FolderPart(save.FileName);
         return EnsureExtension(save.FileName, ext);
     }
     QString documentPath() const
@@ -66,7 +67,7 @@ public:
 
 private:
     TFileDialog open, save;
-    bool openUsed = false, saveUsed = false;
+    QString openDir, saveDir;
 };
 
 QString count(qsizetype n, const char *one, const char *many)
@@ -75,6 +76,21 @@ QString count(qsizetype n, const char *one, const char *many)
 }
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+// What the user should know about an export: what the standard cannot carry, and
+// tags that made no segment.
+QString exportNotes(const TExported &done)
+{
+    QString notes = QStringLiteral("\nTags, abbreviations, icons and patterns stay in the code list: projects "
+                                   "have no place for them.");
+    if (!done.Uncoded.isEmpty())
+        notes += QStringLiteral("\nNo segment of the loaded code list in: %1.")
+                     .arg(done.Uncoded.join(QStringLiteral(", ")));
+    if (done.Unpaired > 0)
+        notes += QStringLiteral("\n%1 without a partner went into the text as it stands.")
+                     .arg(count(done.Unpaired, "tag", "tags"));
+    return notes;
+}
 
 // The loaded code list's codes, or false after telling the user why there are none.
 bool haveCodes(const QString &command)
@@ -108,12 +124,13 @@ void exportProject(TExchangeDialogs &d)
         return;
     const QString doc = d.documentPath();
     TBusyWindow busy(&d.form, d.form.Progress(), command);
-    const int segments =
+    const TExported done =
         ExportProject(path, {{doc.isEmpty() ? QStringLiteral("Document") : SourceName(doc), text}}, Tags);
     busy.Idle();
     ShowMessage(QStringLiteral("Wrote the project \"%1\": 1 document, %2, %3.")
-                    .arg(native(path), count(segments, "coded segment", "coded segments"),
-                         count(CodebookFromCodeList(Tags).Codes.size(), "code", "codes")));
+                    .arg(native(path), count(done.Segments, "coded segment", "coded segments"),
+                         count(CodebookFromCodeList(Tags).Codes.size(), "code", "codes")) +
+                exportNotes(done));
 }
 
 void exportDocuments(TExchangeDialogs &d)
@@ -133,12 +150,13 @@ void exportDocuments(TExchangeDialogs &d)
         docs.append({SourceName(f), ReadDocumentText(f)});
         showProgress(d.form, int(docs.size()), int(files.size()));
     }
-    const int segments = ExportProject(path, docs, Tags);
+    const TExported done = ExportProject(path, docs, Tags);
     busy.Idle();
     ShowMessage(QStringLiteral("Wrote the project \"%1\": %2, %3, %4.")
                     .arg(native(path), count(docs.size(), "document", "documents"),
-                         count(segments, "coded segment", "coded segments"),
-                         count(CodebookFromCodeList(Tags).Codes.size(), "code", "codes")));
+                         count(done.Segments, "coded segment", "coded segments"),
+                         count(CodebookFromCodeList(Tags).Codes.size(), "code", "codes")) +
+                exportNotes(done));
 }
 
 void exportCodebook(TExchangeDialogs &d)

@@ -35,6 +35,7 @@ TPlainText StripTags(const QString &coded, const QList<TTagPair> &tags)
     };
     QList<Token> tokens;
     QList<QList<int>> open(tags.size());
+    int strayEnds = 0;
     const QStringView text(coded);
     for (qsizetype i = 0; i < text.size();) {
         auto it = byFirst.constFind(text[i].unicode());
@@ -53,6 +54,8 @@ TPlainText StripTags(const QString &coded, const QList<TTagPair> &tags)
                     const int b = open[cand.code].takeLast();
                     tokens[b].partner = int(tokens.size());
                     tokens.append({i, step, cand.code, b});
+                } else {
+                    ++strayEnds;
                 }
                 break;
             }
@@ -61,13 +64,16 @@ TPlainText StripTags(const QString &coded, const QList<TTagPair> &tags)
     }
 
     TPlainText out;
+    out.Unpaired = strayEnds;
     out.Text.reserve(coded.size());
     QList<qsizetype> plainAt(tokens.size());
     qsizetype copied = 0;
     for (qsizetype k = 0; k < tokens.size(); ++k) {
         const Token &t = tokens[k];
-        if (t.partner < 0)
-            continue; // a tag without its partner stays text
+        if (t.partner < 0) {
+            ++out.Unpaired; // a tag without its partner stays text
+            continue;
+        }
         out.Text.append(text.sliced(copied, t.pos - copied));
         copied = t.pos + t.len;
         plainAt[k] = out.Text.size();

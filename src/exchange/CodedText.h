@@ -22,6 +22,7 @@ struct TSpan {
 struct TPlainText {
     QString Text;
     QList<TSpan> Spans; // in the order of their begin tags
+    int Unpaired = 0;   // tags left in the text for want of their partner
 };
 
 // Removes every begin tag that has its end tag, and that end tag; each pair is one

@@ -5,12 +5,16 @@
 #include <QSet>
 
 #include "exchange/CodedText.h"
+#include "platform/CodePage.h"
 #include "platform/Errors.h"
 #include "platform/TextFile.h"
 
-TExchangeSource SourceFromDocument(const QString &name, const QString &coded, const TCodebookOfList &codes)
+TExchangeSource SourceFromDocument(const QString &name, const QString &coded, const TCodebookOfList &codes,
+                                   int *unpaired)
 {
     const TPlainText plain = StripTags(coded, codes.Tags);
+    if (unpaired)
+        *unpaired += plain.Unpaired;
     TExchangeSource s;
     s.Guid = NewGuid();
     s.Name = name;
@@ -41,19 +45,21 @@ QString SourceName(const QString &path)
     return dot > 0 ? file.left(dot) : file;
 }
 
-int ExportProject(const QString &path, const QList<TDocument> &documents, const TTagArray &tags)
+TExported ExportProject(const QString &path, const QList<TDocument> &documents, const TTagArray &tags)
 {
     TExchangeProject project;
     project.Name = SourceName(path);
     const TCodebookOfList codes = CodebookFromCodeList(tags);
     project.Codes = codes.Codes;
-    int segments = 0;
+    TExported out;
     for (const TDocument &d : documents) {
-        project.Sources.append(SourceFromDocument(d.Name, d.Text, codes));
-        segments += int(project.Sources.last().Selections.size());
+        project.Sources.append(SourceFromDocument(d.Name, d.Text, codes, &out.Unpaired));
+        out.Segments += int(project.Sources.last().Selections.size());
+        if (project.Sources.last().Selections.isEmpty())
+            out.Uncoded << d.Name;
     }
     WriteProjectFile(path, project);
-    return segments;
+    return out;
 }
 
 namespace {
@@ -67,6 +73,20 @@ QString fileSafe(const QString &name)
         out += (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c)) ? QChar('_') : c;
     out = out.trimmed();
     return out.isEmpty() ? QStringLiteral("source") : out;
+}
+
+// The code list of a codebook, written only when Code List can see every code: it
+// reads the section names through a buffer of 16384 bytes.
+void writeCodeList(const QString &iniPath, const QList<TCodeListEntry> &entries, const QString &from)
+{
+    qsizetype bytes = 1;
+    for (const TCodeListEntry &e : entries)
+        bytes += ToAnsi(e.Name).size() + 1;
+    if (bytes > 16384)
+        throw EFileError(QStringLiteral("\"%1\": the names of its %2 codes take %3 bytes, more than the 16384 a "
+                                        "code list can hold, so some codes would be lost")
+                             .arg(from).arg(entries.size()).arg(bytes));
+    WriteWholeFile(iniPath, CodeListIni(entries));
 }
 
 QString withoutTxt(const QString &path)
@@ -87,9 +107,11 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
             why += QStringLiteral(" (only: %1)").arg(project.Skipped.join(QStringLiteral(", ")));
         throw EFileError(why);
     }
+    const QString stem = withoutTxt(chosen);
+    const QString ini = stem + QStringLiteral(".ini");
+    writeCodeList(ini, entries, projectPath);
     TImported out;
     out.Skipped = project.Skipped;
-    const QString stem = withoutTxt(chosen);
     QSet<QString> used;
     const int total = int(project.Sources.size());
     for (int i = 0; i < total; ++i) {
@@ -109,8 +131,6 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
         if (progress)
             progress(i + 1, total);
     }
-    const QString ini = stem + QStringLiteral(".ini");
-    WriteWholeFile(ini, CodeListIni(entries));
     out.Files << ini;
     return out;
 }
@@ -118,6 +138,6 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
 int ImportCodebook(const QString &codebookPath, const QString &iniPath)
 {
     const QList<TExchangeCode> codes = ReadCodebookFile(codebookPath);
-    WriteWholeFile(iniPath, CodeListIni(CodeListFromCodebook(codes)));
+    writeCodeList(iniPath, CodeListFromCodebook(codes), codebookPath);
     return int(codes.size());
 }

@@ -11,8 +11,10 @@
 #include "exchange/Project.h"
 
 // A coded document as a source: the text without its tags, each segment a
-// selection in code points of that text.
-TExchangeSource SourceFromDocument(const QString &name, const QString &coded, const TCodebookOfList &codes);
+// selection in code points of that text. unpaired, when given, grows by the tags
+// left in the text for want of their partner.
+TExchangeSource SourceFromDocument(const QString &name, const QString &coded, const TCodebookOfList &codes,
+                                   int *unpaired = nullptr);
 // A source as a coded document: entries[i] gives the tags of project.Codes[i].
 QString CodedDocument(const TExchangeSource &source, const TExchangeProject &project,
                       const QList<TCodeListEntry> &entries);
@@ -24,9 +26,13 @@ struct TDocument {
 // The name a document file gives its source.
 QString SourceName(const QString &path);
 
-// Writes documents, coded with tags (the loaded code list), as one project; returns
-// the number of segments written.
-int ExportProject(const QString &path, const QList<TDocument> &documents, const TTagArray &tags);
+struct TExported {
+    int Segments = 0;
+    int Unpaired = 0; // tags without their partner, exported as text
+    QStringList Uncoded; // documents without a segment of the code list
+};
+// Writes documents, coded with tags (the loaded code list), as one project.
+TExported ExportProject(const QString &path, const QList<TDocument> &documents, const TTagArray &tags);
 
 struct TImported {
     QStringList Files;   // documents written, then the code list

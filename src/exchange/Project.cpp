@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QStringDecoder>
 #include <QUuid>
@@ -194,7 +195,17 @@ QString decodeSource(const QByteArray &bytes, const QString &fileName, const QSt
 
 } // namespace
 
-QString NewGuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString NewGuid()
+{
+    // A random (version 4) UUID from the securely seeded generator: as unique as the
+    // system's, without a system call for each of a project's many selections.
+    quint64 half[2];
+    QRandomGenerator::global()->fillRange(half);
+    QByteArray bytes(reinterpret_cast<const char *>(half), sizeof half);
+    bytes[6] = char((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = char((bytes[8] & 0x3F) | 0x80);
+    return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
+}
 
 QString NameGuid(const QString &text)
 {
@@ -207,6 +218,7 @@ QByteArray ProjectXml(const TExchangeProject &project)
     QByteArray out;
     QXmlStreamWriter w(&out);
     w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(1);
     w.writeStartDocument();
     w.writeDefaultNamespace(ProjectNs);
     w.writeStartElement(ProjectNs, QStringLiteral("Project"));
@@ -252,6 +264,7 @@ QByteArray CodebookXml(const QList<TExchangeCode> &codes)
     QByteArray out;
     QXmlStreamWriter w(&out);
     w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(1);
     w.writeStartDocument();
     w.writeDefaultNamespace(CodebookNs);
     w.writeStartElement(CodebookNs, QStringLiteral("CodeBook"));

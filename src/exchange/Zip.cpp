@@ -27,13 +27,14 @@ TZipReader::TZipReader(const QByteArray &bytes, const QString &fileName) : data(
     ZipError error;
     zip_source_t *src = zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &error.e);
     if (src)
-        archive = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error.e);
+        archive = zip_open_from_source(src, ZIP_RDONLY, &error.e);
     if (!archive) {
         if (src)
             zip_source_free(src);
         if (zip_error_code_zip(&error.e) == ZIP_ER_NOZIP)
-            throw EFileError(QStringLiteral("\"%1\" is not a zip archive").arg(fileName));
-        throw EFileError(QStringLiteral("\"%1\" cannot be read as a zip archive: %2").arg(fileName, zipMessage(&error.e)));
+            throw EFileError(QStringLiteral("\"%1\" is not a REFI-QDA project: it is not a zip archive").arg(fileName));
+        throw EFileError(QStringLiteral("\"%1\" is not a REFI-QDA project: its zip archive cannot be read (%2)")
+                             .arg(fileName, zipMessage(&error.e)));
     }
 }
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-// Reads the entries of a zip archive held in bytes. Errors throw EFileError naming
+// Reads the entries of a project's zip archive held in bytes. Errors throw EFileError naming
 // fileName, the file the bytes came from.
 class TZipReader {
 public:

@@ -1,5 +1,6 @@
 // The exchange commands of the Study drop-down on the real window.
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QProgressBar>
 
@@ -33,19 +34,24 @@ TEST_F(ExchangeCommand, ExportedProjectComesBackAsTheSameCodedDocument)
     answer(dir.path("study"));
     run("actExportProject");
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], "Wrote the project \"" + dir.path("study.qdpx") + "\": 1 document, 4 coded segments, 2 codes.");
+    EXPECT_EQ(messages[0], "Wrote the project \"" + dir.path("study.qdpx") + "\": 1 document, 4 coded segments, 2 codes."
+                           "\nTags, abbreviations, icons and patterns stay in the code list: projects have no place "
+                           "for them.");
     // The first save dialog starts in the document's folder.
     EXPECT_EQ(shownDialogs.last().InitialDir, dir.path());
     EXPECT_EQ(shownDialogs.last().Filter, "REFI-QDA Project (*.qdpx)|*.qdpx");
 
     answer(dir.path("study.qdpx"));
-    answer(dir.path("back"));
+    QDir().mkpath(dir.path("out"));
+    answer(dir.path("out/back"));
     run("actImportDocuments");
+    // A later save dialog starts in the folder of the file chosen before.
+    EXPECT_EQ(shownDialogs.last().InitialDir, dir.path());
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[1].startsWith("Wrote 1 document with 4 coded segments and their code list:\n" +
-                                       dir.path("back.txt") + "\n" + dir.path("back.ini") + "\n"))
+                                       dir.path("out/back.txt") + "\n" + dir.path("out/back.ini") + "\n"))
         << messages[1].toStdString();
-    open(dir.path("back.txt"));
+    open(dir.path("out/back.txt"));
     EXPECT_EQ(form->rdtText->Text(), coded);
     EXPECT_TRUE(form->isEnabled());
     EXPECT_FALSE(form->Progress()->isVisible());
@@ -76,8 +82,9 @@ TEST_F(ExchangeCommand, SeveralChosenDocumentsMakeOneProject)
 {
     open(writeFile("a.txt", "<prs>one</prs>"));
     loadCodes(Codes);
-    const QStringList chosen = {writeFile("b.txt", "<jt>two</jt> <prs>2</prs>"),
-                                writeFile("c.rtf", "{\\rtf1 \\u23478?<jt>three</jt>}")};
+    const QStringList chosen = {writeFile("b.txt", "<jt>two</jt> <prs>2</prs> </jt>"),
+                                writeFile("c.rtf", "{\\rtf1 \\u23478?<jt>three</jt>}"),
+                                writeFile("d.txt", "<other>not coded here</other>")};
     auto scripted = script.fileDialog;
     script.fileDialog = [&](TFileDialog &d) {
         if (!d.MultiSelect)
@@ -90,10 +97,14 @@ TEST_F(ExchangeCommand, SeveralChosenDocumentsMakeOneProject)
     answer(dir.path("two.qdpx"));
     run("actExportDocuments");
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], "Wrote the project \"" + dir.path("two.qdpx") + "\": 2 documents, 3 coded segments, 2 codes.");
+    EXPECT_TRUE(messages[0].startsWith("Wrote the project \"" + dir.path("two.qdpx") +
+                                       "\": 3 documents, 3 coded segments, 2 codes.\n"));
+    EXPECT_TRUE(messages[0].endsWith("\nNo segment of the loaded code list in: d."
+                                     "\n1 tag without a partner went into the text as it stands."))
+        << messages[0].toStdString();
     EXPECT_EQ(shownDialogs[0].Filter, "Text or Rich Text Format(*.txt;*.rtf)|*.txt;*.rtf");
     const TExchangeProject p = ReadProjectFile(dir.path("two.qdpx"));
-    ASSERT_EQ(p.Sources.size(), 2);
+    ASSERT_EQ(p.Sources.size(), 3);
     EXPECT_EQ(p.Sources[0].Name, "b");
     EXPECT_EQ(p.Sources[1].Text, QString::fromUtf8("家three"));
     EXPECT_TRUE(form->isEnabled());
@@ -126,7 +137,7 @@ TEST_F(ExchangeCommand, DamagedFileEndsInTheErrorReportAndCancelDoesNothing)
     answer(dir.path("out.txt"));
     run("actImportDocuments");
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], "\"" + dir.path("broken.qdpx") + "\" is not a zip archive.");
+    EXPECT_EQ(messages[0], "\"" + dir.path("broken.qdpx") + "\" is not a REFI-QDA project: it is not a zip archive.");
     EXPECT_TRUE(form->isEnabled());
     EXPECT_FALSE(form->Progress()->isVisible());
     answerCancel();

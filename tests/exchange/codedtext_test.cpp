@@ -23,6 +23,7 @@ TEST(CodedText, TagsBecomeSegmentsOfThePlainText)
 {
     struct Case {
         const char *coded, *plain, *spans;
+        int unpaired = 0;
     } cases[] = {
         {"x <a>one</a> y", "x one y", "0:2-5"},
         {"<a>out <b>in</b> out</a>", "out in out", "0:0-10 1:4-6"},
@@ -30,8 +31,8 @@ TEST(CodedText, TagsBecomeSegmentsOfThePlainText)
         {"<a>x <a>y</a> z</a>", "x y z", "0:0-5 0:2-3"},
         {"<a>x <b>y</a> z</b>", "x y z", "0:0-3 1:2-5"},
         // Tags without their partner stay text; a code with an empty tag takes no part.
-        {"<a>open <b>b</b>", "<a>open b", "1:8-9"},
-        {"stray </a> end </e>", "stray </a> end </e>", ""},
+        {"<a>open <b>b</b>", "<a>open b", "1:8-9", 1},
+        {"stray </a> end </e>", "stray </a> end </e>", "", 1},
         {"*on* off *on*", "on off on", "2:0-2 2:7-9"},
         {"<ab>longest</ab>", "longest", "3:0-7"},
         {"<a></a>", "", "0:0-0"},
@@ -41,6 +42,7 @@ TEST(CodedText, TagsBecomeSegmentsOfThePlainText)
         const TPlainText p = StripTags(QString::fromUtf8(c.coded), Tags);
         EXPECT_EQ(p.Text, QString::fromUtf8(c.plain)) << c.coded;
         EXPECT_EQ(spansText(p), QString::fromUtf8(c.spans)) << c.coded;
+        EXPECT_EQ(p.Unpaired, c.unpaired) << c.coded;
     }
 }
 

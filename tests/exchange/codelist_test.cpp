@@ -1,9 +1,12 @@
 // A codebook made elsewhere as a code list file that Code List reads.
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "ExchangeSupport.h"
 #include "TestSupport.h"
 #include "exchange/Exchange.h"
+#include "platform/CodePage.h"
+#include "platform/Errors.h"
 
 TEST(CodebookImport, EveryCodeBecomesASectionThatReadsBack)
 {
@@ -54,4 +57,44 @@ and taxes</Description>
         EXPECT_EQ(QString::fromUtf8(tags[i].Description), QString::fromUtf8(e.description)) << i;
         EXPECT_TRUE(tags[i].RegExpr.isEmpty()) << i;
     }
+}
+
+TEST(CodebookImport, NamesTheCodePageCannotHoldStayApart)
+{
+    ScratchDir dir;
+    SetAnsiCodeSet("ISO-8859-1");
+    WriteBytes(dir.path("book.qdc"), R"(<CodeBook xmlns="urn:QDA-XML:codebook:1.0"><Codes>
+<Code guid="00000000-0000-0000-0000-000000000001" name="家庭" isCodable="true"/>
+<Code guid="00000000-0000-0000-0000-000000000002" name="工作" isCodable="true"/></Codes></CodeBook>)");
+    ImportCodebook(dir.path("book.qdc"), dir.path("codes.ini"));
+    TTagArray tags;
+    ReadTagList(TIniFile(dir.path("codes.ini")), tags);
+    SetAnsiCodeSet(QByteArray());
+    // Both names read as "??": the second section gets a number, and no tag holds a "?",
+    // which would be a pattern character for Statistics.
+    ASSERT_EQ(tags.size(), 2);
+    EXPECT_EQ(tags[0].Name, "??");
+    EXPECT_EQ(tags[1].Name, "?? (2)");
+    EXPECT_EQ(tags[0].BeginTag, "<__>");
+    EXPECT_EQ(tags[1].BeginTag, "<____2_>");
+}
+
+TEST(CodebookImport, MoreCodesThanACodeListCanHoldIsAnError)
+{
+    ScratchDir dir;
+    QByteArray xml = "<CodeBook xmlns=\"urn:QDA-XML:codebook:1.0\"><Codes>";
+    for (int i = 0; i < 800; ++i)
+        xml += QStringLiteral("<Code guid=\"00000000-0000-0000-0000-%1\" name=\"A rather long code name %2\" "
+                              "isCodable=\"true\"/>")
+                   .arg(i, 12, 10, QChar('0'))
+                   .arg(i)
+                   .toUtf8();
+    WriteBytes(dir.path("big.qdc"), xml + "</Codes></CodeBook>");
+    try {
+        ImportCodebook(dir.path("big.qdc"), dir.path("codes.ini"));
+        FAIL() << "no error";
+    } catch (const EFileError &e) {
+        EXPECT_TRUE(e.message().startsWith("\"" + dir.path("big.qdc") + "\": the names of its 800 codes"));
+    }
+    EXPECT_FALSE(QFile::exists(dir.path("codes.ini")));
 }

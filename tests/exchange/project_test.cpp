@@ -68,7 +68,7 @@ QString errorOf(const std::function<void()> &f)
 TEST_F(Exchange, ExportedProjectAndCodebookValidateAgainstTheSchemas)
 {
     const TTagArray tags = codeList("codes.ini", CodeListText);
-    EXPECT_EQ(ExportProject(dir.path("study.qdpx"), Documents, tags), 7);
+    EXPECT_EQ(ExportProject(dir.path("study.qdpx"), Documents, tags).Segments, 7);
     const TZipReader zip(ReadBytes(dir.path("study.qdpx")), "study.qdpx");
     WriteBytes(dir.path("project.qde"), zip.Read("project.qde"));
     expectValid(dir.path("project.qde"), "Project-mrt2019.xsd");
@@ -194,11 +194,14 @@ TEST_F(Exchange, DamagedInputEndsInAnErrorNamingTheFile)
     outside.replace("endPosition=\"3\"", "endPosition=\"4\"");
     unknownCode.replace("aaaaaaaa-0000-0000-0000-000000000001\"/>", "bbbbbbbb-0000-0000-0000-000000000001\"/>");
     WriteBytes(dir.path("text.qdpx"), "just text");
+    const QByteArray whole = ReadBytes(zip("whole.qdpx", {{"project.qde", project(inside)}, {"sources/s.txt", "abc"}}));
+    WriteBytes(dir.path("cut.qdpx"), whole.left(whole.size() / 2));
     struct Case {
         QString file;
         const char *says;
     } cases[] = {
         {dir.path("text.qdpx"), "is not a zip archive"},
+        {dir.path("cut.qdpx"), "is not a REFI-QDA project"},
         {zip("other.qdpx", {{"readme.txt", "x"}}), "holds no project.qde"},
         {zip("outside.qdpx", {{"project.qde", project(outside)}, {"sources/s.txt", "abc"}}),
          "a selection (0 to 4) lies outside its source \"sources/s.txt\" of 3 characters"},
