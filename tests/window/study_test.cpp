@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
@@ -47,8 +48,7 @@ TEST(Window, StudyStatisticsThroughTheRealFileDialogs)
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
-    QStringList typed;
-    QList<QFileDialog *> handled;
+    QList<QFileDialog *> typedInto, accepted;
     QStringList titles;
     QString message;
     int polls = 0;
@@ -62,18 +62,30 @@ TEST(Window, StudyStatisticsThroughTheRealFileDialogs)
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             message = box->text();
             box->button(QMessageBox::Ok)->click();
-        } else if (auto *d = qobject_cast<QFileDialog *>(modal); d && d->isVisible() && !handled.contains(d)) {
-            auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            if (!edit || !edit->isVisible())
-                return;
-            const QString text = typed.isEmpty() ? QStringLiteral("\"one.txt\" \"two.txt\"") : QStringLiteral("codes.ini");
-            edit->clear();
-            QTest::keyClicks(edit, text);
-            typed << text;
-            titles << d->windowTitle();
-            handled << d; // each command's dialog answers once
-            QTest::keyClick(edit, Qt::Key_Return);
+            return;
         }
+        auto *d = qobject_cast<QFileDialog *>(modal);
+        if (!d || !d->isVisible() || accepted.contains(d))
+            return;
+        auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *buttons = d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QPushButton *open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (!edit || !edit->isVisible() || !open)
+            return;
+        if (!typedInto.contains(d)) {
+            // The documents first, then the code list, pasted into the name field
+            // (typed keys would meet the completion list, which is not under test).
+            edit->setText(typedInto.isEmpty() ? QStringLiteral("\"one.txt\" \"two.txt\"")
+                                              : QStringLiteral("codes.ini"));
+            typedInto << d;
+            titles << d->windowTitle();
+            return;
+        }
+        // The user clicks Open once the dialog has found the files.
+        if (!open->isEnabled())
+            return;
+        accepted << d;
+        QTest::mouseClick(open, Qt::LeftButton);
     });
     driver.start(50);
     QAction *study = form.mnuStudy->findChild<QAction *>(QStringLiteral("actStudyStatistics"));
