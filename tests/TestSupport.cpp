@@ -1,6 +1,13 @@
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include "platform/Paths.h"
 
@@ -27,4 +34,45 @@ ScratchDir::~ScratchDir() { SetExeDir(QString()); }
 QString ScratchDir::path(const QString &name) const
 {
     return name.isEmpty() ? dir.path() + '/' : dir.path() + '/' + name;
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t limit)
+{
+    getrlimit(RLIMIT_FSIZE, &old);
+    previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit r = old;
+    r.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &r);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+}
+
+FullDisk::FullDisk(const QString &where) : folder(QFile::encodeName(where))
+{
+    QDir().mkpath(where);
+    isMounted = ::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=64k") == 0;
+}
+
+FullDisk::~FullDisk()
+{
+    if (isMounted)
+        ::umount2(folder.constData(), MNT_DETACH);
+}
+
+void FullDisk::fill()
+{
+    const int fd = ::open((folder + "/.fill").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return;
+    const QByteArray chunk(512, 'f');
+    while (::write(fd, chunk.constData(), chunk.size()) > 0) {
+    }
+    // Single bytes too, until not even one fits.
+    while (::write(fd, "f", 1) > 0) {
+    }
+    ::close(fd);
 }

@@ -4,6 +4,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <ostream>
+
+#include <sys/resource.h>
+
+// Failures show a QString as its text, not as code units.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
 // Path of a fixture in tests/data.
 QString DataPath(const QString &name);
 QByteArray ReadBytes(const QString &path);
@@ -19,4 +26,32 @@ public:
 
 private:
     QTemporaryDir dir;
+};
+
+// Writes beyond limit bytes fail (EFBIG, "File too large"), as on a full disk;
+// root is not exempt.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit);
+    ~FileSizeLimit();
+
+private:
+    rlimit old{};
+    void (*previous)(int) = nullptr;
+};
+
+// A small file system mounted on folder and filled up, so every further write
+// fails with ENOSPC. Mounting needs root (or CAP_SYS_ADMIN); when it is not
+// allowed, mounted() is false and the folder is an ordinary one.
+class FullDisk {
+public:
+    explicit FullDisk(const QString &folder);
+    ~FullDisk();
+    bool mounted() const { return isMounted; }
+    // Fills what is left, after the caller has put its own files there.
+    void fill();
+
+private:
+    QByteArray folder;
+    bool isMounted = false;
 };

@@ -4,9 +4,11 @@
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config git
       qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-      libpcre2-dev libgtest-dev libbenchmark-dev
+      libpcre2-dev libuchardet-dev libgtest-dev libbenchmark-dev
+      libzip-dev libxml2-utils
       fonts-wqy-microhei fontconfig
-      xvfb)
+      xvfb
+      dpkg-dev appstream desktop-file-utils)
 pkgs+=("$@")
 missing=()
 for p in "${pkgs[@]}"; do

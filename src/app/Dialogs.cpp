@@ -1,6 +1,8 @@
 #include "app/Dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -24,6 +26,21 @@ static QStringList nameFilters(const QString &filter)
     for (int i = 0; i + 1 < parts.size(); i += 2)
         out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
     return out;
+}
+
+// The dialog names the chosen entry as it shows it: with the filter details
+// hidden that is the description alone, without the pattern in parentheses.
+static qsizetype filterEntry(const QStringList &filters, const QString &selected)
+{
+    if (const qsizetype i = filters.indexOf(selected); i >= 0)
+        return i;
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        const QString &f = filters[i];
+        const QString description = f.left(f.lastIndexOf(QLatin1String(" ("))).simplified();
+        if (description == selected.simplified())
+            return i;
+    }
+    return -1;
 }
 
 bool TFileDialog::Execute()
@@ -53,11 +70,17 @@ bool TFileDialog::Execute()
         dialog->setDirectory(InitialDir);
     if (!Title.isEmpty())
         dialog->setWindowTitle(Title);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    const int result = dialog->exec();
+    // A list of completions still open when the name was taken would stay over the
+    // window and swallow the next click.
+    for (QCompleter *completer : dialog->findChildren<QCompleter *>())
+        if (completer->popup())
+            completer->popup()->hide();
+    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
     FileNames = dialog->selectedFiles();
     FileName = FileNames.first();
-    FilterIndex = std::max<int>(1, filters.indexOf(dialog->selectedNameFilter()) + 1);
+    FilterIndex = std::max<int>(1, filterEntry(filters, dialog->selectedNameFilter()) + 1);
     return true;
 }
 

@@ -52,16 +52,19 @@ QString FolderPart(const QString &path)
     return i < 0 ? QString() : path.left(i + 1);
 }
 
-bool LoadDocument(TRichEdit &editor, const QString &path)
+bool LoadDocument(TRichEdit &editor, const QString &path, QString *encoding)
 {
     const QByteArray bytes = ReadWholeFile(path);
     const bool plain = IsPlainTextPath(path);
-    const QStringList lines = plain ? SplitLines(DecodeTextFile(bytes)) : QStringList();
+    QString used = RichTextEncoding;
+    const QStringList lines = plain ? SplitLines(DecodeTextFile(bytes, &used)) : QStringList();
     editor.Clear();
     editor.SetDefaultTextColor(0);
     if (plain)
         editor.AppendLines(lines);
     else
         editor.LoadRichText(bytes);
+    if (encoding)
+        *encoding = used;
     return plain;
 }

@@ -20,4 +20,6 @@ QString FolderPart(const QString &path);
 // Reads a document file into the editor; the file is read completely first, so a
 // file that cannot be read leaves the editor as it was (throws EFileError).
 // Returns true when it was plain text (and so wants highlighting).
-bool LoadDocument(TRichEdit &editor, const QString &path);
+// When encoding is given, puts there the encoding the text was read in (see
+// DecodeTextFile; "RTF" for rich text).
+bool LoadDocument(TRichEdit &editor, const QString &path, QString *encoding = nullptr);

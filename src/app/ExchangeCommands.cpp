@@ -1,3 +1,208 @@
 #include "app/ExchangeCommands.h"
 
-void AddExchangeCommands(TForm1 &, QMenu &) {}
+#include <QCoreApplication>
+#include <QDir>
+#include <QMenu>
+#include <QProgressBar>
+
+#include "app/BusyWindow.h"
+#include "app/Dialogs.h"
+#include "app/DocumentFiles.h"
+#include "app/Unit1.h"
+#include "codelist/TagInfo.h"
+#include "exchange/Exchange.h"
+#include "platform/DocumentText.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "platform/Strings.h"
+
+namespace {
+
+const QString ProjectFilter = QStringLiteral("REFI-QDA Project (*.qdpx)|*.qdpx");
+const QString CodebookFilter = QStringLiteral("REFI-QDA Codebook (*.qdc)|*.qdc");
+const QString CodebookSourceFilter =
+    QStringLiteral("REFI-QDA Codebook or Project (*.qdc;*.qdpx)|*.qdc;*.qdpx");
+const QString CodeListFilter = QStringLiteral("Tagset File(*.ini)|*.ini");
+const QString TextFilter = QStringLiteral("Text (*.txt)|*.txt");
+
+// The exchange commands' own dialogs: each remembers its folder, and Open File's
+// dialog keeps the document folder it had.
+class TExchangeDialogs : public QObject {
+public:
+    explicit TExchangeDialogs(TForm1 &form)
+        : QObject(&form), form(form), open(&form, TFileDialog::Open), save(&form, TFileDialog::Save) {}
+
+    // The file to read, or empty when the user cancels.
+    QString chooseOpen(const QString &filter, bool several = false, QStringList *all = nullptr)
+    {
+        open.Filter = filter;
+        open.MultiSelect = several;
+        open.InitialDir = openUsed ? QString() : StartDir();
+        if (!open.Execute())
+            return {};
+        openUsed = true;
+        if (all)
+            *all = open.FileNames;
+        return open.FileName;
+    }
+    // The file to write, with ext ensured, or empty when the user cancels. The
+    // first dialog starts in the open document's folder.
+    QString chooseSave(const QString &filter, const QString &ext)
+    {
+        save.Filter = filter;
+        save.InitialDir = saveUsed ? QString() : FolderPart(documentPath());
+        if (!save.Execute())
+            return {};
+        saveUsed = true;
+        return EnsureExtension(save.FileName, ext);
+    }
+    QString documentPath() const
+    {
+        QString p = form.Panel(2);
+        return p.remove('*');
+    }
+
+    TForm1 &form;
+
+private:
+    TFileDialog open, save;
+    bool openUsed = false, saveUsed = false;
+};
+
+QString count(qsizetype n, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+// The loaded code list's codes, or false after telling the user why there are none.
+bool haveCodes(const QString &command)
+{
+    if (!CodebookFromCodeList(Tags).Codes.isEmpty())
+        return true;
+    ShowMessage(QStringLiteral("%1 needs a code list with codes: load one with Code List first.").arg(command));
+    return false;
+}
+
+// Shows progress on the bar while the window is disabled, letting it repaint.
+void showProgress(TForm1 &form, int done, int total)
+{
+    form.Progress()->setRange(0, total);
+    form.Progress()->setValue(done);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void exportProject(TExchangeDialogs &d)
+{
+    const QString command = QStringLiteral("Export Project");
+    if (!haveCodes(command))
+        return;
+    const QString text = d.form.rdtText->Text();
+    if (IsBlank(text)) {
+        ShowMessage(QStringLiteral("Export Project needs an open document: open one with Open File first."));
+        return;
+    }
+    const QString path = d.chooseSave(ProjectFilter, QStringLiteral(".qdpx"));
+    if (path.isEmpty())
+        return;
+    const QString doc = d.documentPath();
+    TBusyWindow busy(&d.form, d.form.Progress(), command);
+    const int segments =
+        ExportProject(path, {{doc.isEmpty() ? QStringLiteral("Document") : SourceName(doc), text}}, Tags);
+    busy.Idle();
+    ShowMessage(QStringLiteral("Wrote the project \"%1\": 1 document, %2, %3.")
+                    .arg(native(path), count(segments, "coded segment", "coded segments"),
+                         count(CodebookFromCodeList(Tags).Codes.size(), "code", "codes")));
+}
+
+void exportDocuments(TExchangeDialogs &d)
+{
+    const QString command = QStringLiteral("Export Documents as Project");
+    if (!haveCodes(command))
+        return;
+    QStringList files;
+    if (d.chooseOpen(DocumentFilter, true, &files).isEmpty())
+        return;
+    const QString path = d.chooseSave(ProjectFilter, QStringLiteral(".qdpx"));
+    if (path.isEmpty())
+        return;
+    TBusyWindow busy(&d.form, d.form.Progress(), command);
+    QList<TDocument> docs;
+    for (const QString &f : files) {
+        docs.append({SourceName(f), ReadDocumentText(f)});
+        showProgress(d.form, int(docs.size()), int(files.size()));
+    }
+    const int segments = ExportProject(path, docs, Tags);
+    busy.Idle();
+    ShowMessage(QStringLiteral("Wrote the project \"%1\": %2, %3, %4.")
+                    .arg(native(path), count(docs.size(), "document", "documents"),
+                         count(segments, "coded segment", "coded segments"),
+                         count(CodebookFromCodeList(Tags).Codes.size(), "code", "codes")));
+}
+
+void exportCodebook(TExchangeDialogs &d)
+{
+    if (!haveCodes(QStringLiteral("Export Codebook")))
+        return;
+    const QString path = d.chooseSave(CodebookFilter, QStringLiteral(".qdc"));
+    if (path.isEmpty())
+        return;
+    const QList<TExchangeCode> codes = CodebookFromCodeList(Tags).Codes;
+    WriteCodebookFile(path, codes);
+    ShowMessage(QStringLiteral("Wrote the codebook \"%1\" with %2.").arg(native(path), count(codes.size(), "code", "codes")));
+}
+
+void importCodebook(TExchangeDialogs &d)
+{
+    const QString from = d.chooseOpen(CodebookSourceFilter);
+    if (from.isEmpty())
+        return;
+    const QString ini = d.chooseSave(CodeListFilter, QStringLiteral(".ini"));
+    if (ini.isEmpty())
+        return;
+    const int codes = ImportCodebook(from, ini);
+    ShowMessage(QStringLiteral("Wrote the code list \"%1\" with %2. Load it with Code List.")
+                    .arg(native(ini), count(codes, "code", "codes")));
+}
+
+void importDocuments(TExchangeDialogs &d)
+{
+    const QString from = d.chooseOpen(ProjectFilter);
+    if (from.isEmpty())
+        return;
+    const QString chosen = d.chooseSave(TextFilter, QStringLiteral(".txt"));
+    if (chosen.isEmpty())
+        return;
+    TBusyWindow busy(&d.form, d.form.Progress(), QStringLiteral("Import Project Documents"));
+    const TImported done = ImportProjectDocuments(from, chosen, Tags, [&](int i, int n) { showProgress(d.form, i, n); });
+    busy.Idle();
+    QStringList lines;
+    for (const QString &f : done.Files)
+        lines << native(f);
+    QString text = QStringLiteral("Wrote %1 with %2 and their code list:\n%3\n\nOpen a document with Open File and "
+                                  "load the code list with Code List to count it with Statistics.")
+                       .arg(count(done.Files.size() - 1, "document", "documents"),
+                            count(done.Segments, "coded segment", "coded segments"), lines.join('\n'));
+    if (!done.Skipped.isEmpty())
+        text += QStringLiteral("\n\nNot taken (this program codes plain text only):\n") + done.Skipped.join('\n');
+    ShowMessage(text);
+}
+
+} // namespace
+
+void AddExchangeCommands(TForm1 &form, QMenu &menu)
+{
+    auto *dialogs = new TExchangeDialogs(form);
+    menu.addSeparator();
+    auto add = [&](const char *name, const QString &caption, void (*run)(TExchangeDialogs &)) {
+        QAction *a = menu.addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        QObject::connect(a, &QAction::triggered, dialogs, [dialogs, run] { RunCommand([&] { run(*dialogs); }); });
+    };
+    add("actExportProject", QStringLiteral("Export Project…"), exportProject);
+    add("actExportDocuments", QStringLiteral("Export Documents as Project…"), exportDocuments);
+    add("actExportCodebook", QStringLiteral("Export Codebook…"), exportCodebook);
+    add("actImportCodebook", QStringLiteral("Import Codebook…"), importCodebook);
+    add("actImportDocuments", QStringLiteral("Import Project Documents…"), importDocuments);
+}

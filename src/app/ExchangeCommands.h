@@ -1,5 +1,6 @@
 #pragma once
-// Exchange with other analysis tools, in the command bar's drop-down.
+// Exchange with other analysis tools, in the command bar's drop-down: projects and
+// codebooks of the REFI-QDA standard.
 class QMenu;
 class TForm1;
 

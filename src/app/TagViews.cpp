@@ -5,44 +5,81 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include "app/TagToolBar.h"
 #include "platform/CodePage.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 
+namespace {
+
+// No image of an icon (at most 256 pixels a side) comes near this; a directory that
+// claims more is not an icon's.
+constexpr quint32 MaxIconImageBytes = 16u << 20;
+
+quint32 littleEndian(const QByteArray &b, qsizetype at, int bytes)
+{
+    quint32 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+} // namespace
+
 QIcon LoadIconFile(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
-    const QByteArray bytes = f.readAll();
-    if (bytes.size() < 6 || bytes[0] != 0 || bytes[1] != 0 || bytes[2] != 1 || bytes[3] != 0)
-        throw EInvalidGraphic(QStringLiteral("Icon image is not valid: \"%1\"").arg(path));
-    QBuffer buf;
-    buf.setData(bytes);
-    QImageReader reader(&buf, "ico");
-    // Take the image closest to 16 by 16 of those the file holds.
-    QImage best;
-    int bestScore = INT_MAX;
-    for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
-        if (i > 0 && !reader.jumpToImage(i))
-            break;
+    const EInvalidGraphic invalid(QStringLiteral("Icon image is not valid: \"%1\"").arg(path));
+    // Only the header and the directory are read first, then the one image taken;
+    // the rest of the file, however large, is never read.
+    const QByteArray header = f.read(6);
+    if (header.size() < 6 || littleEndian(header, 0, 2) != 0 || littleEndian(header, 2, 2) != 1)
+        throw invalid;
+    const int count = int(littleEndian(header, 4, 2));
+    const QByteArray directory = f.read(16 * qint64(count));
+    if (count == 0 || directory.size() < 16 * count)
+        throw invalid;
+    struct Entry {
+        QByteArray dirEntry;
+        quint32 bytes, offset;
+        int score;
+    };
+    QList<Entry> entries;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray e = directory.mid(16 * i, 16);
+        const quint32 bytes = littleEndian(e, 8, 4), offset = littleEndian(e, 12, 4);
+        if (bytes == 0 || bytes > MaxIconImageBytes || qint64(offset) + bytes > f.size())
+            continue;
+        const int width = static_cast<unsigned char>(e[0]) ? static_cast<unsigned char>(e[0]) : 256;
+        // The image closest to 16 by 16, a larger one before a smaller one.
+        entries.append({e, bytes, offset, std::abs(width - 16) * 2 + (width < 16 ? 1 : 0)});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.score < b.score; });
+    for (const Entry &e : entries) {
+        if (!f.seek(e.offset))
+            continue;
+        const QByteArray image = f.read(e.bytes);
+        if (image.size() != qsizetype(e.bytes))
+            continue;
+        // A one-image icon file of that image for the decoder.
+        QByteArray one = header.left(4) + QByteArray("\1\0", 2) + e.dirEntry.left(12) + QByteArray("\x16\0\0\0", 4) + image;
+        QBuffer buf(&one);
+        QImageReader reader(&buf, "ico");
         QImage img = reader.read();
         if (img.isNull())
             continue;
-        int score = std::abs(img.width() - 16) * 2 + (img.width() < 16 ? 1 : 0);
-        if (score < bestScore) {
-            best = img;
-            bestScore = score;
-        }
+        if (img.size() != QSize(16, 16))
+            img = img.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return QIcon(QPixmap::fromImage(img));
     }
-    if (best.isNull())
-        throw EInvalidGraphic(QStringLiteral("Icon image is not valid: \"%1\"").arg(path));
-    if (best.size() != QSize(16, 16))
-        best = best.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return QIcon(QPixmap::fromImage(best));
+    throw invalid;
 }
 
 // A relative icon path is taken from the executable's folder; "\" separates folders.
@@ -86,6 +123,19 @@ QString TagHint(const TTagInfo &t)
     if (!t.Description.isEmpty())
         hint += QStringLiteral("\n\rNotes: ") + FromAnsi(t.Description);
     return hint;
+}
+
+QString PlainToolTip(const QString &text)
+{
+    // Qt guesses whether a tooltip is markup, and a hint with <p> or <b> in its tags
+    // would lose them. So the hint always goes as markup that shows the text as it
+    // is: escaped, blanks kept, no wrapping, each line break (LF CR included) one.
+    static const QRegularExpression breaks(QStringLiteral("\n\r|\r\n|\n|\r"));
+    QStringList lines = text.split(breaks);
+    for (QString &line : lines)
+        line = line.toHtmlEscaped();
+    return QStringLiteral("<p style=\"white-space:pre\">") + lines.join(QLatin1String("<br>"))
+           + QStringLiteral("</p>");
 }
 
 void BuildTagMenu(const TTagArray &list, const QList<QIcon> &images, QMenu *menu, const TTagHandler &execute)
@@ -133,7 +183,7 @@ void BuildTagToolBar(const TTagArray &list, const QList<QIcon> &images, TTagTool
         if (i < images.size())
             b->setIcon(images[i]);
         b->setIconSize(QSize(16, 16));
-        b->setToolTip(TagHint(t));
+        b->setToolTip(PlainToolTip(TagHint(t)));
         QObject::connect(b, &QToolButton::clicked, bar, [execute, b] { execute(b); });
         bar->InsertFirst(b);
     }

@@ -27,3 +27,5 @@ void BuildTagToolBar(const TTagArray &list, const QList<QIcon> &images, TTagTool
 QString TagCaption(const TTagInfo &tag);
 // The caption, then LF CR "Notes: " and the description when there is one.
 QString TagHint(const TTagInfo &tag);
+// A tooltip that shows text exactly as written, whatever it looks like.
+QString PlainToolTip(const QString &text);

@@ -1,6 +1,9 @@
 #include "app/Unit1.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +16,7 @@
 #include <QUrl>
 
 #include "app/About.h"
+#include "app/Backup.h"
 #include "app/BusyWindow.h"
 #include "app/ExchangeCommands.h"
 #include "app/StudyCommands.h"
@@ -26,6 +30,7 @@
 #include "coding/Highlighter.h"
 #include "coding/ManualCoding.h"
 #include "platform/CodePage.h"
+#include "platform/DocumentText.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
@@ -67,6 +72,13 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     progress->setTextVisible(true);
     progress->hide();
     StatusBar1->addPermanentWidget(progress);
+    lblEncoding = new QLabel(StatusBar1);
+    lblEncoding->setObjectName(QStringLiteral("lblEncoding"));
+    lblEncoding->setFrameShape(QFrame::StyledPanel);
+    lblEncoding->setFrameShadow(QFrame::Sunken);
+    lblEncoding->setContentsMargins(4, 0, 4, 0);
+    lblEncoding->hide();
+    StatusBar1->addPermanentWidget(lblEncoding);
     StatusBar1->setFixedHeight(std::max(19, StatusBar1->sizeHint().height()));
 
     executeTag = [this](QObject *sender) { actionTagExecute(sender); };
@@ -88,6 +100,13 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(30000);
+    Backup = new TBackup(rdtText->document(), this);
+    connect(Backup, &TBackup::Finished, this, [this](bool ok) {
+        if (Panel(0) == QLatin1String("backup"))
+            SetPanel(0, QString());
+        if (!ok)
+            warnBackupOnce(Backup->Target(), Backup->LastError());
+    });
     openDialog = std::make_unique<TFileDialog>(this, TFileDialog::Open);
     saveDialog = std::make_unique<TFileDialog>(this, TFileDialog::Save);
     OpenDialog1 = openDialog.get();
@@ -132,12 +151,19 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
         b->setPopupMode(QToolButton::InstantPopup);
     AddStudyCommands(*this, *mnuStudy);
     AddExchangeCommands(*this, *mnuStudy);
+    // The bar never gets narrower than its buttons, whose captions would be cut.
+    tbrMenu->setMinimumWidth(std::max(tbrMenu->minimumWidth(), tbrMenu->sizeHint().width()));
 
     // Shortcuts a desktop user expects; the captions stay as they are.
     btnOpen->setShortcut(QKeySequence::Open);
     btnSaveAs->setShortcut(QKeySequence::Save);
     btnSearch->setShortcut(QKeySequence::Find);
     btnSearch->setShortcutContext(Qt::WindowShortcut);
+
+    // Files dropped anywhere on the window, the editor included, reach dropEvent:
+    // the editor itself would insert their names as text.
+    setAcceptDrops(true);
+    rdtText->viewport()->installEventFilter(this);
     if (!Form1)
         Form1 = this;
 }
@@ -152,7 +178,121 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ToolTip && watched->parent() == tbrMenu)
         return true;
+    if (watched == rdtText->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            if (DroppableFiles(drop->mimeData()).isEmpty())
+                break;
+            if (event->type() == QEvent::DragEnter)
+                dragEnterEvent(static_cast<QDragEnterEvent *>(event));
+            else if (event->type() == QEvent::DragMove)
+                dragMoveEvent(static_cast<QDragMoveEvent *>(event));
+            else
+                dropEvent(drop);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+QStringList TForm1::DroppableFiles(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (suffix == QLatin1String("txt") || suffix == QLatin1String("rtf") || suffix == QLatin1String("ini"))
+            paths << path;
+    }
+    return paths;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!DroppableFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!DroppableFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = DroppableFiles(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop is over: the prompt and the commands must not hold up
+    // the program the files came from.
+    QTimer::singleShot(0, this, [this, paths] { OpenDroppedFiles(paths); });
+}
+
+static bool isCodeListPath(const QString &path)
+{
+    return path.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive);
+}
+
+void TForm1::OpenDroppedFiles(const QStringList &paths)
+{
+    const bool document = std::any_of(paths.begin(), paths.end(), [](const QString &p) { return !isCodeListPath(p); });
+    if (document) {
+        bool canClose = true;
+        FormCloseQuery(canClose);
+        // Yes saves and goes on once the work is saved; a cancelled Save or a
+        // closed box keeps the document as it is.
+        if (!canClose && Panel(2).contains('*'))
+            return;
+    }
+    OpenFiles(paths);
+}
+
+void TForm1::OpenFiles(const QStringList &paths)
+{
+    QString document, codeList;
+    for (const QString &p : paths) {
+        QString &slot = isCodeListPath(p) ? codeList : document;
+        if (slot.isEmpty())
+            slot = p;
+    }
+    if (!document.isEmpty())
+        OpenDocumentFile(document);
+    if (codeList.isEmpty())
+        return;
+    if (btnLoadTag->isEnabled())
+        LoadCodeListFile(codeList);
+    else
+        ShowMessage(QStringLiteral("Open a document that is not blank before loading the code list \"%1\".")
+                        .arg(codeList));
+}
+
+void TForm1::setEncoding(const QString &encoding)
+{
+    lblEncoding->setText(encoding);
+    lblEncoding->setToolTip(QStringLiteral("Encoding of the document: %1").arg(encoding));
+    lblEncoding->setVisible(!encoding.isEmpty());
+}
+
+void TForm1::warnBackupOnce(const QString &path, const QString &reason)
+{
+    if (backupWarned)
+        return;
+    backupWarned = true;
+    ShowMessage(QStringLiteral("The backup could not be written to \"%1\".\n%2\n"
+                               "Save your work with Save. This message is shown once.")
+                    .arg(path, reason));
 }
 
 QString TForm1::Panel(int i) const { return panels[i]->text(); }
@@ -204,11 +344,29 @@ void TForm1::OpenDocumentFile(const QString &path)
 
 void TForm1::openDocument(const QString &path)
 {
-    const bool plain = LoadDocument(*rdtText, path);
-    if (plain && !Tags.isEmpty())
-        HighlightTags(Tags, *rdtText);
-    rdtText->ClearUndo();
+    bool highlighted = false;
+    {
+        // Reading and colouring let the window repaint, but nothing the user does
+        // may reach the document or start another command meanwhile.
+        TBusyWindow busy(this, progress, QStringLiteral("Open File"));
+        QString encoding;
+        const bool plain = LoadDocument(*rdtText, path, &encoding);
+        setEncoding(encoding);
+        highlighted = plain && !Tags.isEmpty();
+        if (highlighted)
+            HighlightTags(Tags, *rdtText);
+        rdtText->ClearUndo();
+    }
+    if (highlighted)
+        focusEditor();
     SetPanel(2, path);
+}
+
+void TForm1::focusEditor()
+{
+    // A disabled window takes no focus: the colouring's focus comes once it is enabled.
+    if (rdtText->isEnabled())
+        rdtText->setFocus();
 }
 
 void TForm1::btnLoadTagClick()
@@ -228,17 +386,23 @@ void TForm1::LoadCodeListFile(const QString &path)
 
 void TForm1::loadCodeList(const QString &path)
 {
-    rdtText->setEnabled(true);
-    TagIniFile = std::make_unique<TIniFile>(path);
-    // Views first lose what the old list gave them, so no button outlives its entry.
-    BuildTagToolBar({}, {}, tbrTag, {});
-    buildPopMenu({});
-    ReadTagList(*TagIniFile, Tags);
-    LoadTagImages(Tags, imglstTag);
-    buildPopMenu(Tags);
-    BuildTagToolBar(Tags, imglstTag, tbrTag, executeTag);
-    SetPanel(1, QFileInfo(path).fileName());
-    HighlightTags(Tags, *rdtText);
+    {
+        // As in Open File: no input reaches the document or the views while the
+        // list is read and the document coloured.
+        TBusyWindow busy(this, progress, QStringLiteral("Code List"));
+        rdtText->setEnabled(true);
+        TagIniFile = std::make_unique<TIniFile>(path);
+        // Views first lose what the old list gave them, so no button outlives its entry.
+        BuildTagToolBar({}, {}, tbrTag, {});
+        buildPopMenu({});
+        ReadTagList(*TagIniFile, Tags);
+        LoadTagImages(Tags, imglstTag);
+        buildPopMenu(Tags);
+        BuildTagToolBar(Tags, imglstTag, tbrTag, executeTag);
+        SetPanel(1, QFileInfo(path).fileName());
+        HighlightTags(Tags, *rdtText);
+    }
+    focusEditor();
     Timer1->start();
     plTag->show();
     btnAutoTag->setEnabled(true);
@@ -249,10 +413,10 @@ void TForm1::loadCodeList(const QString &path)
     // A new code list starts a fresh history, as a newly opened document does.
     rdtText->ClearUndo();
     SetPanel(0, QStringLiteral("Doc"));
-    QString p2 = Panel(2);
-    const qsizetype star = p2.indexOf('*');
-    if (star >= 0)
-        SetPanel(2, p2.remove(star, 1));
+    // Only the mark the program appended goes; a "*" in the path stays.
+    if (unsavedMark())
+        SetPanel(2, documentPath());
+    markedPanel.clear();
 }
 
 void TForm1::FormClose()
@@ -281,37 +445,44 @@ void TForm1::actionTagExecute(QObject *sender)
 void TForm1::Timer1Timer()
 {
     RunCommand([&] {
-        if (IsBlank(rdtText->Text()) || IsBlank(Panel(2)))
-            return;
-        SetPanel(0, QStringLiteral("backup"));
-        SaveDocument(*rdtText, OutputFile(QStringLiteral("backup.tmp")), stRichText);
-        SetPanel(0, QString());
+        // The write goes on on a thread of its own; Finished empties panel 0.
+        if (!IsBlank(Panel(2)) && Backup->Tick(OutputFile(QStringLiteral("backup.tmp"))))
+            SetPanel(0, QStringLiteral("backup"));
     });
 }
 
 void TForm1::btnAutoTagClick()
 {
     RunCommand([&] {
-        TBusyWindow busy(this, progress, QStringLiteral("Auto Code"));
-        AutoTag(Tags, *rdtText);
+        {
+            TBusyWindow busy(this, progress, QStringLiteral("Auto Code"));
+            AutoTag(Tags, *rdtText);
+            if (!Tags.isEmpty())
+                HighlightTags(Tags, *rdtText);
+            btnStat->setEnabled(true);
+        }
         if (!Tags.isEmpty())
-            HighlightTags(Tags, *rdtText);
-        btnStat->setEnabled(true);
+            focusEditor();
     });
 }
 
+bool TForm1::unsavedMark() const { return !markedPanel.isNull() && Panel(2) == markedPanel; }
+
+QString TForm1::documentPath() const { return unsavedMark() ? Panel(2).chopped(1) : Panel(2); }
+
 void TForm1::rdtTextChange()
 {
-    const QString p2 = Panel(2);
-    if (!p2.contains('*'))
-        SetPanel(2, p2 + '*');
+    if (!unsavedMark()) {
+        markedPanel = Panel(2) + '*';
+        SetPanel(2, markedPanel);
+    }
     SetPanel(0, QStringLiteral("Unsaved"));
 }
 
 void TForm1::btnSaveAsClick()
 {
     RunCommand([&] {
-        SaveDialog1->InitialDir = FolderPart(Panel(2));
+        SaveDialog1->InitialDir = FolderPart(documentPath());
         SaveDialog1->Filter = SaveFilter;
         if (!SaveDialog1->Execute())
             return;
@@ -321,12 +492,18 @@ void TForm1::btnSaveAsClick()
         QString reason;
         if (!SaveDocument(*rdtText, name, type, &reason)) {
             // The "*" stays, so the close prompt still guards the unsaved work.
-            ShowMessage(QStringLiteral("The document could not be saved to \"%1\".\n%2").arg(name, reason));
+            // A file error names the file and the system's reason already.
+            const QString where = reason.contains(name) ? QString() : QStringLiteral(" to \"%1\"").arg(name);
+            ShowMessage(QStringLiteral("The document could not be saved%1.\n%2").arg(where, reason));
             return;
         }
         SetPanel(0, QStringLiteral("Saved"));
-        QFile::remove(OutputFile(QStringLiteral("backup.tmp")));
+        Backup->Saved(OutputFile(QStringLiteral("backup.tmp")));
         SetPanel(2, name);
+        markedPanel.clear();
+        setEncoding(type == stRichText ? RichTextEncoding
+                    : type == stUnicodeText ? QStringLiteral("UTF-16LE")
+                                            : QString::fromLatin1(AnsiCodeSet()));
     });
 }
 
@@ -340,7 +517,7 @@ void TForm1::FormShow() {}
 void TForm1::FormCloseQuery(bool &canClose)
 {
     canClose = true;
-    if (Panel(1).isEmpty() || !Panel(2).contains('*'))
+    if (Panel(1).isEmpty() || !unsavedMark())
         return;
     canClose = false;
     switch (Confirm(this, QStringLiteral("Save the file?"))) {
@@ -410,8 +587,16 @@ void TForm1::btnStatClick()
         }
         const QString report = OutputFile(QStringLiteral("result.htm"));
         const bool written = WriteReport(Stats, FixedFile(QStringLiteral("result.tpl")), report);
-        if (written)
-            WriteCsv(Stats, OutputFile(QStringLiteral("result.csv")));
+        // The table is an extra: the report decides the command, a table that cannot
+        // be written is told afterwards.
+        QString csvError;
+        if (written) {
+            try {
+                WriteCsv(Stats, OutputFile(QStringLiteral("result.csv")));
+            } catch (const EPlatformError &e) {
+                csvError = e.message();
+            }
+        }
         busy.Idle();
         if (written) {
             ShowMessage(FormatSeconds(clock.elapsed() / 1000.0) + QStringLiteral(" second(s) used."));
@@ -419,5 +604,7 @@ void TForm1::btnStatClick()
         } else {
             ShowMessage(QStringLiteral("Failed!"));
         }
+        if (!csvError.isEmpty())
+            ShowErrorReport(csvError);
     });
 }

@@ -11,12 +11,17 @@
 #include "ui_Unit1.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMimeData;
 class QLabel;
 class QMenu;
 class QProgressBar;
 class QTimer;
 class TFileDialog;
 class TFindDialog;
+class TBackup;
 
 class TForm1 : public QMainWindow, public Ui::TForm1 {
     Q_OBJECT
@@ -27,6 +32,7 @@ public:
     QMenu *PopMenu;
     QList<QIcon> imglstTag;
     QTimer *Timer1;
+    TBackup *Backup; // what Timer1 runs
     TFileDialog *OpenDialog1;
     TFileDialog *SaveDialog1;
     TFindDialog *FindDialog1;
@@ -43,6 +49,19 @@ public:
     // drop): the same rules, panels and errors as through the dialog.
     void OpenDocumentFile(const QString &path);
     void LoadCodeListFile(const QString &path);
+    // Files named on the command line or dropped: the first document is opened as
+    // Open File would, then the first code list (.ini) is loaded as Code List
+    // would, which needs a document that is not blank, as the button does.
+    void OpenFiles(const QStringList &paths);
+    // Dropped files: the close prompt's rule guards unsaved work before a
+    // document replaces it.
+    void OpenDroppedFiles(const QStringList &paths);
+    // The local .txt, .rtf and .ini files among dropped data (any letter case).
+    static QStringList DroppableFiles(const QMimeData *data);
+
+    // At the right end of the status bar, beside the three panels: the encoding
+    // the open document was read in (or written in, after Save).
+    QLabel *lblEncoding;
 
     QString Panel(int i) const;
     // The bar beside the panels that shows a command's progress (see TBusyWindow).
@@ -69,18 +88,33 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void openDocument(const QString &path);
     void loadCodeList(const QString &path);
     void updateLoadTagButton();
+    void focusEditor();
     void buildPopMenu(const TTagArray &list);
     void popupMenu(const QPoint &pos);
+    void setEncoding(const QString &encoding);
+    // A backup that cannot be written is told once per run, not on every tick.
+    void warnBackupOnce(const QString &path, const QString &reason);
+    bool backupWarned = false;
     // The click handler of every code button and code menu item.
     std::function<void(QObject *)> executeTag;
     QLabel *panels[3];
     QProgressBar *progress; // shown while Auto Code or Statistics runs
     std::unique_ptr<TFileDialog> openDialog, saveDialog;
+    // Panel 2 as the change notification left it: the path and the "*" appended to
+    // it. The document counts as unsaved only while panel 2 still reads so, so a "*"
+    // that belongs to the path itself is never taken for the mark.
+    QString markedPanel;
+    bool unsavedMark() const;
+    // Panel 2 without the program's mark: the document's path.
+    QString documentPath() const;
 };
 
 extern TForm1 *Form1;

@@ -62,7 +62,7 @@ void ReadTagList(const TIniFile &reader, TTagArray &list)
                     return TrimText(reader.ReadString(section, k, QByteArray()));
             return {};
         };
-        tag.Abbr = AnsiLeft(value("abbr"), 4);
+        tag.Abbr = AnsiLeftWidth(value("abbr"), 4);
         tag.BeginTag = value("begin");
         tag.EndTag = value("end");
         tag.ColorHex = value("color");

@@ -111,7 +111,14 @@ QString FromAnsi(const QByteArray &bytes)
     if (!conv.ok())
         return QString::fromLatin1(bytes);
     QString out;
-    out.reserve(bytes.size());
+    AppendUtf16(conv.cd, bytes, out);
+    return out;
+}
+
+bool AppendUtf16(void *iconvToUtf16, const QByteArray &bytes, QString &out, bool strict)
+{
+    const auto cd = static_cast<iconv_t>(iconvToUtf16);
+    out.reserve(out.size() + bytes.size());
     const char *in = bytes.constData();
     size_t inLeft = size_t(bytes.size());
     char buf[8192];
@@ -121,59 +128,68 @@ QString FromAnsi(const QByteArray &bytes)
     while (inLeft > 0) {
         char *o = buf;
         size_t oLeft = sizeof buf;
-        size_t r = iconv(conv.cd, const_cast<char **>(&in), &inLeft, &o, &oLeft);
+        size_t r = iconv(cd, const_cast<char **>(&in), &inLeft, &o, &oLeft);
         flush(o);
-        if (r == size_t(-1)) {
-            if (errno == E2BIG)
-                continue;
+        if (r == size_t(-1) && errno != E2BIG) {
+            // A byte sequence the code set does not define, or one cut off at the end.
+            if (strict)
+                return false;
             ++in;
             --inLeft;
             out.append(QChar(0xFFFD));
-            iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
-    return out;
+    // Some converters hold back a character for a combining mark that may follow.
+    char *o = buf;
+    size_t oLeft = sizeof buf;
+    iconv(cd, nullptr, nullptr, &o, &oLeft);
+    flush(o);
+    return true;
 }
 
-QByteArray AnsiLeft(const QByteArray &text, int maxBytes)
+QByteArray AnsiLeftWidth(const QByteArray &text, int maxWidth)
 {
-    if (text.size() <= maxBytes)
-        return text;
-    if (maxBytes <= 0)
-        return {};
-    const QByteArray cs = AnsiCodeSet();
-    if (isUtf8(cs)) {
-        int n = maxBytes;
-        // Back up to the start of the character that the cut would split.
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-        return text.left(n);
-    }
-    // Other code pages: keep whole characters as the converter sees them.
-    Converter conv("UTF-16LE", cs.constData());
-    if (!conv.ok())
-        return text.left(maxBytes);
-    const char *in = text.constData();
-    size_t inLeft = size_t(text.size());
+    // Width as a double-byte code page spends bytes: the limit then holds the same
+    // characters whatever code set the locale uses.
+    auto width = [&](qsizetype from, qsizetype bytes) {
+        return bytes == 1 && static_cast<unsigned char>(text[from]) < 0x80 ? 1 : 2;
+    };
+    const bool utf8 = AnsiIsUtf8();
+    Converter conv("UTF-16LE", utf8 ? "UTF-8" : AnsiCodeSet().constData());
     qsizetype kept = 0;
-    while (inLeft > 0) {
-        // Feed growing prefixes: the bytes consumed by one character tell its length.
-        char16_t u[2];
-        char *o = reinterpret_cast<char *>(u);
-        size_t oLeft = 2;
-        const char *start = in;
-        size_t r = iconv(conv.cd, const_cast<char **>(&in), &inLeft, &o, &oLeft);
-        (void)r;
-        qsizetype used = in - start;
-        if (used == 0) {
-            // Invalid or incomplete byte: counts as one character of one byte.
-            ++in;
-            --inLeft;
-            used = 1;
+    int used = 0;
+    while (kept < text.size()) {
+        qsizetype bytes = 1;
+        if (utf8) {
+            // A lead byte and its continuation bytes.
+            while (bytes < 4 && kept + bytes < text.size()
+                   && (static_cast<unsigned char>(text[kept + bytes]) & 0xC0) == 0x80)
+                ++bytes;
+        } else if (conv.ok()) {
+            // The bytes that the converter takes for one character tell its length:
+            // room for one code unit, or for a surrogate pair when that is too little.
+            const char *start = text.constData() + kept;
+            const char *in = start;
+            for (size_t room : {2, 4}) {
+                char16_t u[2];
+                char *o = reinterpret_cast<char *>(u);
+                size_t oLeft = room;
+                size_t inLeft = size_t(text.size() - kept);
+                const bool tooSmall = iconv(conv.cd, const_cast<char **>(&in), &inLeft, &o, &oLeft) == size_t(-1)
+                                      && errno == E2BIG && in == start;
+                iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+                if (!tooSmall)
+                    break;
+            }
+            // Nothing taken: an invalid or incomplete byte counts as one character.
+            bytes = std::max<qsizetype>(1, in - start);
         }
-        if (kept + used > maxBytes)
+        const int w = width(kept, bytes);
+        if (used + w > maxWidth)
             break;
-        kept += used;
+        used += w;
+        kept += bytes;
     }
     return text.left(kept);
 }

@@ -16,6 +16,12 @@ void SetAnsiCodeSet(const QByteArray &codeSet);
 QByteArray ToAnsi(const QString &text);
 // The code page to UTF-16; a byte sequence that is not valid becomes U+FFFD.
 QString FromAnsi(const QByteArray &bytes);
-// The first bytes of text, at most maxBytes, never splitting a character:
-// a character that would be cut is dropped whole.
-QByteArray AnsiLeft(const QByteArray &text, int maxBytes);
+// The first characters of text that fit in maxWidth, each counted as a double-byte
+// code page counts it (an ASCII character 1, any other character 2), never
+// splitting a character: one that would not fit is dropped whole.
+QByteArray AnsiLeftWidth(const QByteArray &text, int maxWidth);
+
+// Converts bytes through an open iconv descriptor whose target is UTF-16LE and
+// appends them to out. A byte sequence that is not valid becomes U+FFFD, or, when
+// strict, stops the conversion and gives false.
+bool AppendUtf16(void *iconvToUtf16, const QByteArray &bytes, QString &out, bool strict = false);

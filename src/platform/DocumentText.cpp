@@ -5,12 +5,18 @@
 #include "platform/Rtf.h"
 #include "platform/TextFile.h"
 
+const QString RichTextEncoding = QStringLiteral("RTF");
+
 bool IsPlainTextPath(const QString &path) { return path.contains(QLatin1String(".txt")); }
 
-QString DocumentText(const QByteArray &bytes, bool plain)
+QString DocumentText(const QByteArray &bytes, bool plain) { return DocumentText(bytes, plain, nullptr); }
+
+QString DocumentText(const QByteArray &bytes, bool plain, QString *encoding)
 {
     if (plain)
-        return JoinLines(SplitLines(DecodeTextFile(bytes)));
+        return JoinLines(SplitLines(DecodeTextFile(bytes, encoding)));
+    if (encoding)
+        *encoding = RichTextEncoding;
     QTextDocument doc;
     ReadRtf(bytes, doc);
     // Paragraph ends, frame marks and line separators all break lines in the editor.

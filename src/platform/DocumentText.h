@@ -4,9 +4,15 @@
 #include <QByteArray>
 #include <QString>
 
+// What the encoding of a rich-text document is called.
+extern const QString RichTextEncoding;
+
 // Open File reads a path with ".txt" anywhere in it as plain text, anything else as RTF.
 bool IsPlainTextPath(const QString &path);
 // The text of a file's bytes as the editor reports it after opening them.
 QString DocumentText(const QByteArray &bytes, bool plain);
+// The same, and puts the encoding used into encoding (see DecodeTextFile; "RTF"
+// for rich text).
+QString DocumentText(const QByteArray &bytes, bool plain, QString *encoding);
 // Reads the whole file first; throws EFileError naming the path and the reason.
 QString ReadDocumentText(const QString &path);

@@ -1,21 +1,87 @@
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <algorithm>
 
-static QString exeDirOverride;
+namespace {
 
-QString ExeDir()
+QString exeDirOverride;
+QString userDataOverride;
+std::function<bool(const QString &)> writableOverride;
+
+QString withSlash(QString dir)
 {
-    QString dir = exeDirOverride.isEmpty() ? QCoreApplication::applicationDirPath() : exeDirOverride;
     if (!dir.endsWith('/'))
         dir += '/';
     return dir;
 }
 
+bool realWritable(const QString &dir)
+{
+    if (!QFileInfo(dir).isDir())
+        return false;
+    QTemporaryFile probe(withSlash(dir) + QStringLiteral(".velmora-probe-XXXXXX"));
+    return probe.open();
+}
+
+// A folder the file dialogs hide, below the home folder (~/.local/lib/velmora).
+bool inHiddenFolder(const QString &dir)
+{
+    const QString home = withSlash(QDir::homePath());
+    const QString path = QDir::cleanPath(dir);
+    if (!path.startsWith(home))
+        return false;
+    const QStringList parts = path.mid(home.size()).split('/', Qt::SkipEmptyParts);
+    return std::any_of(parts.begin(), parts.end(), [](const QString &p) { return p.startsWith('.'); });
+}
+
+} // namespace
+
+QString ExeDir()
+{
+    return withSlash(exeDirOverride.isEmpty() ? QCoreApplication::applicationDirPath() : exeDirOverride);
+}
+
 void SetExeDir(const QString &dir) { exeDirOverride = dir; }
 
-QString FixedFile(const QString &name) { return ExeDir() + name; }
+QString UserDataDir()
+{
+    return withSlash(userDataOverride.isEmpty()
+                         ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                         : userDataOverride);
+}
 
-QString OutputFile(const QString &name) { return ExeDir() + name; }
+void SetUserDataDir(const QString &dir) { userDataOverride = dir; }
 
-QString StartDir() { return ExeDir(); }
+bool IsWritableDir(const QString &dir) { return writableOverride ? writableOverride(dir) : realWritable(dir); }
+
+void SetWritableDirCheck(std::function<bool(const QString &)> check) { writableOverride = std::move(check); }
+
+QString FixedFile(const QString &name)
+{
+    const QString own = UserDataDir() + name;
+    return QFileInfo(own).isFile() ? own : ExeDir() + name;
+}
+
+QString OutputFile(const QString &name)
+{
+    const QString exe = ExeDir();
+    if (IsWritableDir(exe))
+        return exe + name;
+    const QString data = UserDataDir();
+    QDir().mkpath(data);
+    return data + name;
+}
+
+QString StartDir()
+{
+    const QString exe = ExeDir();
+    if (IsWritableDir(exe) && !inHiddenFolder(exe))
+        return exe;
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return withSlash(QFileInfo(docs).isDir() ? docs : QDir::homePath());
+}

@@ -1,16 +1,32 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 // The folder of the running executable, with a trailing "/". The fixed files
-// (default.ico, result.tpl, result.htm, backup.tmp) live there.
+// (default.ico, result.tpl) are installed there.
 QString ExeDir();
 // Tests point the fixed files somewhere else; empty restores the real folder.
 void SetExeDir(const QString &dir);
 
-// Where a fixed file the program reads (default.ico, result.tpl) is found.
+// The user's own data folder (QStandardPaths::AppDataLocation), with a trailing
+// "/"; not created here. Tests point it somewhere else; empty restores it.
+QString UserDataDir();
+void SetUserDataDir(const QString &dir);
+
+// Whether files can be created in a folder. The real check creates and removes a
+// probe file, so it also holds for root and read-only mounts; tests replace it
+// (empty restores it).
+bool IsWritableDir(const QString &dir);
+void SetWritableDirCheck(std::function<bool(const QString &)> check);
+
+// Where a fixed file the program reads (default.ico, result.tpl) is found: the
+// user's data folder when it holds the file, otherwise beside the executable.
 QString FixedFile(const QString &name);
 // Where a file the program writes of its own accord (backup.tmp, result.htm,
-// result.csv) goes.
+// result.csv) goes: beside the executable while that folder can be written,
+// otherwise the user's data folder, created when needed.
 QString OutputFile(const QString &name);
-// The folder the first Open File and Code List dialogs start in.
+// The folder the first Open File and Code List dialogs start in: the program's
+// folder, or the user's documents folder when the program's folder cannot be
+// written or lies in a hidden folder (~/.local/lib/velmora).
 QString StartDir();

@@ -95,9 +95,9 @@ char32_t codePointAt(QStringView t, qsizetype pos)
 
 } // namespace
 
-// The editor's layout, which can be told to let changes pass unseen for a while
-// and then forget all line breaking at once; the paragraphs in view are laid out
-// again when they are painted.
+// The editor's layout, which can be told to let changes pass without laying
+// anything out for a while and then forget all line breaking at once; the
+// paragraphs in view are laid out again when they are painted.
 class TEditLayout : public QPlainTextDocumentLayout {
 public:
     using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
@@ -112,11 +112,22 @@ public:
     }
     void documentChanged(int from, int charsRemoved, int charsAdded) override
     {
-        if (paused) {
-            missed = true;
+        if (!paused) {
+            QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
             return;
         }
-        QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+        missed = true;
+        // The view may still ask about any line meanwhile (a scroll, a resize, the
+        // caret shown): a changed paragraph must not keep lines of its old text,
+        // so it forgets them and is laid out afresh when asked.
+        const QTextBlock last = document()->findBlock(from + charsAdded);
+        for (QTextBlock b = document()->findBlock(from); b.isValid(); b = b.next()) {
+            b.clearLayout();
+            if (b.isVisible() && b.lineCount() == 0)
+                b.setLineCount(1);
+            if (b == last)
+                break;
+        }
     }
 
     // The block found by the last index lookup: lookups mostly come in ascending
@@ -456,8 +467,9 @@ void TRichEdit::replaceAll(const QString &newText, bool undoable)
     doc->setUndoRedoEnabled(undo);
     c.setPosition(0);
     c.setCharFormat(defaultFormat());
-    setSelection(c);
+    // The caret is shown on the new layout, not on what the paused one missed.
     resumeLayout();
+    setSelection(c);
 }
 
 void TRichEdit::AppendLines(const QStringList &lines)
@@ -626,13 +638,13 @@ void TRichEdit::LoadRichText(const QByteArray &bytes)
         {
             edit->document()->setUndoRedoEnabled(undo);
             edit->resumeLayout();
+            edit->setSelection(QTextCursor(edit->document()));
         }
     } restore{this, undo};
     editLayout->forgetHint();
     ReadRtf(bytes, *doc);
     // One kind of line break only, so that every break is a CR LF in the text.
     breakLineSeparators();
-    setSelection(QTextCursor(doc));
 }
 
 QByteArray TRichEdit::SaveRichText() const { return WriteRtf(*document()); }

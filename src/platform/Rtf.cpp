@@ -1,6 +1,7 @@
 #include "platform/Rtf.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
 #include <QList>
@@ -13,6 +14,7 @@
 #include "platform/RtfReader.h"
 
 #include <charconv>
+#include <optional>
 
 namespace {
 
@@ -28,18 +30,18 @@ using RunFormat = RtfCharState;
 
 class Writer {
 public:
-    explicit Writer(const QTextDocument &doc) : doc(doc) {}
+    explicit Writer(const TRtfSnapshot &doc) : doc(doc), byFormat(doc.formats.size()) {}
 
     QByteArray write()
     {
         // The tables go before the text: collect them first, so that the text is
         // written once, straight behind them (a 10 MB document makes a long body).
-        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
-            for (auto it = block.begin(); !it.atEnd(); ++it)
-                runFormat(it.fragment().charFormat());
+        for (const TRtfSnapshot::Run &r : doc.runs)
+            if (r.format >= 0)
+                runFormat(r.format);
 
         QByteArray &out = body;
-        out.reserve(doc.characterCount() + doc.characterCount() / 2 + 1024);
+        out.reserve(doc.text.size() + doc.text.size() / 2 + 1024);
         out += "{\\rtf1\\ansi\\ansicpg1252\\uc1";
         if (!fonts.isEmpty()) {
             out += "{\\fonttbl";
@@ -61,50 +63,51 @@ public:
         out += "{\\*\\generator Velmora 1.1;}\n\\pard\\plain ";
 
         bool first = true;
-        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-            if (!first)
-                body += "\\par\n";
-            first = false;
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment fragment = it.fragment();
-                setFormat(runFormat(fragment.charFormat()));
-                text(fragment.text());
+        for (const TRtfSnapshot::Run &r : doc.runs) {
+            if (r.format < 0) {
+                if (!first)
+                    body += "\\par\n";
+                first = false;
+                continue;
             }
+            setFormat(runFormat(r.format));
+            escaped(body, QStringView(doc.text).sliced(r.position, r.length), false);
         }
         body += '}';
         return std::move(body);
     }
 
 private:
-    RunFormat runFormat(const QTextCharFormat &f)
+    // Font and colour numbers are given in the order of first use.
+    RunFormat runFormat(int index)
     {
+        std::optional<RunFormat> &known = byFormat[size_t(index)];
+        if (known)
+            return *known;
+        const TRtfSnapshot::Format &f = doc.formats[size_t(index)];
         RunFormat r;
-        QString family = f.fontFamilies().toStringList().value(0);
-        if (family.isEmpty())
-            family = f.property(QTextFormat::FontFamily).toString();
-        if (!family.isEmpty()) {
-            auto it = fontIndex.constFind(family);
+        if (!f.family.isEmpty()) {
+            auto it = fontIndex.constFind(f.family);
             if (it == fontIndex.constEnd()) {
-                it = fontIndex.insert(family, int(fonts.size()));
-                fonts.append(family);
+                it = fontIndex.insert(f.family, int(fonts.size()));
+                fonts.append(f.family);
             }
             r.font = *it;
         }
-        if (f.fontPointSize() > 0)
-            r.halfPoints = std::max(1, qRound(f.fontPointSize() * 2));
-        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush) {
-            const QRgb rgb = f.foreground().color().rgb();
-            auto it = colorIndex.constFind(rgb);
+        r.halfPoints = f.halfPoints;
+        if (f.hasColor) {
+            auto it = colorIndex.constFind(f.rgb);
             if (it == colorIndex.constEnd()) {
-                it = colorIndex.insert(rgb, int(colors.size()) + 1);
-                colors.append(rgb);
+                it = colorIndex.insert(f.rgb, int(colors.size()) + 1);
+                colors.append(f.rgb);
             }
             r.color = *it;
         }
-        r.bold = f.fontWeight() > QFont::Medium;
-        r.italic = f.fontItalic();
-        r.underline = f.fontUnderline();
-        r.strike = f.fontStrikeOut();
+        r.bold = f.bold;
+        r.italic = f.italic;
+        r.underline = f.underline;
+        r.strike = f.strike;
+        known = r;
         return r;
     }
 
@@ -144,10 +147,8 @@ private:
         current = want;
     }
 
-    void text(const QString &s) { escaped(body, s, false); }
-
     // ASCII only: RTF specials escaped, the rest as \uN? (signed 16-bit N).
-    static void escaped(QByteArray &out, const QString &s, bool fontName)
+    static void escaped(QByteArray &out, QStringView s, bool fontName)
     {
         for (QChar qc : s) {
             const char16_t c = qc.unicode();
@@ -170,7 +171,8 @@ private:
         }
     }
 
-    const QTextDocument &doc;
+    const TRtfSnapshot &doc;
+    std::vector<std::optional<RunFormat>> byFormat;
     QByteArray body;
     RunFormat current;
     QList<QString> fonts;
@@ -208,7 +210,91 @@ bool LooksLikeRtf(const QByteArray &bytes)
     return QByteArrayView(bytes).sliced(i).startsWith("{\\rtf");
 }
 
-QByteArray WriteRtf(const QTextDocument &doc) { return Writer(doc).write(); }
+TRtfSnapshotBuilder::TRtfSnapshotBuilder(const QTextDocument &doc) : doc(doc)
+{
+    s.text.reserve(doc.characterCount());
+    s.runs.reserve(size_t(doc.blockCount()) * 2);
+}
+
+void TRtfSnapshotBuilder::ChangedFrom(int position)
+{
+    changedFrom = changedFrom < 0 ? position : std::min(changedFrom, position);
+    done = false;
+}
+
+bool TRtfSnapshotBuilder::Step(double budgetMs)
+{
+    if (changedFrom >= 0) {
+        // Everything before the change is as it was; the paragraph holding it
+        // starts where it started, so the snapshot goes on from there.
+        if (changedFrom < next) {
+            next = doc.findBlock(changedFrom).position();
+            s.text.truncate(next);
+            while (!s.runs.empty() && s.runs.back().position >= next)
+                s.runs.pop_back();
+        }
+        changedFrom = -1;
+    }
+    if (done)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock block = doc.findBlock(next);
+    for (int taken = 0; block.isValid(); ++taken) {
+        if (budgetMs >= 0 && (taken & 63) == 63 && clock.nsecsElapsed() > qint64(budgetMs * 1e6))
+            break;
+        // Positions are counted, not asked for: a fragment's position costs a tree walk.
+        int pos = int(s.text.size());
+        s.runs.push_back({pos, 0, -1});
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            s.runs.push_back({pos, fragment.length(), fragment.charFormatIndex()});
+            pos += fragment.length();
+        }
+        s.text += block.text();
+        block = block.next();
+        if (block.isValid())
+            s.text += QChar(QChar::ParagraphSeparator);
+        next = int(s.text.size());
+    }
+    done = !block.isValid();
+    return done;
+}
+
+TRtfSnapshot TRtfSnapshotBuilder::Take()
+{
+    Step();
+    // Every character format the document holds, as plain values: a few dozen
+    // usually, whatever the length of the document.
+    const QList<QTextFormat> all = doc.allFormats();
+    s.formats.resize(size_t(all.size()));
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (!all[i].isCharFormat())
+            continue;
+        const QTextCharFormat f = all[i].toCharFormat();
+        TRtfSnapshot::Format &out = s.formats[size_t(i)];
+        out.family = f.fontFamilies().toStringList().value(0);
+        if (out.family.isEmpty())
+            out.family = f.property(QTextFormat::FontFamily).toString();
+        if (f.fontPointSize() > 0)
+            out.halfPoints = std::max(1, qRound(f.fontPointSize() * 2));
+        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush) {
+            out.hasColor = true;
+            out.rgb = f.foreground().color().rgb();
+        }
+        out.bold = f.fontWeight() > QFont::Medium;
+        out.italic = f.fontItalic();
+        out.underline = f.fontUnderline();
+        out.strike = f.fontStrikeOut();
+    }
+    return std::move(s);
+}
+
+TRtfSnapshot TakeRtfSnapshot(const QTextDocument &doc) { return TRtfSnapshotBuilder(doc).Take(); }
+
+QByteArray WriteRtf(const TRtfSnapshot &snapshot) { return Writer(snapshot).write(); }
+
+QByteArray WriteRtf(const QTextDocument &doc) { return WriteRtf(TakeRtfSnapshot(doc)); }
 
 void ReadRtf(const QByteArray &bytes, QTextDocument &doc)
 {

@@ -1,4 +1,5 @@
 #include "platform/RtfReader.h"
+#include "platform/CodePage.h"
 #include "platform/Strings.h"
 
 #include <QColor>
@@ -68,28 +69,7 @@ public:
             return;
         }
         out.clear();
-        out.reserve(bytes.size());
-        const char *in = bytes.constData();
-        size_t inLeft = size_t(bytes.size());
-        char buf[8192];
-        while (inLeft > 0) {
-            char *o = buf;
-            size_t oLeft = sizeof buf;
-            size_t r = iconv(cd, const_cast<char **>(&in), &inLeft, &o, &oLeft);
-            out.append(QStringView(reinterpret_cast<const char16_t *>(buf), (o - buf) / 2));
-            if (r == size_t(-1) && errno != E2BIG) {
-                // A byte the code page does not define, or a lead byte cut off.
-                out.append(QChar(0xFFFD));
-                ++in;
-                --inLeft;
-                iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            }
-        }
-        // Some converters hold back a character for a combining mark that may follow.
-        char *o = buf;
-        size_t oLeft = sizeof buf;
-        iconv(cd, nullptr, nullptr, &o, &oLeft);
-        out.append(QStringView(reinterpret_cast<const char16_t *>(buf), (o - buf) / 2));
+        AppendUtf16(cd, bytes, out);
     }
 
 private:

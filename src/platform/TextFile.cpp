@@ -1,7 +1,19 @@
 #include "platform/TextFile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iconv.h>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <uchardet.h>
+#include <unistd.h>
 
 #include "platform/CodePage.h"
 #include "platform/Errors.h"
@@ -48,6 +60,29 @@ QList<Text> splitLines(const Text &whole)
     return lines;
 }
 
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+// bytes in the code set, or nothing when a byte sequence is not valid in it.
+std::optional<QString> decodeStrict(const QByteArray &bytes, const QByteArray &codeSet)
+{
+    const QByteArray upper = codeSet.toUpper();
+    if (upper == "UTF-8" || upper == "UTF8") {
+        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = dec(bytes);
+        if (dec.hasError())
+            return std::nullopt;
+        return text;
+    }
+    iconv_t cd = iconv_open("UTF-16LE", codeSet.constData());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    QString out;
+    const bool ok = AppendUtf16(cd, bytes, out, true);
+    iconv_close(cd);
+    if (!ok)
+        return std::nullopt;
+    return out;
+}
+
 [[noreturn]] void fail(const char *what, const QString &path, const QString &reason)
 {
     throw EFileError(QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), path, reason));
@@ -55,17 +90,61 @@ QList<Text> splitLines(const Text &whole)
 
 } // namespace
 
-QString DecodeTextFile(const QByteArray &bytes)
+QByteArray DetectEncoding(const QByteArray &bytes)
 {
+    std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> det(uchardet_new(), uchardet_delete);
+    if (!det)
+        return {};
+    // A megabyte from the first byte that is not ASCII is plenty for the detector to
+    // be sure; the whole of a long transcript would only cost time.
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    qsizetype from = 0;
+    while (from < bytes.size() && p[from] < 0x80)
+        ++from;
+    from = std::max<qsizetype>(0, from - 1024);
+    const qsizetype n = std::min<qsizetype>(bytes.size() - from, 1 << 20);
+    if (uchardet_handle_data(det.get(), bytes.constData() + from, size_t(n)) != 0)
+        return {};
+    uchardet_data_end(det.get());
+    const char *name = uchardet_get_charset(det.get());
+    return name ? QByteArray(name) : QByteArray();
+}
+
+QString DecodeTextFile(const QByteArray &bytes) { return DecodeTextFile(bytes, nullptr); }
+
+QString DecodeTextFile(const QByteArray &bytes, QString *encoding)
+{
+    auto used = [encoding](const QString &name) {
+        if (encoding)
+            *encoding = name;
+    };
     QString text;
-    if (bytes.startsWith("\xFF\xFE"))
+    if (bytes.startsWith("\xFF\xFE")) {
+        used(QStringLiteral("UTF-16LE"));
         text = utf16(bytes, 2, false);
-    else if (bytes.startsWith("\xFE\xFF"))
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        used(QStringLiteral("UTF-16BE"));
         text = utf16(bytes, 2, true);
-    else if (bytes.startsWith("\xEF\xBB\xBF"))
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+        used(QStringLiteral("UTF-8 (BOM)"));
         text = QString::fromUtf8(bytes.mid(3));
-    else
-        return FromAnsi(cutAtNul(bytes));
+    } else {
+        const QByteArray eight = cutAtNul(bytes);
+        const QByteArray codeSet = AnsiCodeSet();
+        if (std::optional<QString> t = decodeStrict(eight, codeSet)) {
+            used(QString::fromLatin1(codeSet));
+            return *t;
+        }
+        const QByteArray detected = DetectEncoding(eight);
+        if (!detected.isEmpty() && detected.toUpper() != codeSet.toUpper()) {
+            if (std::optional<QString> t = decodeStrict(eight, detected)) {
+                used(QString::fromLatin1(detected));
+                return *t;
+            }
+        }
+        used(QString::fromLatin1(codeSet) + QStringLiteral(" (invalid bytes replaced)"));
+        return FromAnsi(eight);
+    }
     return cutAtNul(text);
 }
 
@@ -115,14 +194,50 @@ QByteArray ReadWholeFile(const QString &path)
 
 void WriteWholeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        fail("Cannot create file", path, f.errorString());
-    if (f.write(bytes) != bytes.size()) {
-        const QString reason = f.errorString();
-        f.cancelWriting();
-        fail("Cannot write file", path, reason);
+    // Written by hand rather than through QSaveFile: on a full disk QSaveFile can
+    // report a small file as written (the failing flush is lost) and mostly says
+    // "Unknown error"; errno says what happened.
+    QString target = path;
+    if (const QFileInfo link(path); link.isSymLink() && link.exists())
+        target = link.canonicalFilePath(); // the file the link points to is replaced, the link stays
+    const QByteArray native = QFile::encodeName(target);
+    QByteArray temp = native + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        fail("Cannot create file", path, systemReason(errno));
+    auto giveUp = [&](const char *what, int error) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temp.constData());
+        fail(what, path, systemReason(error));
+    };
+    // The new file gets the permissions of the one it replaces, or the usual ones.
+    struct stat old {};
+    if (::stat(native.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
     }
-    if (!f.commit())
-        fail("Cannot write file", path, f.errorString());
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(std::min<qsizetype>(left, 1 << 20)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            giveUp("Cannot write file", n < 0 ? errno : ENOSPC);
+        p += n;
+        left -= n;
+    }
+    // Some file systems only say at the sync or at close that the data did not fit.
+    if (::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        giveUp("Cannot write file", errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        giveUp("Cannot write file", errno);
+    if (::rename(temp.constData(), native.constData()) != 0)
+        giveUp("Cannot write file", errno);
 }

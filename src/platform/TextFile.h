@@ -7,8 +7,18 @@
 #include <QStringList>
 
 // FF FE: UTF-16LE, FE FF: UTF-16BE, EF BB BF: UTF-8 (the mark is dropped);
-// otherwise the 8-bit code page. The text ends at its first NUL.
+// otherwise the 8-bit code page. Bytes that are not valid in the code page are
+// read in the encoding a charset detector names (GB18030, Big5, Shift_JIS,
+// windows-1252 ...); only when that fails too are they shown as U+FFFD. The text
+// ends at its first NUL.
 QString DecodeTextFile(const QByteArray &bytes);
+// The same, and puts the name of the encoding used into encoding: "UTF-16LE",
+// "UTF-16BE", "UTF-8 (BOM)", the code page's name, the detector's name, or the
+// code page's name followed by " (invalid bytes replaced)".
+QString DecodeTextFile(const QByteArray &bytes, QString *encoding);
+// The encoding a charset detector names for bytes ("GB18030", "BIG5",
+// "SHIFT_JIS", "WINDOWS-1252" ...); empty when it cannot tell.
+QByteArray DetectEncoding(const QByteArray &bytes);
 
 // Lines of a text: split at CR LF, lone CR and lone LF; a break at the very end
 // makes no empty last line; the text ends at its first NUL. "" gives no lines.

@@ -9,8 +9,12 @@
 
 namespace {
 
-QString field(const QString &text)
+QString field(const QString &cell, bool number = false)
 {
+    // A spreadsheet takes a cell that starts like this for a formula (a code name or
+    // segment "=HYPERLINK(...)" would run): a leading ' keeps it text.
+    static const QString formulaStart = QStringLiteral("=+-@\t\r");
+    const QString text = !number && !cell.isEmpty() && formulaStart.contains(cell[0]) ? '\'' + cell : cell;
     static const QString special = QStringLiteral(",\"\r\n");
     if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return special.contains(c); }))
         return text;
@@ -19,12 +23,12 @@ QString field(const QString &text)
     return '"' + quoted + '"';
 }
 
-void appendRow(QString &out, const QStringList &fields)
+void appendRow(QString &out, const QStringList &fields, const QList<int> &numbers = {})
 {
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             out += ',';
-        out += field(fields[i]);
+        out += field(fields[i], numbers.contains(int(i)));
     }
     out += QLatin1String("\r\n");
 }
@@ -52,6 +56,9 @@ void WriteCsv(const TStatArray &stats, const QString &path) { WriteWholeFile(pat
 
 QString CsvField(const QString &text) { return field(text); }
 
-void AppendCsvRow(QString &out, const QStringList &fields) { appendRow(out, fields); }
+void AppendCsvRow(QString &out, const QStringList &fields, const QList<int> &numbers)
+{
+    appendRow(out, fields, numbers);
+}
 
 QByteArray CsvBytes(const QString &table) { return QByteArray("\xEF\xBB\xBF") + table.toUtf8(); }

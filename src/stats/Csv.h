@@ -9,8 +9,10 @@
 // One field as this table writes it: quoted when it holds a comma, a quote or a
 // line break, quotes doubled.
 QString CsvField(const QString &text);
-// The fields of one row, separated by commas, then CR LF.
-void AppendCsvRow(QString &out, const QStringList &fields);
+// The fields of one row, separated by commas, then CR LF. The columns listed in
+// numbers hold numbers the program computed (a negative kappa, say): they are
+// written as they stand, without the formula guard.
+void AppendCsvRow(QString &out, const QStringList &fields, const QList<int> &numbers = {});
 // The table's bytes: UTF-8 with a byte-order mark.
 QByteArray CsvBytes(const QString &table);
 
@@ -18,7 +20,8 @@ QByteArray CsvBytes(const QString &table);
 // every code (a code without segments gets one row with an empty segment): No.,
 // Code, Tags, Segment, Count, Segments, Distinct. Fields with a comma, a quote or a
 // line break are quoted, quotes doubled; rows end in CR LF, and a break inside a
-// segment stays in its field as CR LF.
+// segment stays in its field as CR LF. A cell that starts with =, +, -, @, a tab
+// or CR gets a leading ' so that no spreadsheet takes it for a formula.
 QByteArray FormatCsv(const TStatArray &stats);
 // Writes FormatCsv(stats) to path; throws EFileError when it cannot be written.
 void WriteCsv(const TStatArray &stats, const QString &path);

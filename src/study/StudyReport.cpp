@@ -54,13 +54,14 @@ QString folderOf(const QString &path)
     return dir == QLatin1String(".") ? QString() : dir;
 }
 
-QString csvSection(const QString &title, const QStringList &head, const QList<QStringList> &rows)
+QString csvSection(const QString &title, const QStringList &head, const QList<QStringList> &rows,
+                   const QList<int> &numbers = {})
 {
     QString out;
     AppendCsvRow(out, {title});
     AppendCsvRow(out, head);
     for (const QStringList &r : rows)
-        AppendCsvRow(out, r);
+        AppendCsvRow(out, r, numbers);
     return out;
 }
 
@@ -226,7 +227,7 @@ QByteArray FormatAgreementCsv(const TAgreement &a)
                      QStringLiteral("Characters coded in 1"), QStringLiteral("Characters coded in 2"),
                      QStringLiteral("Characters coded in both"), QStringLiteral("Percent agreement"),
                      QStringLiteral("Kappa")},
-                    codes),
+                    codes, {7}),
          csvSection(QStringLiteral("Differences"),
                     {QStringLiteral("Line"), QStringLiteral("Column"), QStringLiteral("Code"),
                      QStringLiteral("Coded only in"), QStringLiteral("Characters"), QStringLiteral("Text")},

@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "app/Backup.h"
 #include "codelist/TagInfo.h"
 #include "platform/RichEdit.h"
 
@@ -19,7 +20,10 @@ QTextCharFormat formatAt(TRichEdit *e, int index)
 QColor colorAt(TRichEdit *e, int index) { return formatAt(e, index).foreground().color(); }
 double sizeAt(TRichEdit *e, int index) { return formatAt(e, index).fontPointSize(); }
 
-Viewer::Viewer() { QDesktopServices::setUrlHandler("file", this, "open"); }
+Viewer::Viewer(const QStringList *messages) : messages(messages)
+{
+    QDesktopServices::setUrlHandler("file", this, "open");
+}
 Viewer::~Viewer() { QDesktopServices::unsetUrlHandler("file"); }
 
 void FormTest::SetUp()
@@ -81,3 +85,9 @@ void FormTest::loadCodesFile(const QString &path)
 }
 
 void FormTest::loadCodes(const QString &iniText) { loadCodesFile(writeFile("codes.ini", iniText.toUtf8())); }
+
+void FormTest::backupTick()
+{
+    form->Timer1Timer();
+    form->Backup->Wait();
+}

@@ -25,11 +25,21 @@ double sizeAt(TRichEdit *e, int index);
 class Viewer : public QObject {
     Q_OBJECT
 public:
-    Viewer();
+    // messages: when given, how many had been shown is noted at each opening.
+    explicit Viewer(const QStringList *messages = nullptr);
     ~Viewer() override;
     QList<QUrl> opened;
+    QList<qsizetype> messagesWhenOpened;
 public slots:
-    void open(const QUrl &url) { opened << url; }
+    void open(const QUrl &url)
+    {
+        opened << url;
+        if (messages)
+            messagesWhenOpened << messages->size();
+    }
+
+private:
+    const QStringList *messages;
 };
 
 struct FileAnswer {
@@ -49,6 +59,8 @@ protected:
     void open(const QString &path);
     void loadCodes(const QString &iniText);
     void loadCodesFile(const QString &path);
+    // One tick of the backup timer, waiting for the write it starts.
+    void backupTick();
     QString writeFile(const QString &name, const QByteArray &bytes);
 
     ScratchDir dir;

@@ -4,9 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <csignal>
 #include <optional>
-#include <sys/resource.h>
 
 #include "FormFixture.h"
 #include "app/DocumentFiles.h"
@@ -33,28 +31,6 @@ QByteArray everyByte(int repeat)
             b.append(char((i * 37 + r) & 0xFF));
     return b;
 }
-
-// Writes beyond limit bytes fail (EFBIG), as on a full disk; root is not exempt.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &old);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = old;
-        r.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previous);
-    }
-
-private:
-    rlimit old{};
-    void (*previous)(int) = nullptr;
-};
 
 QStringList entries(const QString &folder) { return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
 
@@ -195,10 +171,11 @@ TEST_F(FormTest, SaveThatCannotWriteKeepsThePreviousFile)
         const char *what;
         QString path;
         rlim_t sizeLimit; // 0: none
+        const char *reason;
     } cases[] = {
-        {"folder is a file", dir.path("plainfile/doc.txt"), 0},
-        {"target is a folder", dir.path("folder.txt"), 0},
-        {"disk full while writing", target, 4096},
+        {"folder is a file", dir.path("plainfile/doc.txt"), 0, "Not a directory"},
+        {"target is a folder", dir.path("folder.txt"), 0, "Is a directory"},
+        {"disk full while writing", target, 4096, "File too large"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,6 +191,7 @@ TEST_F(FormTest, SaveThatCannotWriteKeepsThePreviousFile)
         }
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].contains(c.path)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].endsWith(c.reason)) << messages[0].toStdString();
         EXPECT_EQ(form->Panel(2), before);
         EXPECT_TRUE(form->Panel(2).contains('*'));
         EXPECT_EQ(ReadBytes(target), previous);
@@ -245,13 +223,13 @@ TEST_F(FormTest, FailedBackupKeepsTheLastGoodOne)
     open(writeFile("a.txt", "x"));
     loadCodes(codeList);
     form->rdtText->SetSelText("first");
-    form->Timer1Timer();
+    backupTick();
     const QByteArray good = ReadBytes(backup);
     ASSERT_TRUE(good.startsWith("{\\rtf"));
     form->rdtText->SetSelText(QString(20'000, 'z'));
     {
         FileSizeLimit limit(good.size() + 1024);
-        form->Timer1Timer();
+        backupTick();
     }
     EXPECT_EQ(ReadBytes(backup), good);
     EXPECT_EQ(entries(dir.path()).filter("backup"), QStringList{"backup.tmp"});
@@ -259,7 +237,7 @@ TEST_F(FormTest, FailedBackupKeepsTheLastGoodOne)
     // A folder where the backup goes: nothing breaks, the work stays.
     QFile::remove(backup);
     QDir(dir.path()).mkdir("backup.tmp");
-    form->Timer1Timer();
+    backupTick();
     EXPECT_TRUE(form->Panel(2).contains('*'));
     EXPECT_TRUE(form->rdtText->Text().startsWith("first"));
 }
@@ -274,7 +252,7 @@ TEST_F(FormTest, ReportFailuresAreReported)
     QDir(dir.path()).mkdir("result.htm");
     form->btnStatClick();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(report)) << messages[0].toStdString();
+    EXPECT_EQ(messages[0], "Cannot write file \"" + report + "\". Is a directory.");
     QDir(dir.path()).rmdir("result.htm");
     QFile::remove(tpl);
     QDir(dir.path()).mkdir("result.tpl");
@@ -316,6 +294,51 @@ TEST_F(FormTest, MissingOrDamagedDefaultIconIsReported)
         EXPECT_EQ(form->rdtText->Text(), "keep me\r\n");
         EXPECT_TRUE(form->isEnabled());
     }
+}
+
+// A code's icon file is looked at before it is read: what cannot be an icon is
+// refused by name however large it is, and a real icon costs only its own bytes,
+// whatever follows it. The big files are sparse: they take no disk space.
+TEST_F(FormTest, IconFilesAreJudgedByTheirHeader)
+{
+    open(writeFile("a.txt", "keep me"));
+    const QByteArray icon = ReadBytes(dir.path("default.ico"));
+    const qint64 huge = 64LL << 30;
+    struct Case {
+        const char *what;
+        QByteArray start;
+        qint64 size; // the file's size, the rest after start being a hole
+        bool valid;
+    } cases[] = {
+        {"64 GB of nothing", {}, huge, false},
+        {"an icon, then 64 GB of nothing", icon, huge, true},
+        {"header only", icon.left(6), 6, false},
+        {"directory cut short", icon.left(20), 20, false},
+        {"a picture of another kind", QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(100, 'x'), 108, false},
+    };
+    bool noSparseFiles = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        const QString ico = writeFile("code.ico", c.start);
+        if (!QFile::resize(ico, c.size)) {
+            noSparseFiles = true;
+            continue;
+        }
+        loadCodes("[Praise]\nabbr=PRS\nbegin=<p>\nend=</p>\nico=" + ico + "\n");
+        if (c.valid) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+            ASSERT_EQ(form->imglstTag.size(), 1);
+            EXPECT_EQ(form->imglstTag[0].pixmap(16, 16).toImage().pixelColor(8, 8),
+                      QIcon(dir.path("default.ico")).pixmap(16, 16).toImage().pixelColor(8, 8));
+        } else {
+            EXPECT_EQ(messages, QStringList{"Icon image is not valid: \"" + ico + "\""});
+        }
+        EXPECT_EQ(form->rdtText->Text(), "keep me\r\n");
+        QFile::remove(ico);
+    }
+    if (noSparseFiles)
+        GTEST_SKIP() << "this file system holds no sparse file of 64 GB";
 }
 
 // Patterns that would backtrack for ever, or are huge, end in a message.

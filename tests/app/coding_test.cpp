@@ -1,5 +1,8 @@
 // Loading a code list, coding by hand, highlighting and Auto Code on the real window.
+#include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QFile>
 #include <QMenu>
 #include <QTextBlock>
@@ -7,6 +10,7 @@
 #include <QTimer>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "FormFixture.h"
 #include "app/TagToolBar.h"
@@ -14,6 +18,30 @@
 #include "platform/Colors.h"
 
 namespace {
+
+// The text the tooltip of w shows: the real tooltip label, read the way a label
+// reads its text (markup when it looks like markup), line breaks as "\n".
+QString shownToolTip(QWidget *w)
+{
+    QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), w->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(w, &help);
+    QLabel *label = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == "qtooltip_label" && top->isVisible())
+            label = qobject_cast<QLabel *>(top);
+    if (!label)
+        return "(no tooltip)";
+    QTextDocument doc;
+    const bool markup = label->textFormat() == Qt::RichText
+                        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (markup)
+        doc.setHtml(label->text());
+    else
+        doc.setPlainText(label->text());
+    QToolTip::hideText();
+    return doc.toPlainText().replace(QChar(QChar::LineSeparator), '\n');
+}
+
 const char *threeCodes = "[Praise]\nabbr=PRS\nbegin=<p>\nend=</p>\ncolor=0000FF\ndescription=x\n"
                          "[-]\nabbr=no\n"
                          "[Blame]\nabbr=BLAME!\nbegin=<b>\nend=</b>\ncolor=FF0000\n";
@@ -32,7 +60,7 @@ TEST_F(FormTest, CodeListBuildsButtonsMenuAndIconsInEntryOrder)
     auto *b0 = qobject_cast<QToolButton *>(buttons[0]);
     ASSERT_TRUE(b0);
     EXPECT_EQ(b0->text(), "PRS");
-    EXPECT_EQ(b0->toolTip(), "Praise(PRS): <p>...</p>\n\rNotes: x");
+    EXPECT_EQ(shownToolTip(b0).toStdString(), "Praise(PRS): <p>...</p>\nNotes: x");
     EXPECT_EQ(b0->size(), QSize(75, 39));
     EXPECT_TRUE(qobject_cast<TToolSeparator *>(buttons[1]));
     EXPECT_EQ(buttons[1]->width(), 15);
@@ -61,6 +89,27 @@ TEST_F(FormTest, CodeListBuildsButtonsMenuAndIconsInEntryOrder)
     EXPECT_EQ(form->PopMenu->actions()[0]->objectName(), "mi0");
     EXPECT_EQ(form->imglstTag.size(), 1);
     EXPECT_EQ(form->tbrTag->findChildren<QToolButton *>().size(), 1);
+}
+
+// A hint shows its text as written, whatever markup it seems to hold: tags, entities,
+// blanks, and the break before the notes as one line break.
+TEST_F(FormTest, CodeButtonHintsShowTheirTextAsWritten)
+{
+    open(writeFile("a.txt", "hello"));
+    struct Case {
+        const char *section; // the keys after [Code]
+        const char *shown;
+    } cases[] = {
+        {"abbr=P\nbegin=<p>\nend=</p>\ndescription=<b>bold</b> and <em>this</em>",
+         "Code(P): <p>...</p>\nNotes: <b>bold</b> and <em>this</em>"},
+        {"begin=<br>\nend=&amp;\ndescription=a  &lt;b&gt;   c", "Code(): <br>...&amp;\nNotes: a  &lt;b&gt;   c"},
+        {"begin=[a]\nend=[/a]\ndescription=plain", "Code(): [a]...[/a]\nNotes: plain"},
+        {"begin=<q>\nend=</q>", "Code(): <q>...</q>"},
+    };
+    for (const Case &c : cases) {
+        loadCodes(QStringLiteral("[Code]\n") + c.section + "\n");
+        EXPECT_EQ(shownToolTip(form->tbrTag->Buttons().value(0)).toStdString(), c.shown) << c.section;
+    }
 }
 
 TEST_F(FormTest, CodingWrapsTheSelectionFromButtonAndMenu)

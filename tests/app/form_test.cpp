@@ -1,6 +1,7 @@
 // The main window driven as a user would: documents in and out, the status bar,
 // the enabling of commands, the backup and the close prompt.
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -176,16 +177,16 @@ TEST_F(FormTest, BackupRulesAndSaveRemovesTheBackup)
     open(writeFile("blank.txt", "x"));
     loadCodes(codeList);
     form->rdtText->SetText("  ");
-    form->Timer1Timer();
+    backupTick();
     EXPECT_FALSE(QFileInfo::exists(backup));
     // Text but panel 2 empty: no backup.
     form->rdtText->SetText("text");
     form->SetPanel(2, "");
-    form->Timer1Timer();
+    backupTick();
     EXPECT_FALSE(QFileInfo::exists(backup));
     form->SetPanel(2, "*");
     form->SetPanel(0, "Unsaved");
-    form->Timer1Timer();
+    backupTick();
     EXPECT_TRUE(QFileInfo::exists(backup));
     EXPECT_EQ(form->Panel(0), "");
     EXPECT_TRUE(ReadBytes(backup).startsWith("{\\rtf"));
@@ -233,13 +234,51 @@ TEST_F(FormTest, ClosePromptGuardsUnsavedWork)
     EXPECT_TRUE(canClose);
 }
 
+// A "*" of the path's own is never the unsaved mark: only the one a change appends
+// makes the close prompt ask, and Code List removes only that one.
+TEST_F(FormTest, StarInThePathIsNotTheUnsavedMark)
+{
+    const char *paths[] = {"a*b/doc.txt", "notes*.txt", "end.txt*"};
+    for (const char *name : paths) {
+        SCOPED_TRACE(name);
+        QDir().mkpath(QFileInfo(dir.path(name)).path());
+        const QString path = writeFile(name, "text");
+        const QString folder = QFileInfo(path).path() + '/';
+        confirmTexts.clear();
+        open(path);
+        loadCodes(codeList);
+        EXPECT_EQ(form->Panel(2), path);
+        bool canClose = false;
+        form->FormCloseQuery(canClose);
+        EXPECT_TRUE(canClose);
+        EXPECT_TRUE(confirmTexts.isEmpty());
+
+        form->rdtText->SetSelText("!");
+        form->rdtText->SetSelText("?");
+        EXPECT_EQ(form->Panel(2), path + "*");
+        answerCancel();
+        form->btnSaveAsClick();
+        EXPECT_EQ(shownDialogs.last().InitialDir, folder);
+        confirms.push_back(TAnswer::Closed);
+        form->FormCloseQuery(canClose);
+        EXPECT_FALSE(canClose);
+        EXPECT_EQ(confirmTexts.size(), 1);
+
+        loadCodes(codeList);
+        EXPECT_EQ(form->Panel(2), path);
+        form->FormCloseQuery(canClose);
+        EXPECT_TRUE(canClose);
+        EXPECT_EQ(confirmTexts.size(), 1);
+    }
+}
+
 // A failed save is reported and the document stays marked as unsaved.
 TEST_F(FormTest, FailedSaveIsReportedAndKeepsTheMark)
 {
     open(writeFile("a.txt", "x"));
     loadCodes(codeList);
     form->rdtText->SetSelText("y");
-    form->Timer1Timer();
+    backupTick();
     ASSERT_TRUE(QFileInfo::exists(dir.path("backup.tmp")));
     const QString before0 = form->Panel(0), before2 = form->Panel(2);
     answer(dir.path("no/such/folder/x"), 2);

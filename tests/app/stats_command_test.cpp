@@ -63,15 +63,20 @@ TEST_F(FormTest, StatisticsAlsoWritesTheTableForSpreadsheets)
     EXPECT_EQ(viewer.opened.size(), 1);
 }
 
-TEST_F(FormTest, StatisticsTableThatCannotBeWrittenEndsInTheErrorReport)
+// The report makes the command: a table that cannot be written (a folder in its
+// place) is told on its own, after the time message and the opened report.
+TEST_F(FormTest, StatisticsTableThatCannotBeWrittenIsToldAfterTheReport)
 {
-    Viewer viewer;
+    Viewer viewer(&messages);
     open(writeFile("a.txt", "<p>one</p>"));
     loadCodes("[Praise]\nbegin=<p>\nend=</p>\n");
-    QDir().mkpath(dir.path("result.csv")); // a folder where the file should go
+    QDir().mkpath(dir.path("result.csv"));
     form->btnStatClick();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains("result.csv")) << messages[0].toStdString();
-    EXPECT_TRUE(viewer.opened.isEmpty());
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].endsWith(" second(s) used.")) << messages[0].toStdString();
+    EXPECT_EQ(messages[1].toStdString(), "Cannot write file \"" + dir.path("result.csv").toStdString() + "\". Is a directory.");
+    EXPECT_EQ(viewer.opened, QList<QUrl>{QUrl::fromLocalFile(dir.path("result.htm"))});
+    EXPECT_EQ(viewer.messagesWhenOpened, QList<qsizetype>{1});
+    EXPECT_TRUE(ReadBytes(dir.path("result.htm")).startsWith("\xFF\xFE"));
     EXPECT_TRUE(form->isEnabled());
 }

@@ -70,9 +70,10 @@ TEST(ReadTagList, Fixtures)
              "Upper|Abcd|<u>|</u>|00ff00|00ff00|icons\\upper.ico|A note|\\bup\\b|TRUE",
              "Values|ab|<span class=\"x\" id=y>|</span>|ff0000|0000ff99||first|a=b|false",
              "Long||||000000|000000||" + longText + "||",
-             // A character that the four bytes would split is dropped whole.
-             QString::fromUtf8("Chinese|中|<编码>||000000|000000||||").toUtf8(),
-             QString::fromUtf8("Split|ab|||000000|000000||||").toUtf8(),
+             // The caption holds what a double-byte code page holds in 4 bytes: two
+             // Chinese characters, also in UTF-8; one that would not fit is dropped whole.
+             QString::fromUtf8("Chinese|中文|<编码>||000000|000000||||").toUtf8(),
+             QString::fromUtf8("Split|abc|||000000|000000||||").toUtf8(),
          }},
     };
     for (const Case &c : cases)

@@ -25,20 +25,38 @@ TEST(CodePage, UnrepresentableBecomesQuestionMark)
     EXPECT_EQ(FromAnsi(QByteArray("\xE9")), QString::fromUtf8("é"));
 }
 
-TEST(CodePage, AnsiLeftKeepsWholeCharacters)
+// Widths as a double-byte code page has them, so the same caption comes out in every
+// code set: two Chinese characters fit in 4, as do four ASCII letters.
+TEST(CodePage, AnsiLeftWidthCountsLikeADoubleByteCodePage)
 {
-    {
-        CodeSetScope cs("GB18030");
-        QByteArray three = ToAnsi(QString::fromUtf8("中文字"));
-        ASSERT_EQ(three.size(), 6);
-        EXPECT_EQ(AnsiLeft(three, 4), three.left(4));
-        EXPECT_EQ(AnsiLeft(QByteArray("a") + three, 4), QByteArray("a") + three.left(2));
+    struct Case {
+        const char *codeSet;
+        const char *text; // UTF-8; converted to the code set
+        int width;
+        const char *kept;
+    } cases[] = {
+        {"UTF-8", "家庭", 4, "家庭"},
+        {"UTF-8", "中文字", 4, "中文"},
+        {"UTF-8", "a中文", 4, "a中"},
+        {"UTF-8", "ab中", 4, "ab中"},
+        {"UTF-8", "abc中", 4, "abc"},
+        {"UTF-8", "abcdef", 4, "abcd"},
+        {"UTF-8", "😀ab", 4, "😀ab"},
+        {"UTF-8", "éé!", 4, "éé"},
+        {"UTF-8", "中文", 3, "中"},
+        {"UTF-8", "", 4, ""},
+        {"GB18030", "中文字", 4, "中文"},
+        {"GB18030", "a中文", 4, "a中"},
+        {"GB18030", "😀中", 4, "😀中"},
+        {"ISO-8859-1", "éab!", 4, "éab"},
+        {"ISO-8859-1", "abcd", 4, "abcd"},
+    };
+    for (const Case &c : cases) {
+        CodeSetScope cs(c.codeSet);
+        const QByteArray text = ToAnsi(QString::fromUtf8(c.text));
+        EXPECT_EQ(FromAnsi(AnsiLeftWidth(text, c.width)).toStdString(), c.kept) << c.codeSet << " " << c.text;
     }
-    {
-        CodeSetScope cs("UTF-8");
-        QByteArray two = QString::fromUtf8("a中文").toUtf8(); // 1 + 3 + 3 bytes
-        EXPECT_EQ(AnsiLeft(two, 4), QByteArray("a") + QString::fromUtf8("中").toUtf8());
-        EXPECT_EQ(AnsiLeft(two, 3), QByteArray("a"));
-        EXPECT_EQ(AnsiLeft(QByteArray("abcdef"), 4), QByteArray("abcd"));
-    }
+    // Bytes that are no character of the code set count one each, at width 2.
+    CodeSetScope cs("UTF-8");
+    EXPECT_EQ(AnsiLeftWidth(QByteArray("\xFF\xFE" "ab"), 4), QByteArray("\xFF\xFE"));
 }

@@ -1,8 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
+
 #include "TestSupport.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
+
+namespace {
+
+// The program's folder (a scratch folder) and the user's data folder inside it,
+// with the program's folder writable or not as the test says.
+struct Places {
+    explicit Places(bool writable)
+    {
+        SetUserDataDir(dir.path("user/data"));
+        SetWritableDirCheck([writable](const QString &) { return writable; });
+    }
+    ~Places()
+    {
+        SetUserDataDir(QString());
+        SetWritableDirCheck({});
+    }
+    ScratchDir dir;
+};
+
+} // namespace
 
 TEST(Paths, ScratchDirStandsInForTheExecutablesFolder)
 {
@@ -20,4 +45,53 @@ TEST(Strings, TrimRemovesControlCharactersAndBlanks)
     EXPECT_EQ(TrimText(QByteArray("\x01x\x20")), QByteArray("x"));
     EXPECT_TRUE(IsBlank(QString(" \r\n\t")));
     EXPECT_FALSE(IsBlank(QString(" \u3000")));
+}
+
+TEST(Paths, ReadOnlyProgramFolderSendsWrittenFilesToTheUsersDataFolder)
+{
+    for (const bool writable : {true, false}) {
+        Places places(writable);
+        const QString exe = places.dir.path();
+        const QString data = places.dir.path("user/data/");
+        for (const char *name : {"backup.tmp", "result.htm", "result.csv"})
+            EXPECT_EQ(OutputFile(QLatin1String(name)), (writable ? exe : data) + QLatin1String(name)) << writable;
+        // The fallback folder is made when it is first needed.
+        EXPECT_EQ(QFileInfo(data).isDir(), !writable);
+        if (writable)
+            EXPECT_EQ(StartDir(), exe);
+        else
+            EXPECT_NE(StartDir(), exe);
+    }
+}
+
+TEST(Paths, FixedFilesAreReadFromTheUsersDataFolderFirst)
+{
+    Places places(false);
+    WriteBytes(places.dir.path("result.tpl"), "beside");
+    WriteBytes(places.dir.path("default.ico"), "beside");
+    QDir().mkpath(places.dir.path("user/data"));
+    WriteBytes(places.dir.path("user/data/result.tpl"), "own");
+    QDir().mkpath(places.dir.path("user/data/default.ico")); // a folder is no file
+    EXPECT_EQ(FixedFile("result.tpl"), places.dir.path("user/data/result.tpl"));
+    EXPECT_EQ(FixedFile("default.ico"), places.dir.path("default.ico"));
+    EXPECT_EQ(FixedFile("missing.tpl"), places.dir.path("missing.tpl"));
+}
+
+// The real check: it creates a file, so it holds for root too, who may write
+// where the permissions say no.
+TEST(Paths, WritableMeansAFileCanBeCreated)
+{
+    ScratchDir dir;
+    EXPECT_TRUE(IsWritableDir(dir.path()));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_FALSE(IsWritableDir(dir.path("missing")));
+    WriteBytes(dir.path("file"), "x");
+    EXPECT_FALSE(IsWritableDir(dir.path("file")));
+    EXPECT_FALSE(IsWritableDir("/proc/"));
+    QDir().mkpath(dir.path("locked"));
+    QFile::setPermissions(dir.path("locked"), QFile::ReadOwner | QFile::ExeOwner);
+    if (geteuid() != 0) {
+        EXPECT_FALSE(IsWritableDir(dir.path("locked")));
+    }
+    QFile::setPermissions(dir.path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

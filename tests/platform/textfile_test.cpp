@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <optional>
 
 #include "TestSupport.h"
 #include "platform/CodePage.h"
@@ -80,6 +83,14 @@ TEST(TextFile, ReadAndWriteWholeFiles)
     WriteWholeFile(path, QByteArray());
     EXPECT_EQ(ReadWholeFile(path), QByteArray());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"doc.txt"}); // no temporary left
+    // The replaced file keeps its permissions; through a link, the file linked to is
+    // replaced and the link stays.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::link(path, dir.path("link.txt"));
+    WriteWholeFile(dir.path("link.txt"), "through the link");
+    EXPECT_EQ(ReadBytes(path), QByteArray("through the link"));
+    EXPECT_TRUE(QFileInfo(dir.path("link.txt")).isSymLink());
+    EXPECT_EQ(QFile::permissions(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }
 
 TEST(TextFile, FailuresNameThePathAndTheReason)
@@ -103,4 +114,48 @@ TEST(TextFile, FailuresNameThePathAndTheReason)
     WriteBytes(dir.path("sub/keep.txt"), "kept");
     EXPECT_THROW(WriteWholeFile(dir.path("sub"), "x"), EFileError);
     EXPECT_EQ(ReadBytes(dir.path("sub/keep.txt")), QByteArray("kept"));
+}
+
+// A write that does not fit says why, in the system's words, and the file it was
+// to replace stays whole. Small writes matter as much as large ones: they are the
+// ones a buffered writer only fails to flush at the end.
+TEST(TextFile, FullDiskNamesTheSystemsReason)
+{
+    ScratchDir dir;
+    FullDisk disk(dir.path("full"));
+    struct Case {
+        const char *what;
+        bool fullDisk; // else a file size limit
+        qsizetype size;
+        const char *reason;
+    } cases[] = {
+        {"full disk, small file", true, 100, "No space left on device"},
+        {"full disk, large file", true, 100'000, "No space left on device"},
+        {"size limit, small file", false, 5'000, "File too large"},
+        {"size limit, large file", false, 100'000, "File too large"},
+    };
+    const QByteArray previous = "the previous version";
+    WriteBytes(dir.path("full/doc.txt"), previous);
+    WriteBytes(dir.path("doc.txt"), previous);
+    disk.fill();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fullDisk && !disk.mounted())
+            continue;
+        const QString path = dir.path(c.fullDisk ? "full/doc.txt" : "doc.txt");
+        QString message;
+        try {
+            std::optional<FileSizeLimit> limit;
+            if (!c.fullDisk)
+                limit.emplace(1024);
+            WriteWholeFile(path, QByteArray(c.size, 'n'));
+        } catch (const EFileError &e) {
+            message = e.message();
+        }
+        EXPECT_EQ(message.toStdString(), ("Cannot write file \"" + path + "\". " + c.reason).toStdString());
+        EXPECT_EQ(ReadBytes(path).toStdString(), previous.toStdString());
+        EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{"doc.txt"});
+    }
+    if (!disk.mounted())
+        GTEST_SKIP() << "the full-disk cases need to mount a small file system (root)";
 }

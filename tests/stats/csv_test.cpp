@@ -95,6 +95,37 @@ TEST(Csv, RowsPerDistinctSegmentWithRfc4180Quoting)
     }
 }
 
+// Cells that a spreadsheet would take for a formula get a leading ' (then quoting
+// as usual); every other cell stays byte for byte. The text stands for the code's
+// name, its tags and its segment alike.
+TEST(Csv, FormulaLikeCellsAreKeptAsText)
+{
+    struct Case {
+        QString text;
+        const char *cell;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"=1+2", "'=1+2"},
+        {"+49 30", "'+49 30"},
+        {"-5", "'-5"},
+        {"-", "'-"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tcmd", "'\tcmd"},
+        {"\rcmd", "\"'\rcmd\""},
+        {"a=b", "a=b"},
+        {" =x", " =x"},
+        {"'quoted", "'quoted"},
+        {QString::fromUtf8("＝全角"), "\xEF\xBC\x9D\xE5\x85\xA8\xE8\xA7\x92"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray ansi = c.text.toUtf8();
+        TStatArray stats = {stat(ansi.constData(), ansi.constData(), {{c.text, 1}})};
+        const QByteArray cell = c.cell;
+        EXPECT_EQ(FormatCsv(stats).split('\n').value(1), "1," + cell + ',' + cell + ',' + cell + ",1,1,1\r")
+            << c.cell;
+    }
+}
+
 // The same cells come back after a spreadsheet program has read the file and
 // written it out again. Needs LibreOffice; skipped where it is not installed.
 TEST(Csv, SpreadsheetReadsTheSameCells)

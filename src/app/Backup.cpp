@@ -1,0 +1,129 @@
+#include "app/Backup.h"
+
+#include <QFile>
+#include <QTextBlock>
+#include <QTimer>
+#include <QTextDocument>
+
+#include "platform/Errors.h"
+#include "platform/TextFile.h"
+
+namespace {
+
+// Slices of the snapshot: short enough that typing goes on unhindered.
+constexpr double kSliceMs = 15;
+
+// Blank as the editor's text would be: only characters up to U+0020 and breaks.
+// Mostly the first paragraph answers.
+bool isBlank(const QTextDocument &doc)
+{
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (QChar c : b.text())
+            if (c.unicode() > 0x20 && c != QChar::LineSeparator)
+                return false;
+    return true;
+}
+
+} // namespace
+
+TBackup::TBackup(QTextDocument *doc, QObject *parent) : QObject(parent), doc(doc), writer(WriteWholeFile)
+{
+    // Every change of text or formatting, loading and clearing included.
+    connect(doc, &QTextDocument::contentsChange, this, [this](int position, int, int) {
+        ++changes;
+        if (snapshot)
+            snapshot->ChangedFrom(position);
+    });
+}
+
+TBackup::~TBackup()
+{
+    if (worker.joinable())
+        worker.join();
+}
+
+bool TBackup::Tick(const QString &path)
+{
+    if (Busy() || changes == backedUp || isBlank(*doc))
+        return false;
+    snapshot.emplace(*doc);
+    target = path;
+    step(kSliceMs);
+    return true;
+}
+
+void TBackup::step(double budgetMs)
+{
+    if (!snapshot)
+        return; // a save came first
+    if (snapshot->Step(budgetMs))
+        startWrite();
+    else
+        QTimer::singleShot(0, this, [this] { step(kSliceMs); });
+}
+
+void TBackup::startWrite()
+{
+    auto taken = std::make_shared<TRtfSnapshot>(snapshot->Take());
+    snapshot.reset();
+    writing = changes;
+    *ok = false;
+    quint64 epoch;
+    {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        epoch = shared->epoch;
+    }
+    // The destructor waits for this thread, so this object outlives it.
+    error->clear();
+    worker = std::thread([this, taken, path = target, epoch, write = writer, shared = shared, result = ok,
+                          why = error]() mutable {
+        bool done = false;
+        try {
+            const QByteArray bytes = WriteRtf(*taken);
+            taken.reset();
+            std::lock_guard<std::mutex> hold(shared->lock);
+            if (shared->epoch == epoch) {
+                write(path, bytes);
+                done = true;
+            }
+        } catch (const EPlatformError &e) {
+            *why = e.message();
+        } catch (const std::exception &e) {
+            *why = QStringLiteral("Cannot create file \"%1\". %2").arg(path, QString::fromLocal8Bit(e.what()));
+        }
+        *result = done;
+        QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
+    });
+}
+
+void TBackup::finish()
+{
+    if (!worker.joinable())
+        return; // already reported by Wait
+    worker.join();
+    if (*ok && writing > backedUp)
+        backedUp = writing;
+    emit Finished(*ok);
+}
+
+void TBackup::Wait()
+{
+    if (snapshot)
+        step(-1);
+    if (worker.joinable())
+        finish();
+}
+
+void TBackup::Saved(const QString &path)
+{
+    {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        ++shared->epoch;
+        QFile::remove(path);
+    }
+    backedUp = changes;
+    if (snapshot) {
+        snapshot.reset();
+        emit Finished(false);
+    }
+}

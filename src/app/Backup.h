@@ -1,0 +1,74 @@
+#pragma once
+// The timed backup of the document. A tick takes a snapshot of the document on the
+// window's thread, in slices of a few milliseconds between which the window goes on
+// (a change meanwhile is taken again from its paragraph on), and writes the RTF on a
+// thread of its own, so that the window never waits for it. A tick does nothing
+// while the document is unchanged since the last backup or save, or while the
+// previous backup is still going.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/Rtf.h"
+
+class QTextDocument;
+
+class TBackup : public QObject {
+    Q_OBJECT
+public:
+    explicit TBackup(QTextDocument *doc, QObject *parent = nullptr);
+    ~TBackup() override; // waits for a write in flight
+
+    // Starts backing the document up to path as RTF, replacing the file only once
+    // the new one is complete. Returns false, and writes nothing, when the document
+    // is blank, unchanged since the last backup or save, or a backup is still going.
+    bool Tick(const QString &path);
+    // The document was saved as it stands: removes the backup at path (also one
+    // that a write in flight was about to put there), and no tick writes again
+    // until the document changes.
+    void Saved(const QString &path);
+    bool Busy() const { return snapshot.has_value() || worker.joinable(); }
+    // Why the last write failed: the file and the system's reason.
+    QString LastError() const { return *error; }
+    // The file the last backup went to.
+    QString Target() const { return target; }
+    // Blocks until a backup in progress is written and Finished has been emitted.
+    void Wait();
+
+    // How the bytes reach the file; WriteWholeFile unless a test says otherwise.
+    using Writer = std::function<void(const QString &path, const QByteArray &bytes)>;
+    void SetWriter(Writer w) { writer = std::move(w); }
+
+signals:
+    // On the window's thread, after each backup that Tick started.
+    void Finished(bool ok);
+
+private:
+    void step(double budgetMs);
+    void startWrite();
+    void finish();
+
+    QTextDocument *doc;
+    quint64 changes = 0;      // content changes seen, formatting included
+    quint64 backedUp = 0;     // changes at the last backup or save
+    quint64 writing = 0;      // changes at the snapshot being written
+    std::optional<TRtfSnapshotBuilder> snapshot; // being taken
+    QString target;
+    std::thread worker;
+    std::shared_ptr<bool> ok = std::make_shared<bool>(false);
+    std::shared_ptr<QString> error = std::make_shared<QString>();
+    Writer writer;
+    // Held around the file's replacement and Saved's removal; epoch counts the
+    // saves, so that a write started before a save never lands after it.
+    struct Shared {
+        std::mutex lock;
+        quint64 epoch = 0;
+    };
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+};

@@ -1,0 +1,45 @@
+#pragma once
+// The exchange commands' work, free of widgets: coded documents to a project file
+// and back, code lists to codebooks and back.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "codelist/TagInfo.h"
+#include "exchange/CodeList.h"
+#include "exchange/Project.h"
+
+// A coded document as a source: the text without its tags, each segment a
+// selection in code points of that text.
+TExchangeSource SourceFromDocument(const QString &name, const QString &coded, const TCodebookOfList &codes);
+// A source as a coded document: entries[i] gives the tags of project.Codes[i].
+QString CodedDocument(const TExchangeSource &source, const TExchangeProject &project,
+                      const QList<TCodeListEntry> &entries);
+
+struct TDocument {
+    QString Name; // the source's name: the file name without its folder and extension
+    QString Text; // as the editor reports it
+};
+// The name a document file gives its source.
+QString SourceName(const QString &path);
+
+// Writes documents, coded with tags (the loaded code list), as one project; returns
+// the number of segments written.
+int ExportProject(const QString &path, const QList<TDocument> &documents, const TTagArray &tags);
+
+struct TImported {
+    QStringList Files;   // documents written, then the code list
+    QStringList Skipped; // what the project held that was not taken
+    int Segments = 0;
+};
+// Writes each plain-text source of a project as a coded document, and the code list
+// for them. One source goes to chosen itself; several go beside it, each named
+// chosen's name, " - " and the source's name. The code list goes beside chosen with
+// the extension .ini. Codes the loaded list (known) has keep its tags.
+// progress(done, total) is called after each document.
+TImported ImportProjectDocuments(const QString &projectPath, const QString &chosen, const TTagArray &known,
+                                 const std::function<void(int, int)> &progress = {});
+
+// A codebook file or a project's codebook as a code list file; returns the codes.
+int ImportCodebook(const QString &codebookPath, const QString &iniPath);

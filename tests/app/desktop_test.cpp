@@ -1,0 +1,220 @@
+// Files that come from outside the window: named on the command line, dropped on
+// the window; the encoding label; a backup that cannot be written.
+#include <QDir>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QUrl>
+
+#include "FormFixture.h"
+#include "platform/CodePage.h"
+#include "platform/Paths.h"
+#include "platform/RichEdit.h"
+#include "platform/TextFile.h"
+
+namespace {
+
+const char *codeList = "[Praise]\nabbr=PRS\nbegin=<p>\nend=</p>\ncolor=FF0000\n";
+
+std::unique_ptr<QMimeData> urls(const QStringList &paths)
+{
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> list;
+    for (const QString &p : paths)
+        list << (p.contains(QLatin1String("://")) ? QUrl(p) : QUrl::fromLocalFile(p));
+    data->setUrls(list);
+    // File managers offer the names as text too, which an editor would insert.
+    data->setText(paths.join('\n'));
+    return data;
+}
+
+class DesktopTest : public FormTest {
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        doc = writeFile("doc.txt", "hello <p>world</p>\r\n");
+        other = writeFile("other.txt", "second document\r\n");
+        codes = writeFile("codes.ini", codeList);
+        blank = writeFile("blank.txt", " \r\n");
+    }
+    // A drop as the window system delivers it, on the editor or on the window.
+    bool drop(QWidget *target, const QStringList &paths)
+    {
+        const auto data = urls(paths);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        QApplication::processEvents();
+        return dropped.isAccepted();
+    }
+    void makeUnsaved()
+    {
+        form->OpenFiles({doc, codes});
+        form->rdtText->SetSelText("typed ");
+        ASSERT_TRUE(form->Panel(2).contains('*'));
+    }
+    QString doc, other, codes, blank;
+};
+
+} // namespace
+
+TEST_F(DesktopTest, CommandLineOpensTheDocumentThenLoadsTheCodeList)
+{
+    const QString needsDoc = QStringLiteral("Open a document that is not blank before loading the code list \"%1\".");
+    struct {
+        QStringList files;
+        QString panel1, panel2, message;
+    } cases[] = {
+        {{doc}, "", doc, ""},
+        {{doc, codes}, "codes.ini", doc, ""},
+        {{codes, doc}, "codes.ini", doc, ""},  // the order does not matter
+        {{doc, other, codes}, "codes.ini", doc, ""}, // the first document counts
+        {{codes}, "", "", needsDoc.arg(codes)},
+        {{blank, codes}, "", blank, needsDoc.arg(codes)},
+        {{dir.path("missing.txt"), codes}, "", "", ""}, // the error, as Open File shows it
+    };
+    for (const auto &c : cases) {
+        form = std::make_unique<TForm1>();
+        messages.clear();
+        Tags.clear();
+        form->OpenFiles(c.files);
+        EXPECT_EQ(form->Panel(1), c.panel1) << c.files.join(' ').toStdString();
+        EXPECT_EQ(form->Panel(2), c.panel2) << c.files.join(' ').toStdString();
+        if (!c.message.isEmpty())
+            EXPECT_EQ(messages, QStringList{c.message});
+        else if (c.panel2.isEmpty())
+            ASSERT_EQ(messages.size(), 2);
+        else
+            EXPECT_EQ(messages, QStringList());
+        EXPECT_EQ(form->rdtText->isEnabled(), !c.panel1.isEmpty());
+    }
+    // The missing file: the same error report as Open File gives; the code list then
+    // waits for a document as the button does.
+    EXPECT_TRUE(messages[0].contains(dir.path("missing.txt")));
+    EXPECT_EQ(messages[1], needsDoc.arg(codes));
+    EXPECT_EQ(form->Panel(0), "");
+}
+
+TEST_F(DesktopTest, DroppedFilesOpenOnTheEditorAndOnTheWindow)
+{
+    // Only local documents and code lists are taken; the editor does not insert
+    // their names as text.
+    EXPECT_FALSE(drop(form->rdtText->viewport(), {writeFile("picture.png", "x")}));
+    EXPECT_FALSE(drop(form.get(), {QStringLiteral("https://example.org/a.txt")}));
+    EXPECT_EQ(form->Panel(2), "");
+    EXPECT_TRUE(drop(form->rdtText->viewport(), {doc}));
+    EXPECT_EQ(form->Panel(2), doc);
+    EXPECT_EQ(form->Panel(0), "Doc");
+    EXPECT_EQ(form->rdtText->Text(), "hello <p>world</p>\r\n");
+    EXPECT_TRUE(drop(form.get(), {codes}));
+    EXPECT_EQ(form->Panel(1), "codes.ini");
+    EXPECT_TRUE(form->rdtText->isEnabled());
+    // Letter case does not matter; an RTF document comes in through the editor too.
+    const QString rtf = writeFile("Coded.RTF", "{\\rtf1\\ansi coded}");
+    EXPECT_TRUE(drop(form->rdtText->viewport(), {rtf}));
+    EXPECT_EQ(form->Panel(2), rtf);
+    EXPECT_EQ(form->rdtText->Text(), "coded");
+    EXPECT_EQ(confirmTexts, QStringList());
+    EXPECT_EQ(messages, QStringList());
+}
+
+TEST_F(DesktopTest, DropGuardsUnsavedWorkAsTheClosePromptDoes)
+{
+    const QString saved = dir.path("saved.txt");
+    struct {
+        std::vector<TAnswer> answers;
+        QStringList saveAnswers; // what the Save dialog is given ("" cancels)
+        bool opened;
+    } cases[] = {
+        {{TAnswer::No}, {}, true},
+        {{TAnswer::Closed}, {}, false},
+        {{TAnswer::Yes}, {""}, false},
+        {{TAnswer::Yes}, {saved}, true},
+    };
+    for (const auto &c : cases) {
+        form = std::make_unique<TForm1>();
+        confirmTexts.clear();
+        makeUnsaved();
+        confirms.assign(c.answers.begin(), c.answers.end());
+        for (const QString &p : c.saveAnswers)
+            p.isEmpty() ? answerCancel() : answer(p, 2);
+        form->OpenDroppedFiles({other});
+        EXPECT_EQ(confirmTexts, QStringList{"Save the file?"});
+        EXPECT_EQ(form->Panel(2), c.opened ? other : doc + '*');
+        EXPECT_TRUE(files.empty());
+    }
+    EXPECT_TRUE(ReadBytes(saved).startsWith("\xFF\xFE" "t\0y\0p\0"));
+    // A code list alone replaces no work, so it needs no prompt.
+    confirmTexts.clear();
+    form->OpenDroppedFiles({codes});
+    EXPECT_EQ(confirmTexts, QStringList());
+}
+
+TEST_F(DesktopTest, StatusBarEndsWithTheEncodingTheDocumentWasReadIn)
+{
+    SetAnsiCodeSet("UTF-8");
+    QLabel *label = form->lblEncoding;
+    EXPECT_FALSE(label->isVisible()); // nothing open yet
+    form->OpenFiles({DataPath("encodings/gbk.txt"), codes});
+    EXPECT_EQ(label->text(), "GB18030");
+    EXPECT_TRUE(label->isVisible());
+    // Outside the three panels, at the right end of the bar.
+    const QLabel *panel2 = form->StatusBar1->findChild<QLabel *>("panel2");
+    ASSERT_TRUE(panel2);
+    EXPECT_GE(label->x(), panel2->x() + panel2->width());
+    EXPECT_EQ(form->Panel(2), DataPath("encodings/gbk.txt"));
+    const QString original = QString::fromUtf8(ReadBytes(DataPath("encodings/gbk.utf8")));
+    EXPECT_EQ(form->rdtText->Text(), JoinLines(SplitLines(original)));
+    // An 8-bit save writes the code page, and the label follows the file.
+    answer(dir.path("out.txt"), 3);
+    form->btnSaveAsClick();
+    EXPECT_EQ(ReadBytes(dir.path("out.txt")), JoinLines(SplitLines(original)).toUtf8());
+    EXPECT_EQ(label->text(), "UTF-8");
+    form->OpenFiles({writeFile("doc.rtf", "{\\rtf1 x}")});
+    EXPECT_EQ(label->text(), "RTF");
+    SetAnsiCodeSet(QByteArray());
+}
+
+TEST_F(DesktopTest, BackupThatCannotBeWrittenIsToldOncePerRun)
+{
+    makeUnsaved();
+    // The program's folder is read-only and the user's data folder cannot be made.
+    const QString blocker = writeFile("blocker", "a file, not a folder");
+    SetUserDataDir(blocker + "/data");
+    SetWritableDirCheck([](const QString &) { return false; });
+    backupTick();
+    backupTick();
+    SetWritableDirCheck({});
+    SetUserDataDir(QString());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("The backup could not be written to \"%1/data/backup.tmp\".").arg(blocker)))
+        << messages[0].toStdString();
+    EXPECT_EQ(form->Panel(0), "");
+    EXPECT_TRUE(form->Panel(2).endsWith('*'));
+    // A backup that works again is written without a word.
+    backupTick();
+    EXPECT_TRUE(ReadBytes(dir.path("backup.tmp")).startsWith("{\\rtf"));
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(DesktopTest, ReadOnlyProgramFolderKeepsBackupAndReportInTheUsersDataFolder)
+{
+    SetUserDataDir(dir.path("user"));
+    SetWritableDirCheck([this](const QString &d) { return d != dir.path(); });
+    makeUnsaved();
+    backupTick();
+    EXPECT_TRUE(ReadBytes(dir.path("user/backup.tmp")).startsWith("{\\rtf"));
+    answer(dir.path("saved.rtf"));
+    form->btnSaveAsClick();
+    EXPECT_FALSE(QFile::exists(dir.path("user/backup.tmp")));
+    form->btnStatClick();
+    EXPECT_TRUE(ReadBytes(dir.path("user/result.htm")).startsWith("\xFF\xFE"));
+    EXPECT_FALSE(QFile::exists(dir.path("result.htm")));
+    EXPECT_FALSE(QFile::exists(dir.path("backup.tmp")));
+    SetWritableDirCheck({});
+    SetUserDataDir(QString());
+}

@@ -1,0 +1,139 @@
+// The exchange commands of the Study drop-down on the real window.
+#include <QAction>
+#include <QMenu>
+#include <QProgressBar>
+
+#include "FormFixture.h"
+#include "exchange/Project.h"
+#include "platform/RichEdit.h"
+
+namespace {
+
+const char *Codes = "[Praise]\nabbr=PRS\nbegin=<prs>\nend=</prs>\ncolor=2E8B57\ndescription=Good things\n"
+                    "[-]\n[家庭]\nbegin=<jt>\nend=</jt>\ncolor=B7950B\n";
+
+class ExchangeCommand : public FormTest {
+protected:
+    void run(const char *action)
+    {
+        QAction *a = form->mnuStudy->findChild<QAction *>(action);
+        ASSERT_NE(a, nullptr) << action;
+        ASSERT_TRUE(form->mnuStudy->actions().contains(a));
+        a->trigger();
+    }
+};
+
+} // namespace
+
+TEST_F(ExchangeCommand, ExportedProjectComesBackAsTheSameCodedDocument)
+{
+    const QString coded = QString::fromUtf8("I: <prs>Fine <jt>family</jt></prs>.\r\nR: 我<jt>妈妈<prs>很好</prs></jt>。\r\n");
+    open(writeFile("interview.txt", "\xEF\xBB\xBF" + coded.toUtf8()));
+    loadCodes(Codes);
+    answer(dir.path("study"));
+    run("actExportProject");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], "Wrote the project \"" + dir.path("study.qdpx") + "\": 1 document, 4 coded segments, 2 codes.");
+    // The first save dialog starts in the document's folder.
+    EXPECT_EQ(shownDialogs.last().InitialDir, dir.path());
+    EXPECT_EQ(shownDialogs.last().Filter, "REFI-QDA Project (*.qdpx)|*.qdpx");
+
+    answer(dir.path("study.qdpx"));
+    answer(dir.path("back"));
+    run("actImportDocuments");
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].startsWith("Wrote 1 document with 4 coded segments and their code list:\n" +
+                                       dir.path("back.txt") + "\n" + dir.path("back.ini") + "\n"))
+        << messages[1].toStdString();
+    open(dir.path("back.txt"));
+    EXPECT_EQ(form->rdtText->Text(), coded);
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_FALSE(form->Progress()->isVisible());
+}
+
+TEST_F(ExchangeCommand, ExportsExplainWhatIsMissing)
+{
+    open(writeFile("a.txt", "text"));
+    shownDialogs.clear();
+    for (const char *action : {"actExportProject", "actExportDocuments", "actExportCodebook"})
+        run(action);
+    EXPECT_TRUE(shownDialogs.isEmpty());
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages[0], "Export Project needs a code list with codes: load one with Code List first.");
+    EXPECT_EQ(messages[1], "Export Documents as Project needs a code list with codes: load one with Code List first.");
+    loadCodes("[-]\n");
+    run("actExportCodebook");
+    EXPECT_EQ(messages.last(), "Export Codebook needs a code list with codes: load one with Code List first.");
+    loadCodes(Codes);
+    shownDialogs.clear();
+    form->rdtText->SetText(QString());
+    run("actExportProject");
+    EXPECT_EQ(messages.last(), "Export Project needs an open document: open one with Open File first.");
+    EXPECT_TRUE(shownDialogs.isEmpty());
+}
+
+TEST_F(ExchangeCommand, SeveralChosenDocumentsMakeOneProject)
+{
+    open(writeFile("a.txt", "<prs>one</prs>"));
+    loadCodes(Codes);
+    const QStringList chosen = {writeFile("b.txt", "<jt>two</jt> <prs>2</prs>"),
+                                writeFile("c.rtf", "{\\rtf1 \\u23478?<jt>three</jt>}")};
+    auto scripted = script.fileDialog;
+    script.fileDialog = [&](TFileDialog &d) {
+        if (!d.MultiSelect)
+            return scripted(d);
+        shownDialogs.append(d);
+        d.FileNames = chosen;
+        d.FileName = chosen[0];
+        return true;
+    };
+    answer(dir.path("two.qdpx"));
+    run("actExportDocuments");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], "Wrote the project \"" + dir.path("two.qdpx") + "\": 2 documents, 3 coded segments, 2 codes.");
+    EXPECT_EQ(shownDialogs[0].Filter, "Text or Rich Text Format(*.txt;*.rtf)|*.txt;*.rtf");
+    const TExchangeProject p = ReadProjectFile(dir.path("two.qdpx"));
+    ASSERT_EQ(p.Sources.size(), 2);
+    EXPECT_EQ(p.Sources[0].Name, "b");
+    EXPECT_EQ(p.Sources[1].Text, QString::fromUtf8("家three"));
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(ExchangeCommand, ExportedCodebookImportsAsACodeListThatLoads)
+{
+    open(writeFile("a.txt", "text"));
+    loadCodes(Codes);
+    answer(dir.path("book.qdc"));
+    run("actExportCodebook");
+    EXPECT_EQ(messages.last(), "Wrote the codebook \"" + dir.path("book.qdc") + "\" with 2 codes.");
+    answer(dir.path("book.qdc"));
+    answer(dir.path("new"));
+    run("actImportCodebook");
+    EXPECT_EQ(messages.last(), "Wrote the code list \"" + dir.path("new.ini") + "\" with 2 codes. Load it with Code List.");
+    loadCodesFile(dir.path("new.ini"));
+    ASSERT_EQ(Tags.size(), 2);
+    EXPECT_EQ(Tags[0].Name, "Praise");
+    EXPECT_EQ(Tags[0].BeginTag, "<Praise>");
+    EXPECT_EQ(Tags[0].ColorHex, "2E8B57");
+    EXPECT_EQ(Tags[0].Description, "Good things");
+    EXPECT_EQ(Tags[1].Name, "家庭");
+    EXPECT_EQ(form->Panel(1), "new.ini");
+}
+
+TEST_F(ExchangeCommand, DamagedFileEndsInTheErrorReportAndCancelDoesNothing)
+{
+    answer(writeFile("broken.qdpx", "not a zip"));
+    answer(dir.path("out.txt"));
+    run("actImportDocuments");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], "\"" + dir.path("broken.qdpx") + "\" is not a zip archive.");
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_FALSE(form->Progress()->isVisible());
+    answerCancel();
+    run("actImportCodebook");
+    answer(dir.path("broken.qdpx"));
+    answerCancel();
+    run("actImportCodebook");
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_FALSE(QFile::exists(dir.path("out.txt")));
+}

@@ -1,0 +1,8 @@
+#!/bin/sh
+# Remakes the transcripts from their UTF-8 originals (*.utf8).
+set -e
+cd "$(dirname "$0")"
+iconv -f UTF-8 -t GBK gbk.utf8 > gbk.txt
+iconv -f UTF-8 -t BIG5 big5.utf8 > big5.txt
+iconv -f UTF-8 -t SHIFT_JIS sjis.utf8 > sjis.txt
+iconv -f UTF-8 -t ISO-8859-1 latin1.utf8 > latin1.txt

@@ -1,0 +1,220 @@
+// Projects and codebooks as files: what is written, the schema, the round trip and
+// damaged input.
+#include <QDir>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include "ExchangeSupport.h"
+#include "TestSupport.h"
+#include "exchange/Exchange.h"
+#include "exchange/Zip.h"
+#include "platform/DocumentText.h"
+#include "platform/Errors.h"
+#include "platform/TextFile.h"
+#include "stats/Statistics.h"
+
+namespace {
+
+const char *CodeListText = "[Praise]\nbegin=<prs>\nend=</prs>\ncolor=2E8B57\ndescription=Positive & <fine>\n"
+                           "[-]\n[Family]\nbegin=<fam>\nend=</fam>\ncolor=8e44ad\n"
+                           "[家庭]\nbegin=<jt>\nend=</jt>\n";
+
+// Documents as the editor holds them: CR LF after every line.
+const QList<TDocument> Documents = {
+    {"interview", "I: And <fam>your <prs>family</prs></fam>?\r\nR: <prs>Fine</prs>, <fam>my mother</fam>.\r\n"},
+    {"访谈", QString::fromUtf8("R: 我<jt>妈妈<prs>很好</prs></jt>。\xF0\xA0\x80\x80<jt>奶奶</jt>\r\n")},
+};
+
+class Exchange : public ::testing::Test {
+protected:
+    TTagArray codeList(const QString &name, const QByteArray &ini)
+    {
+        WriteBytes(dir.path(name), ini);
+        TTagArray tags;
+        ReadTagList(TIniFile(dir.path(name)), tags);
+        return tags;
+    }
+    QString zip(const QString &name, const QList<QPair<QString, QByteArray>> &entries)
+    {
+        TZipWriter w;
+        for (const auto &[n, b] : entries)
+            w.Add(n, b);
+        WriteBytes(dir.path(name), w.Bytes());
+        return dir.path(name);
+    }
+    ScratchDir dir;
+};
+
+void expectValid(const QString &file, const char *schema)
+{
+    QProcess lint;
+    lint.start("xmllint", {"--noout", "--schema", SchemaPath(schema), file});
+    ASSERT_TRUE(lint.waitForFinished(-1)) << "xmllint (tools/install-deps.sh installs it) did not run";
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+}
+
+QString errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const EFileError &e) {
+        return e.message();
+    }
+    return "no error";
+}
+
+} // namespace
+
+TEST_F(Exchange, ExportedProjectAndCodebookValidateAgainstTheSchemas)
+{
+    const TTagArray tags = codeList("codes.ini", CodeListText);
+    EXPECT_EQ(ExportProject(dir.path("study.qdpx"), Documents, tags), 7);
+    const TZipReader zip(ReadBytes(dir.path("study.qdpx")), "study.qdpx");
+    WriteBytes(dir.path("project.qde"), zip.Read("project.qde"));
+    expectValid(dir.path("project.qde"), "Project-mrt2019.xsd");
+    // One UTF-8 text per document beside project.qde, tags removed.
+    QStringList names = zip.Names();
+    names.sort();
+    ASSERT_EQ(names.size(), 3);
+    EXPECT_EQ(names[0], "project.qde");
+    EXPECT_EQ(names[2], "sources/" + names[2].mid(8, 36) + ".txt");
+    const QStringList texts = {QString::fromUtf8(zip.Read(names[1])), QString::fromUtf8(zip.Read(names[2]))};
+    EXPECT_TRUE(texts.contains("I: And your family?\r\nR: Fine, my mother.\r\n"));
+
+    WriteCodebookFile(dir.path("codes.qdc"), CodebookFromCodeList(tags).Codes);
+    expectValid(dir.path("codes.qdc"), "Codebook.xsd");
+    const QList<TExchangeCode> codes = ReadCodebookFile(dir.path("codes.qdc"));
+    ASSERT_EQ(codes.size(), 3);
+    EXPECT_EQ(codes[0].Description, "Positive & <fine>");
+    EXPECT_EQ(codes[1].Color, "8E44AD");
+    // A code's GUID follows from its name: the project and the codebook agree.
+    EXPECT_EQ(codes[2].Guid, ReadCodebookFile(dir.path("study.qdpx"))[2].Guid);
+}
+
+TEST_F(Exchange, PositionsCountCodePointsWithLineBreaksAsWritten)
+{
+    const TTagArray tags = codeList("codes.ini", "[A]\nbegin=<a>\nend=</a>\n");
+    ExportProject(dir.path("p.qdpx"), {{"d", QString::fromUtf8("\xF0\x9F\x98\x80x\r\n<a>\xE5\xA5\xBD</a>\r\n")}}, tags);
+    const TExchangeProject p = ReadProjectFile(dir.path("p.qdpx"));
+    ASSERT_EQ(p.Sources.size(), 1);
+    EXPECT_EQ(p.Sources[0].Text.toUtf8(), "\xF0\x9F\x98\x80x\r\n\xE5\xA5\xBD\r\n");
+    ASSERT_EQ(p.Sources[0].Selections.size(), 1);
+    EXPECT_EQ(p.Sources[0].Selections[0].Start, 4); // 😀, x, CR, LF
+    EXPECT_EQ(p.Sources[0].Selections[0].End, 5);
+}
+
+TEST_F(Exchange, RoundTripGivesBackTheCodedText)
+{
+    const TTagArray tags = codeList("codes.ini", CodeListText);
+    ExportProject(dir.path("study.qdpx"), Documents, tags);
+
+    // With the same code list loaded, the documents come back as they were.
+    const TImported same = ImportProjectDocuments(dir.path("study.qdpx"), dir.path("back.txt"), tags);
+    ASSERT_EQ(same.Files, QStringList({dir.path("back - interview.txt"), dir.path("back - 访谈.txt"),
+                                       dir.path("back.ini")}));
+    EXPECT_EQ(same.Segments, 7);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(ReadDocumentText(same.Files[i]), Documents[i].Text);
+
+    // Without it, the codes get tags of their names, and count as before.
+    const TImported fresh = ImportProjectDocuments(dir.path("study.qdpx"), dir.path("new.txt"), {});
+    const TTagArray made = codeList("new.ini", ReadBytes(dir.path("new.ini")));
+    ASSERT_EQ(made.size(), 3);
+    EXPECT_EQ(made[0].BeginTag, "<Praise>");
+    EXPECT_EQ(made[0].Color, 0x578B2E);
+    EXPECT_EQ(made[0].Description, "Positive & <fine>");
+    EXPECT_EQ(made[2].EndTag, "</家庭>");
+    const TTagArray original = {tags[0], tags[2], tags[3]};
+    for (int i = 0; i < 2; ++i) {
+        const QString text = ReadDocumentText(fresh.Files[i]);
+        for (int c = 0; c < 3; ++c) {
+            const TStatInfo before = ComputeStatInfo(original[c], Documents[i].Text);
+            const TStatInfo after = ComputeStatInfo(made[c], text);
+            EXPECT_EQ(after.SegmentCount, before.SegmentCount) << i << c;
+            EXPECT_EQ(after.DistinctCount, before.DistinctCount) << i << c;
+        }
+    }
+}
+
+TEST_F(Exchange, ProjectMadeElsewhereBecomesCodedDocuments)
+{
+    const QByteArray qde = R"(<?xml version="1.0" encoding="utf-8"?>
+<Project xmlns="urn:QDA-XML:project:1.0" name="Elsewhere" origin="another tool">
+ <Users><User guid="11111111-1111-1111-1111-111111111111" name="me"/></Users>
+ <CodeBook><Codes>
+  <Code guid="{AAAAAAAA-0000-0000-0000-000000000001}" name="Topics" isCodable="false">
+   <Code guid="aaaaaaaa-0000-0000-0000-000000000002" name="Work life" isCodable="true" color="#3c0">
+    <Description>Jobs</Description><NoteRef targetGUID="22222222-2222-2222-2222-222222222222"/>
+   </Code>
+  </Code>
+ </Codes></CodeBook>
+ <Sources>
+  <PictureSource guid="33333333-3333-3333-3333-333333333333" name="photo" path="internal://x.jpg"/>
+  <TextSource guid="44444444-4444-4444-4444-444444444444" name="notes" plainTextPath="internal://N.TXT">
+   <Description>from a desk</Description>
+   <PlainTextSelection guid="55555555-5555-5555-5555-555555555555" startPosition="4" endPosition="8">
+    <Coding guid="66666666-6666-6666-6666-666666666666"><CodeRef targetGUID="AAAAAAAA-0000-0000-0000-000000000002"/></Coding>
+   </PlainTextSelection>
+   <PlainTextSelection guid="55555555-5555-5555-5555-555555555556" startPosition="0" endPosition="6">
+    <Coding guid="66666666-6666-6666-6666-666666666667"><CodeRef targetGUID="{aaaaaaaa-0000-0000-0000-000000000001}"/></Coding>
+   </PlainTextSelection>
+  </TextSource>
+  <TextSource guid="77777777-7777-7777-7777-777777777777" name="inline">
+   <PlainTextContent>whole</PlainTextContent>
+   <Coding guid="88888888-8888-8888-8888-888888888888"><CodeRef targetGUID="aaaaaaaa-0000-0000-0000-000000000002"/></Coding>
+  </TextSource>
+ </Sources>
+</Project>)";
+    // Capital letters in the folder and file names, a byte-order mark, LF line breaks.
+    const QString path = zip("elsewhere.qdpx", {{"Project.qde", qde}, {"Sources/N.txt", "\xEF\xBB\xBFone\ntwo\n"}});
+    const TImported done = ImportProjectDocuments(path, dir.path("in.txt"), {});
+    ASSERT_EQ(done.Files.size(), 3);
+    EXPECT_EQ(done.Skipped, QStringList{"PictureSource \"photo\""});
+    // Crossing selections give crossing tags; each code's segment counts on its own.
+    EXPECT_EQ(ReadDocumentText(done.Files[0]), "<Topics>one\r\n<Work_life>tw</Topics>o\r\n</Work_life>\r\n");
+    EXPECT_EQ(ReadDocumentText(done.Files[1]), "<Work_life>whole</Work_life>\r\n");
+    const TTagArray made = codeList("in.ini", ReadBytes(dir.path("in.ini")));
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_EQ(made[1].Name, "Work life");
+    EXPECT_EQ(made[1].ColorHex, "33CC00");
+    EXPECT_EQ(made[1].Description, "Jobs");
+}
+
+TEST_F(Exchange, DamagedInputEndsInAnErrorNamingTheFile)
+{
+    const QByteArray head = R"(<Project xmlns="urn:QDA-XML:project:1.0" name="p"><CodeBook><Codes>
+<Code guid="aaaaaaaa-0000-0000-0000-000000000001" name="A" isCodable="true"/></Codes></CodeBook><Sources>
+<TextSource guid="44444444-4444-4444-4444-444444444444" name="s" plainTextPath="internal://s.txt">)";
+    auto project = [&](const char *selection) {
+        return head + selection + "</TextSource></Sources></Project>";
+    };
+    const QByteArray inside = R"(<PlainTextSelection guid="55555555-5555-5555-5555-555555555555" startPosition="0" endPosition="3">
+<Coding guid="66666666-6666-6666-6666-666666666666"><CodeRef targetGUID="aaaaaaaa-0000-0000-0000-000000000001"/></Coding></PlainTextSelection>)";
+    QByteArray outside = inside, unknownCode = inside;
+    outside.replace("endPosition=\"3\"", "endPosition=\"4\"");
+    unknownCode.replace("aaaaaaaa-0000-0000-0000-000000000001\"/>", "bbbbbbbb-0000-0000-0000-000000000001\"/>");
+    WriteBytes(dir.path("text.qdpx"), "just text");
+    struct Case {
+        QString file;
+        const char *says;
+    } cases[] = {
+        {dir.path("text.qdpx"), "is not a zip archive"},
+        {zip("other.qdpx", {{"readme.txt", "x"}}), "holds no project.qde"},
+        {zip("outside.qdpx", {{"project.qde", project(outside)}, {"sources/s.txt", "abc"}}),
+         "a selection (0 to 4) lies outside its source \"sources/s.txt\" of 3 characters"},
+        {zip("missing.qdpx", {{"project.qde", project(inside)}}), "holds no file \"sources/s.txt\""},
+        {zip("unknown.qdpx", {{"project.qde", project(unknownCode)}, {"sources/s.txt", "abc"}}),
+         "not in the codebook"},
+        {zip("broken.qdpx", {{"project.qde", head}, {"sources/s.txt", "abc"}}), "is not a REFI-QDA project"},
+        {zip("latin1.qdpx", {{"project.qde", project(inside)}, {"sources/s.txt", "ab\xE9"}}), "is not UTF-8 text"},
+        {zip("empty.qdpx", {{"project.qde", "<Project name=\"p\"/>"}}), "holds no plain-text source"},
+    };
+    for (const Case &c : cases) {
+        const QString message = errorOf([&] { ImportProjectDocuments(c.file, dir.path("out.txt"), {}); });
+        EXPECT_TRUE(message.contains(c.file)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << message.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.path("out.txt")));
+    WriteBytes(dir.path("wrong.qdc"), "<Project name=\"p\"/>");
+    EXPECT_TRUE(errorOf([&] { ReadCodebookFile(dir.path("wrong.qdc")); }).contains("its root element is not CodeBook"));
+}

@@ -1,0 +1,119 @@
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "WindowFixture.h"
+#include "platform/DocumentText.h"
+#include "platform/RichEdit.h"
+
+// While Open File or Code List colour a long document the window keeps painting,
+// but what the user does meanwhile (a code click, typing, another Open File) must
+// neither reach the document nor disturb the colouring.
+
+namespace {
+
+enum class Command { OpenFile, CodeList };
+
+struct BusyCase {
+    const char *name;
+    Command command;
+};
+
+void PrintTo(const BusyCase &c, std::ostream *os) { *os << c.name; }
+
+class InputDuringColouring : public WindowTest, public ::testing::WithParamInterface<BusyCase> {};
+
+TEST_P(InputDuringColouring, ReachesNothing)
+{
+    const QString first = longDocument(1, "first.txt");
+    const QString doc = longDocument(1500);
+    const QString codes = sampleCodeList();
+    form->OpenDocumentFile(first);
+    form->LoadCodeListFile(codes);
+    if (GetParam().command == Command::CodeList)
+        form->OpenDocumentFile(doc);
+    const QString expected = ReadDocumentText(doc);
+
+    bool running = false;
+    bool arrivedInPass = false;
+    int dialogs = 0;
+    QTimer dialogWatch; // a dialog that input opened is cancelled, so the test goes on
+    dialogWatch.setInterval(10);
+    QObject::connect(&dialogWatch, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible()) {
+                ++dialogs;
+                d->reject();
+            }
+    });
+    dialogWatch.start();
+    QTimer::singleShot(0, form.get(), [&] {
+        arrivedInPass = running;
+        QTest::mouseClick(form->tbrTag->Buttons().first(), Qt::LeftButton);
+        QTest::keyClicks(editor(), "ab");
+        QTest::mouseClick(form->tbrMenu->widgetForAction(form->btnOpen), Qt::LeftButton);
+    });
+    running = true;
+    if (GetParam().command == Command::CodeList)
+        form->LoadCodeListFile(codes);
+    else
+        form->OpenDocumentFile(doc);
+    running = false;
+    ASSERT_TRUE(arrivedInPass) << "the pass let no input in: make the document longer";
+
+    EXPECT_EQ(editor()->Text(), expected);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(form->Panel(2), doc);
+    EXPECT_EQ(form->Panel(0), "Doc");
+    // Every segment coloured, the caret at the start, the editor ready for typing.
+    EXPECT_EQ(editor()->SelStart(), 0);
+    EXPECT_EQ(editor()->SelLength(), 0);
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(form->focusWidget(), editor());
+    EXPECT_FALSE(form->Progress()->isVisible());
+    QTest::keyClicks(editor(), "x");
+    EXPECT_EQ(editor()->Text(), "x" + expected);
+    EXPECT_EQ(form->Panel(2), doc + "*");
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, InputDuringColouring,
+                         ::testing::Values(BusyCase{"OpenFile", Command::OpenFile},
+                                           BusyCase{"CodeList", Command::CodeList}),
+                         [](const ::testing::TestParamInfo<BusyCase> &info) { return std::string(info.param.name); });
+
+// A message shown while the window is busy (a pattern the engine rejects) can be
+// read and answered; the command then goes on and the window is enabled again.
+TEST_F(WindowTest, MessageDuringColouringCanBeAnswered)
+{
+    form->OpenDocumentFile(longDocument(1));
+    WriteBytes(dir.path("bad.ini"), "[Open]\nbegin=(\nend=x\ncolor=FF0000\n[Praise]\nbegin=<prs>\nend=</prs>\n"
+                                    "color=00FF00\nregExpr=wonderful\n");
+    QStringList shown;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                shown << box->text();
+                EXPECT_TRUE(box->isEnabled());
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                if (box->isVisible()) {
+                    ADD_FAILURE() << "the message box took no click";
+                    box->done(0);
+                }
+            }
+    });
+    poll.start();
+    form->LoadCodeListFile(dir.path("bad.ini"));
+    form->btnAutoTagClick();
+    poll.stop();
+    EXPECT_EQ(shown, (QStringList{"Regular Expression Error!", "Regular Expression Error!"}));
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(form->Panel(1), "bad.ini");
+    EXPECT_TRUE(editor()->Text().contains("<prs>wonderful</prs>"));
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include "WindowFixture.h"
+#include "platform/RichEdit.h"
+
+// Open File, Code List and Save through Qt's own file dialogs, as the user drives them.
+
+namespace {
+
+struct SaveCase {
+    int type;            // entry of the dialog's type list, from 0
+    const char *written; // the file the typed name "notes" becomes
+    QByteArray start;    // its first bytes
+};
+
+void PrintTo(const SaveCase &c, std::ostream *os) { *os << "type " << c.type; }
+
+class SaveDialog : public WindowTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveDialog, WritesTheChosenTypeAndReopens)
+{
+    const SaveCase &c = GetParam();
+    const QString doc = longDocument(1, "interview.txt");
+    DialogSeen open = throughDialog([&] { form->btnOpenClick(); }, {doc});
+    EXPECT_EQ(open.types, QStringList{"Text or Rich Text Format(*.txt;*.rtf)"});
+    EXPECT_EQ(form->Panel(2), doc);
+    const QString text = editor()->Text();
+    ASSERT_TRUE(text.contains(QString::fromUtf8("你能谈谈")));
+
+    // Return taken while typing still shows completions: the list goes with the dialog.
+    DialogSeen codes = throughDialog([&] { form->btnLoadTagClick(); }, {sampleCodeList(), -1, true});
+    EXPECT_EQ(codes.types, QStringList{"Tagset File(*.ini)"});
+    EXPECT_EQ(form->Panel(1), "codelist.ini");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // The type list reads as the filter's descriptions; the chosen one decides the format.
+    DialogSeen save = throughDialog([&] { form->btnSaveAsClick(); }, {dir.path("notes"), c.type});
+    EXPECT_EQ(save.types, (QStringList{"Rich Text Format (*.rft)", "Unicode Text Format (*.txt)",
+                                       "ANSI Text Format (*.txt)"}));
+    EXPECT_EQ(save.chosenType, save.types.value(c.type));
+    EXPECT_EQ(QDir(save.directory), QDir(dir.path()));
+    const QString written = dir.path(c.written);
+    EXPECT_EQ(form->Panel(2), written);
+    ASSERT_TRUE(QFile::exists(written));
+    EXPECT_EQ(FileStart(written, c.start.size()), c.start);
+    if (c.type != 0) {
+        EXPECT_FALSE(QFile::exists(dir.path("notes.rtf")));
+    }
+
+    // The saved file opens again as the same text (8-bit text in a UTF-8 locale too).
+    throughDialog([&] { form->btnOpenClick(); }, {written});
+    EXPECT_EQ(form->Panel(2), written);
+    EXPECT_EQ(editor()->Text(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, SaveDialog,
+                         ::testing::Values(SaveCase{0, "notes.rtf", "{\\rtf"},
+                                           SaveCase{1, "notes.txt", QByteArray::fromHex("fffe4900")},
+                                           SaveCase{2, "notes.txt", "Interview 7"}));
+
+// Cancelling the real dialogs changes nothing.
+TEST_F(WindowTest, CancelledDialogsChangeNothing)
+{
+    form->OpenDocumentFile(longDocument(1));
+    form->LoadCodeListFile(sampleCodeList());
+    editor()->SetSelText("x");
+    const QString panel2 = form->Panel(2);
+    ASSERT_TRUE(panel2.endsWith('*'));
+    for (auto command : {&TForm1::btnSaveAsClick, &TForm1::btnLoadTagClick}) {
+        DialogSeen seen = throughDialog([&] { (form.get()->*command)(); }, {});
+        EXPECT_TRUE(seen.shown);
+        EXPECT_EQ(form->Panel(2), panel2);
+    }
+    EXPECT_EQ(form->Panel(1), "codelist.ini");
+}
+
+} // namespace
