@@ -1,9 +1,12 @@
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QDialogButtonBox>
+#include <QCompleter>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -11,12 +14,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-#include <gtest/gtest.h>
 
-#include "TestSupport.h"
-#include "app/Unit1.h"
-#include "codelist/TagInfo.h"
-#include "platform/TextFile.h"
+#include "WindowFixture.h"
 
 namespace {
 
@@ -34,26 +33,22 @@ public slots:
 } // namespace
 
 // Statistics over Documents through the real file dialogs: several documents typed
-// into the first, the code list into the second, then the time message.
-TEST(Window, StudyStatisticsThroughTheRealFileDialogs)
+// into the first, the code list into the second, then the real time message.
+TEST_F(WindowTest, StudyStatisticsThroughTheRealFileDialogs)
 {
-    ScratchDir dir;
     QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/res/study.tpl"), dir.path("study.tpl"));
     WriteBytes(dir.path("one.txt"), "<a>x</a> <a>y</a>");
     WriteBytes(dir.path("two.txt"), "<a>\xE5\xAD\xA6</a>");
     WriteBytes(dir.path("codes.ini"), "[A]\nbegin=<a>\nend=</a>\n");
     Opened viewer;
-    TForm1 form;
-    form.resize(900, 650);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
-    QList<QFileDialog *> typedInto, accepted;
+    const QStringList answers = {QStringLiteral("\"one.txt\" \"two.txt\""), QStringLiteral("codes.ini")};
+    QHash<QFileDialog *, QString> typed; // each dialog's answer, in the order they come
     QStringList titles;
     QString message;
     int polls = 0;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
         QWidget *modal = QApplication::activeModalWidget();
         if (++polls > 600 && modal) { // something went wrong: never hang the suite
             modal->close();
@@ -65,41 +60,40 @@ TEST(Window, StudyStatisticsThroughTheRealFileDialogs)
             return;
         }
         auto *d = qobject_cast<QFileDialog *>(modal);
-        if (!d || !d->isVisible() || accepted.contains(d))
-            return;
-        auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        auto *buttons = d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        auto *name = d ? d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        auto *buttons = d ? d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")) : nullptr;
         QPushButton *open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
-        if (!edit || !edit->isVisible() || !open)
+        if (!open || !name->isVisible())
             return;
-        if (!typedInto.contains(d)) {
-            // The documents first, then the code list, pasted into the name field
-            // (typed keys would meet the completion list, which is not under test).
-            edit->setText(typedInto.isEmpty() ? QStringLiteral("\"one.txt\" \"two.txt\"")
-                                              : QStringLiteral("codes.ini"));
-            typedInto << d;
+        if (!typed.contains(d)) {
             titles << d->windowTitle();
-            return;
+            typed[d] = answers.value(int(typed.size()));
         }
-        // The user clicks Open once the dialog has found the files.
-        if (!open->isEnabled())
-            return;
-        accepted << d;
-        QTest::mouseClick(open, Qt::LeftButton);
+        // As a user does it, one step a look: type the names (again, if the dialog
+        // reading its folder lost them), close the list of completions, click Open
+        // once the dialog has found the files.
+        if (name->text() != typed[d]) {
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, typed[d]);
+        } else if (QCompleter *c = name->completer(); c && c->popup()->isVisible()) {
+            QTest::keyClick(c->popup(), Qt::Key_Escape);
+        } else if (open->isEnabled()) {
+            QTest::mouseClick(open, Qt::LeftButton);
+        }
     });
-    driver.start(50);
-    QAction *study = form.mnuStudy->findChild<QAction *>(QStringLiteral("actStudyStatistics"));
+    user.start(20);
+    QAction *study = form->mnuStudy->findChild<QAction *>(QStringLiteral("actStudyStatistics"));
     ASSERT_TRUE(study);
     study->trigger();
-    driver.stop();
+    user.stop();
 
     EXPECT_EQ(titles, (QStringList{"Statistics over documents: the documents", "Code list"}));
     EXPECT_TRUE(message.endsWith(" second(s) used.")) << message.toStdString();
     ASSERT_EQ(viewer.urls.size(), 1);
     const QString csv = QString::fromUtf8(ReadBytes(dir.path("study.csv")));
     EXPECT_TRUE(csv.contains("No.,Code,one.txt,two.txt,Total\r\n1,A,2,1,3\r\n")) << csv.toStdString();
-    EXPECT_TRUE(form.isEnabled());
-    Tags.clear();
+    EXPECT_TRUE(form->isEnabled());
 }
 
 #include "study_test.moc"
