@@ -135,7 +135,7 @@ void checkSameText(const QString &firstName, const QString &a, const QString &se
     while (p < a.size() && p < b.size() && a[p] == b[p])
         ++p;
     // Never split a line break or a surrogate pair.
-    while (p > 0 && !isUnit(a, p))
+    while (p > 0 && p < a.size() && !isUnit(a, p))
         --p;
     const auto [line, column] = TextPlaces(a).LineColumn(int(p));
     throw EPlatformError(QStringLiteral("The two versions differ in their text without tags, first at line %1, "
