@@ -99,7 +99,7 @@ static void answer(QFileDialog *d, const DialogInput &input, DialogSeen &seen)
         if (QCompleter *completer = name->completer(); completer && completer->popup()->isVisible())
             QTest::keyClick(completer->popup(), Qt::Key_Escape);
         // The button waits until the dialog has found the typed files in its folder.
-        QTest::qWaitFor([&] { return accept->isEnabled(); }, 2000);
+        (void)QTest::qWaitFor([&] { return accept->isEnabled(); }, 2000);
         QTest::mouseClick(accept, Qt::LeftButton);
     }
     if (d->isVisible()) {
