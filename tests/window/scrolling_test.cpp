@@ -81,10 +81,15 @@ TEST_P(ScrolledCommand, RunsAndShowsTheText)
     case Command::UndoAutoCode:
         editor()->Undo();
         EXPECT_EQ(editor()->Text(), opened);
+        // Back where the run left the caret, not at the far end of the document.
+        EXPECT_EQ(editor()->SelStart(), 0);
+        EXPECT_EQ(editor()->verticalScrollBar()->value(), 0);
         break;
     case Command::RedoAutoCode:
         editor()->Redo();
         EXPECT_EQ(editor()->Text(), coded);
+        EXPECT_EQ(editor()->SelStart(), 0);
+        EXPECT_EQ(editor()->verticalScrollBar()->value(), 0);
         break;
     case Command::OpenText:
         form->OpenDocumentFile(doc);
