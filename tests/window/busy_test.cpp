@@ -103,6 +103,7 @@ TEST_F(WindowTest, MessageDuringColouringCanBeAnswered)
             if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
                 shown << box->text();
                 EXPECT_TRUE(box->isEnabled());
+                EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ArrowCursor);
                 QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
                 if (box->isVisible()) {
                     ADD_FAILURE() << "the message box took no click";
