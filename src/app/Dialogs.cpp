@@ -86,12 +86,25 @@ bool TFileDialog::Execute()
 
 static QWidget *messageOwner() { return QApplication::activeWindow(); }
 
+// A box shown while a command keeps the window busy (a pattern error during the
+// colouring) waits for the user: it shows the ordinary pointer, not the busy one.
+static int execBox(QMessageBox &box)
+{
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const int r = box.exec();
+    if (busy)
+        QApplication::restoreOverrideCursor();
+    return r;
+}
+
 void ShowMessage(const QString &text)
 {
     if (script && script->message)
         return script->message(text, false);
     QMessageBox box(QMessageBox::NoIcon, AppTitle, text, QMessageBox::Ok, messageOwner());
-    box.exec();
+    execBox(box);
 }
 
 QString ErrorReportText(const QString &text)
@@ -107,7 +120,7 @@ void ShowErrorReport(const QString &text)
     if (script && script->message)
         return script->message(shown, true);
     QMessageBox box(QMessageBox::Critical, AppTitle, shown, QMessageBox::Ok, messageOwner());
-    box.exec();
+    execBox(box);
 }
 
 TAnswer Confirm(QWidget *owner, const QString &text)
@@ -116,7 +129,7 @@ TAnswer Confirm(QWidget *owner, const QString &text)
         return script->confirm(text);
     QMessageBox box(QMessageBox::Question, AppTitle, text, QMessageBox::Yes | QMessageBox::No, owner);
     box.setEscapeButton(QMessageBox::NoButton);
-    int r = box.exec();
+    const int r = execBox(box);
     if (box.clickedButton() == nullptr)
         return TAnswer::Closed;
     return r == QMessageBox::Yes ? TAnswer::Yes : r == QMessageBox::No ? TAnswer::No : TAnswer::Closed;

@@ -173,7 +173,7 @@ TRichEdit::TRichEdit(QWidget *parent) : QPlainTextEdit(parent)
     connect(document(), &QTextDocument::contentsChange, this, &TRichEdit::contentsChange);
 }
 
-void TRichEdit::contentsChange(int, int charsRemoved, int charsAdded)
+void TRichEdit::contentsChange(int position, int charsRemoved, int charsAdded)
 {
     if (!formatting)
         editLayout->forgetHint();
@@ -181,6 +181,8 @@ void TRichEdit::contentsChange(int, int charsRemoved, int charsAdded)
     // as "added"; they leave the text alone.
     if (formatting || (charsRemoved == 0 && charsAdded == 0))
         return;
+    if (position == 0 && charsAdded >= document()->characterCount() - 1)
+        wholeTextChanged = true;
     textValid = false;
     emit Changed();
 }
@@ -717,12 +719,17 @@ void TRichEdit::undoRedo(bool back)
     if (isReadOnly() || (back ? !CanUndo() : !CanRedo()))
         return;
     // A step may be a whole new text: lay it out once, not paragraph by paragraph.
+    wholeTextChanged = false;
     pauseLayout();
     if (back)
         undo();
     else
         redo();
     resumeLayout();
+    // The caret would land at the end of a whole new text (an Auto Code run): it
+    // starts at its start, as the run itself left it.
+    if (wholeTextChanged)
+        setTextCursor(QTextCursor(document()));
     ensureCursorVisible();
 }
 

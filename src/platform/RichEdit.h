@@ -119,6 +119,7 @@ private:
     mutable QString cachedText;
     mutable bool textValid = false;
     int formatting = 0; // inside our own attribute changes
+    bool wholeTextChanged = false; // the last edit put in a whole new text
     int batchDepth = 0;
     QTextCursor batchCursor;
     QTextCursor joinedStep; // holds the last edit's undo step open for a batch

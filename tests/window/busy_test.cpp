@@ -55,6 +55,9 @@ TEST_P(InputDuringColouring, ReachesNothing)
         QTest::mouseClick(form->tbrTag->Buttons().first(), Qt::LeftButton);
         QTest::keyClicks(editor(), "ab");
         QTest::mouseClick(form->tbrMenu->widgetForAction(form->btnOpen), Qt::LeftButton);
+        // The window manager still resizes a busy window: the view lays out anew.
+        form->resize(520, 420);
+        wheel(3);
     });
     running = true;
     if (GetParam().command == Command::CodeList)
@@ -74,6 +77,7 @@ TEST_P(InputDuringColouring, ReachesNothing)
     EXPECT_TRUE(form->isEnabled());
     EXPECT_EQ(form->focusWidget(), editor());
     EXPECT_FALSE(form->Progress()->isVisible());
+    EXPECT_FALSE(paintedText().isNull());
     QTest::keyClicks(editor(), "x");
     EXPECT_EQ(editor()->Text(), "x" + expected);
     EXPECT_EQ(form->Panel(2), doc + "*");
@@ -99,6 +103,7 @@ TEST_F(WindowTest, MessageDuringColouringCanBeAnswered)
             if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
                 shown << box->text();
                 EXPECT_TRUE(box->isEnabled());
+                EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ArrowCursor);
                 QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
                 if (box->isVisible()) {
                     ADD_FAILURE() << "the message box took no click";

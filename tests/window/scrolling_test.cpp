@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QScrollBar>
 #include <QTest>
 
@@ -80,10 +81,15 @@ TEST_P(ScrolledCommand, RunsAndShowsTheText)
     case Command::UndoAutoCode:
         editor()->Undo();
         EXPECT_EQ(editor()->Text(), opened);
+        // Back where the run left the caret, not at the far end of the document.
+        EXPECT_EQ(editor()->SelStart(), 0);
+        EXPECT_EQ(editor()->verticalScrollBar()->value(), 0);
         break;
     case Command::RedoAutoCode:
         editor()->Redo();
         EXPECT_EQ(editor()->Text(), coded);
+        EXPECT_EQ(editor()->SelStart(), 0);
+        EXPECT_EQ(editor()->verticalScrollBar()->value(), 0);
         break;
     case Command::OpenText:
         form->OpenDocumentFile(doc);
@@ -130,3 +136,43 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ScrollCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+// The editor alone, scrolled, through every whole-text change it offers: each one
+// changes the text while its layout is paused.
+TEST(ScrolledEditor, ReplacesTheWholeTextAnywhere)
+{
+    const QString line = QStringLiteral("My mother found me a job in a factory near the river, the work was hard.\r\n");
+    const QString text = line.repeated(400);
+    QString coded = text;
+    coded.replace("mother", "<fam>mother</fam>");
+    for (QSize size : {QSize(700, 500), QSize(300, 240)}) {
+        TRichEdit ed;
+        ed.resize(size);
+        ed.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ed));
+        ed.SetText(text);
+        QScrollBar *bar = ed.verticalScrollBar();
+        for (int to : {bar->maximum() / 3, bar->maximum()}) {
+            bar->setValue(to);
+            QApplication::processEvents();
+            ed.ReplaceAllText(coded);
+            EXPECT_EQ(ed.Text(), coded);
+            bar->setValue(to);
+            QApplication::processEvents();
+            ed.Undo();
+            EXPECT_EQ(ed.Text(), text);
+            bar->setValue(to);
+            QApplication::processEvents();
+            ed.Redo();
+            EXPECT_EQ(ed.Text(), coded);
+            ed.Undo();
+            bar->setValue(to);
+            QApplication::processEvents();
+            ed.LoadRichText(coded.toUtf8());
+            EXPECT_EQ(ed.Text(), coded);
+            ed.SetText(text);
+            QApplication::processEvents();
+            EXPECT_FALSE(ed.viewport()->grab().isNull());
+        }
+    }
+}
