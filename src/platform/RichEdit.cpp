@@ -217,6 +217,25 @@ int TRichEdit::DocPos(int index) const
     const int len = TextLength();
     const int i = std::clamp(index, 0, len);
     const int blocks = doc->blockCount();
+    if (batchDepth) {
+        // A batch looks up thousands of positions in a text that stays as it is:
+        // a table of where every paragraph starts answers each with a binary search.
+        if (startsChars != doc->characterCount() || int(blockStarts.size()) != blocks) {
+            blockStarts.clear();
+            blockStarts.reserve(size_t(blocks));
+            int start = 0;
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+                blockStarts.push_back(start);
+                start += b.length() + 1;
+            }
+            startsChars = doc->characterCount();
+        }
+        const auto after = std::upper_bound(blockStarts.begin(), blockStarts.end(), i);
+        const int b = int(after - blockStarts.begin()) - 1;
+        const int length = after == blockStarts.end() ? doc->characterCount() - (blockStarts[size_t(b)] - b)
+                                                      : *after - blockStarts[size_t(b)] - 1;
+        return blockStarts[size_t(b)] - b + std::min(i - blockStarts[size_t(b)], length);
+    }
     TEditLayout::Hint &hint = editLayout->hint;
     if (hint.chars == doc->characterCount() && hint.blocks == blocks && hint.block.isValid() && i >= hint.index) {
         // Walk on a few blocks from the last answer; farther away, search.
@@ -526,9 +545,13 @@ void TRichEdit::applyFormat(const QTextCharFormat &format)
 
 void TRichEdit::SetSelColor(int colorNumber)
 {
-    QTextCharFormat f;
-    f.setForeground(ColorFromNumber(colorNumber));
-    applyFormat(f);
+    // A pass of the highlighter sets one colour thousands of times: made once.
+    if (colorFormatNumber != colorNumber) {
+        colorFormat = QTextCharFormat();
+        colorFormat.setForeground(ColorFromNumber(colorNumber));
+        colorFormatNumber = colorNumber;
+    }
+    applyFormat(colorFormat);
 }
 
 void TRichEdit::SetSelStyle(int styles)
@@ -545,9 +568,12 @@ void TRichEdit::SetSelSize(int points)
 {
     if (points <= 0)
         return;
-    QTextCharFormat f;
-    f.setFontPointSize(points);
-    applyFormat(f);
+    if (sizeFormatPoints != points) {
+        sizeFormat = QTextCharFormat();
+        sizeFormat.setFontPointSize(points);
+        sizeFormatPoints = points;
+    }
+    applyFormat(sizeFormat);
 }
 
 void TRichEdit::SetSelFontName(const QString &name)
@@ -665,10 +691,16 @@ void TRichEdit::BeginFormatBatch()
     if (document()->isUndoAvailable()) {
         joinedStep = QTextCursor(document());
         joinedStep.joinPreviousEditBlock();
-    } else if (document()->isUndoRedoEnabled()) {
-        // Nothing to undo: switching recording off once costs nothing, per change a lot.
-        document()->setUndoRedoEnabled(false);
-        batchUnrecorded = true;
+    } else {
+        if (document()->isUndoRedoEnabled()) {
+            // Nothing to undo: switching recording off once costs nothing, per change a lot.
+            document()->setUndoRedoEnabled(false);
+            batchUnrecorded = true;
+        }
+        // One edit for the whole batch: the document and the views watching it hear
+        // of the changes once, at the end, not once per change.
+        joinedStep = QTextCursor(document());
+        joinedStep.beginEditBlock();
     }
 }
 

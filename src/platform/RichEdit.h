@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTextCursor>
 
+#include <vector>
+
 enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
 class TEditLayout;
@@ -124,6 +126,12 @@ private:
     QTextCursor joinedStep; // holds the last edit's undo step open for a batch
     bool batchUnrecorded = false; // a batch on a fresh history records nothing
     TEditLayout *editLayout = nullptr;
+    // CR LF index of every paragraph's start, for lookups in a batch; valid while
+    // the character and paragraph counts are those it was made for.
+    mutable std::vector<int> blockStarts;
+    mutable int startsChars = -1;
+    QTextCharFormat colorFormat, sizeFormat; // the last ones asked for
+    int colorFormatNumber = -2, sizeFormatPoints = -1;
     int layoutPaused = 0;
     int defaultColor = 0;
     QStringList fontFamilies;
