@@ -325,38 +325,44 @@ QByteArray saveBytes(const QString &path, const QByteArray &bytes)
 void rtfBound(const QTextDocument &doc, const QString &path)
 {
     const QString raw = doc.toRawText();
-    QByteArray out;
-    out.reserve(raw.size() * 3);
-    out += "{\\rtf1 ";
-    char num[16];
+    // At most 8 bytes a character (\u-32768?) and a control group per fragment,
+    // itself at most one a character; only the pages written are ever touched.
+    QByteArray out(raw.size() * 16 + 64, Qt::Uninitialized);
+    char *o = out.data();
+    auto put = [&o](const char *s, size_t n) {
+        memcpy(o, s, n);
+        o += n;
+    };
+    put("{\\rtf1 ", 7);
     int last = -1;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        if (b != doc.begin())
-            out += "\\par\n";
+        if (b.position() > 0)
+            put("\\par\n", 5);
         int pos = b.position();
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             if (f.charFormatIndex() != last) {
                 last = f.charFormatIndex();
-                out += "\\cf";
-                out.append(num, std::to_chars(num, num + 16, last).ptr - num);
-                out += ' ';
+                put("\\cf", 3);
+                o = std::to_chars(o, o + 12, last).ptr;
+                *o++ = ' ';
             }
             const QChar *s = raw.constData() + pos, *e = s + f.length();
             pos += f.length();
             for (; s < e; ++s) {
                 const char16_t c = s->unicode();
                 if (c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}') {
-                    out += char(c);
+                    *o++ = char(c);
                 } else {
-                    out += "\\u";
-                    out.append(num, std::to_chars(num, num + 16, int(int16_t(c))).ptr - num);
-                    out += '?';
+                    put("\\u", 2);
+                    o = std::to_chars(o, o + 8, int(int16_t(c))).ptr;
+                    *o++ = '?';
                 }
             }
         }
     }
-    out += '}';
+    *o++ = '}';
+    out.truncate(o - out.data());
     saveBytes(path, out);
 }
 
@@ -527,14 +533,17 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
     auto row = [&](const QString &name, double target, const std::function<void()> &setup,
                    const std::function<void()> &op, const std::function<void()> &boundSetup,
                    const std::function<double()> &bound) {
+        // The program and its bound take turns, so that both see the same load on
+        // a shared machine.
         Row r{name, 0, 0, target};
-        r.op = measure(setup, op);
-        std::vector<double> b;
+        std::vector<double> o, b;
         for (int i = 0; i < runs; ++i) {
+            o.push_back(measure(setup, op, 1));
             if (boundSetup)
                 boundSetup();
             b.push_back(bound());
         }
+        r.op = median(o);
         r.bound = median(b);
         res.rows.push_back(r);
         return r;

@@ -200,6 +200,8 @@ QString TRichEdit::Text() const
 
 int TRichEdit::TextLength() const
 {
+    if (batchDepth && startsChars >= 0)
+        return startsChars - 1 + int(blockStarts.size()) - 1;
     const QTextDocument *doc = document();
     return doc->characterCount() - 1 + doc->blockCount() - 1;
 }
@@ -211,31 +213,45 @@ int TRichEdit::Index(int docPos) const
     return p + doc->findBlock(p).blockNumber();
 }
 
+int TRichEdit::batchDocPos(int index) const
+{
+    // A batch changes formats only: the table of where every paragraph starts, and
+    // the length (which Qt counts by walking a tree), are taken once for it.
+    const QTextDocument *doc = document();
+    if (startsChars < 0) {
+        blockStarts.clear();
+        blockStarts.reserve(size_t(doc->blockCount()));
+        int start = 0;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            blockStarts.push_back(start);
+            start += b.length() + 1;
+        }
+        startsChars = doc->characterCount();
+        startsHint = 0;
+    }
+    const int i = std::clamp(index, 0, TextLength());
+    // Lookups mostly ascend in small steps (a pass of matches): from the last
+    // answer a few steps on, else a binary search.
+    const size_t n = blockStarts.size();
+    size_t b = startsHint < n && blockStarts[startsHint] <= i ? startsHint : n;
+    for (int step = 0; b < n && b + 1 < n && blockStarts[b + 1] <= i; ++step)
+        b = step < 8 ? b + 1 : n;
+    if (b >= n)
+        b = size_t(std::upper_bound(blockStarts.begin(), blockStarts.end(), i) - blockStarts.begin()) - 1;
+    startsHint = b;
+    const int start = blockStarts[b];
+    const int length = b + 1 == n ? startsChars - (start - int(b)) : blockStarts[b + 1] - start - 1;
+    return start - int(b) + std::min(i - start, length);
+}
+
 int TRichEdit::DocPos(int index) const
 {
+    if (batchDepth)
+        return batchDocPos(index);
     const QTextDocument *doc = document();
     const int len = TextLength();
     const int i = std::clamp(index, 0, len);
     const int blocks = doc->blockCount();
-    if (batchDepth) {
-        // A batch looks up thousands of positions in a text that stays as it is:
-        // a table of where every paragraph starts answers each with a binary search.
-        if (startsChars != doc->characterCount() || int(blockStarts.size()) != blocks) {
-            blockStarts.clear();
-            blockStarts.reserve(size_t(blocks));
-            int start = 0;
-            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-                blockStarts.push_back(start);
-                start += b.length() + 1;
-            }
-            startsChars = doc->characterCount();
-        }
-        const auto after = std::upper_bound(blockStarts.begin(), blockStarts.end(), i);
-        const int b = int(after - blockStarts.begin()) - 1;
-        const int length = after == blockStarts.end() ? doc->characterCount() - (blockStarts[size_t(b)] - b)
-                                                      : *after - blockStarts[size_t(b)] - 1;
-        return blockStarts[size_t(b)] - b + std::min(i - blockStarts[size_t(b)], length);
-    }
     TEditLayout::Hint &hint = editLayout->hint;
     if (hint.chars == doc->characterCount() && hint.blocks == blocks && hint.block.isValid() && i >= hint.index) {
         // Walk on a few blocks from the last answer; farther away, search.
@@ -316,16 +332,21 @@ int TRichEdit::SelLength() const
 void TRichEdit::Select(int start, int length)
 {
     const qint64 end = qint64(std::max(start, 0)) + std::max(length, 0);
-    QTextCursor c = selection();
-    // Inside an edit block a cursor does not lay its paragraph out to find its
-    // column; in a batch nothing needs that column.
-    if (batchDepth)
-        c.beginEditBlock();
+    if (batchDepth) {
+        // The batch's own cursor, moved in place: a copy would be a new cursor for
+        // the document to keep track of, once per match. Inside an edit block a
+        // cursor does not lay its paragraph out to find its column; in a batch
+        // nothing needs that column.
+        batchCursor.beginEditBlock();
+        batchCursor.setPosition(DocPos(start));
+        batchCursor.setPosition(DocPos(int(std::min<qint64>(end, TextLength()))), QTextCursor::KeepAnchor);
+        batchCursor.endEditBlock();
+        return;
+    }
+    QTextCursor c = textCursor();
     c.setPosition(DocPos(start));
     c.setPosition(DocPos(int(std::min<qint64>(end, TextLength()))), QTextCursor::KeepAnchor);
-    if (batchDepth)
-        c.endEditBlock();
-    setSelection(c);
+    setTextCursor(c);
 }
 
 void TRichEdit::SetSelStart(int index) { Select(index, 0); }
@@ -517,7 +538,8 @@ QString TRichEdit::LinesText() const
 
 void TRichEdit::applyFormat(const QTextCharFormat &format)
 {
-    QTextCursor c = selection();
+    QTextCursor copy;
+    QTextCursor &c = batchDepth ? batchCursor : (copy = textCursor());
     if (!c.hasSelection()) {
         c.mergeCharFormat(format); // the caret's format only; the document is untouched
         setSelection(c);
@@ -684,6 +706,7 @@ void TRichEdit::BeginFormatBatch()
 {
     if (batchDepth++ > 0)
         return;
+    startsChars = -1;
     batchCursor = textCursor();
     pauseLayout();
     // All of a batch's formats join the last edit's step at once, instead of
@@ -708,6 +731,7 @@ void TRichEdit::EndFormatBatch()
 {
     if (batchDepth == 0 || --batchDepth > 0)
         return;
+    startsChars = -1;
     const QTextCursor c = batchCursor;
     batchCursor = QTextCursor();
     if (!joinedStep.isNull()) {

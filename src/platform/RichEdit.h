@@ -126,10 +126,12 @@ private:
     QTextCursor joinedStep; // holds the last edit's undo step open for a batch
     bool batchUnrecorded = false; // a batch on a fresh history records nothing
     TEditLayout *editLayout = nullptr;
-    // CR LF index of every paragraph's start, for lookups in a batch; valid while
-    // the character and paragraph counts are those it was made for.
+    int batchDocPos(int index) const;
+    // CR LF index of every paragraph's start and the document's length, for the
+    // lookups of one batch; startsChars -1 until the first.
     mutable std::vector<int> blockStarts;
     mutable int startsChars = -1;
+    mutable size_t startsHint = 0; // the paragraph of the last lookup
     QTextCharFormat colorFormat, sizeFormat; // the last ones asked for
     int colorFormatNumber = -2, sizeFormatPoints = -1;
     int layoutPaused = 0;
