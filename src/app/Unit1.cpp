@@ -323,7 +323,12 @@ void TForm1::btnSaveAsClick()
         const QString name = EnsureExtension(SaveDialog1->FileName, type == stRichText ? QStringLiteral(".rtf")
                                                                                        : QStringLiteral(".txt"));
         QString reason;
-        if (!SaveDocument(*rdtText, name, type, &reason)) {
+        TBusyWindow busy(this, progress, QStringLiteral("Save"));
+        // A long document takes a while to write: let the busy window show first.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const bool saved = SaveDocument(*rdtText, name, type, &reason);
+        busy.Idle();
+        if (!saved) {
             // The "*" stays, so the close prompt still guards the unsaved work.
             ShowMessage(QStringLiteral("The document could not be saved to \"%1\".\n%2").arg(name, reason));
             return;
