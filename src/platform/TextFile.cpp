@@ -1,6 +1,7 @@
 #include "platform/TextFile.h"
 
 #include <QFile>
+#include <QSysInfo>
 #include <QSaveFile>
 
 #include "platform/CodePage.h"
@@ -75,11 +76,20 @@ QList<QByteArray> SplitLines(const QByteArray &text) { return splitLines(text); 
 
 QByteArray EncodeUnicodeLines(const QStringList &lines)
 {
-    QByteArray out("\xFF\xFE");
+    qsizetype size = 2;
+    for (const QString &line : lines)
+        size += (line.size() + 2) * 2;
+    QByteArray out;
+    out.reserve(size);
+    out.append("\xFF\xFE");
     for (const QString &line : lines) {
-        for (QChar c : line) {
-            out.append(char(c.unicode() & 0xff));
-            out.append(char(c.unicode() >> 8));
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            out.append(reinterpret_cast<const char *>(line.utf16()), line.size() * 2);
+        } else {
+            for (QChar c : line) {
+                out.append(char(c.unicode() & 0xff));
+                out.append(char(c.unicode() >> 8));
+            }
         }
         out.append("\r\0\n\0", 4);
     }
@@ -88,7 +98,11 @@ QByteArray EncodeUnicodeLines(const QStringList &lines)
 
 QByteArray EncodeAnsiLines(const QList<QByteArray> &lines)
 {
+    qsizetype size = 0;
+    for (const QByteArray &line : lines)
+        size += line.size() + 2;
     QByteArray out;
+    out.reserve(size);
     for (const QByteArray &line : lines)
         out.append(line).append("\r\n");
     return out;
