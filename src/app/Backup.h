@@ -17,6 +17,7 @@
 
 #include "platform/Rtf.h"
 
+class QIODevice;
 class QTextDocument;
 
 class TBackup : public QObject {
@@ -37,8 +38,9 @@ public:
     // Blocks until a backup in progress is written and Finished has been emitted.
     void Wait();
 
-    // How the bytes reach the file; WriteWholeFile unless a test says otherwise.
-    using Writer = std::function<void(const QString &path, const QByteArray &bytes)>;
+    // How the file is written (fill writes the bytes to the device it is given);
+    // WriteWholeFile unless a test says otherwise.
+    using Writer = std::function<void(const QString &path, const std::function<bool(QIODevice &)> &fill)>;
     void SetWriter(Writer w) { writer = std::move(w); }
 
 signals:

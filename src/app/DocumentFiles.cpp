@@ -4,6 +4,7 @@
 #include "platform/DocumentText.h"
 #include "platform/Errors.h"
 #include "platform/RichEdit.h"
+#include "platform/Rtf.h"
 #include "platform/TextFile.h"
 
 const QString DocumentFilter = QStringLiteral("Text or Rich Text Format(*.txt;*.rtf)|*.txt;*.rtf");
@@ -16,8 +17,9 @@ bool SaveDocument(const TRichEdit &editor, const QString &path, int type, QStrin
         QByteArray bytes;
         switch (type) {
         case stRichText:
-            bytes = editor.SaveRichText();
-            break;
+            // Written as it is made: a long coded document makes a long file.
+            WriteWholeFile(path, [&editor](QIODevice &out) { return WriteRtf(*editor.document(), out); });
+            return true;
         case stUnicodeText:
             bytes = EncodeUnicodeLines(SplitLines(editor.Text()));
             break;

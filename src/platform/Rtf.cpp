@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
+#include <QIODevice>
 #include <QList>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -35,8 +36,11 @@ using RunWalk = std::function<void(bool withText, const std::function<void(QStri
 
 class Writer {
 public:
-    Writer(const std::vector<TRtfSnapshot::Format> &formats, RunWalk walk, qsizetype length)
-        : formats(formats), byFormat(formats.size()), walk(std::move(walk)), length(length)
+    // With a device, the bytes go there a megabyte at a time and write() returns
+    // nothing; written() says whether every byte got there.
+    Writer(const std::vector<TRtfSnapshot::Format> &formats, RunWalk walk, qsizetype length,
+           QIODevice *device = nullptr)
+        : formats(formats), byFormat(formats.size()), walk(std::move(walk)), length(length), device(device)
     {
     }
 
@@ -50,7 +54,7 @@ public:
         });
 
         QByteArray &out = body;
-        out.reserve(length + length / 2 + 1024);
+        out.reserve(device ? kChunk + 4096 : length + length / 2 + 1024);
         out += "{\\rtf1\\ansi\\ansicpg1252\\uc1";
         if (!fonts.isEmpty()) {
             out += "{\\fonttbl";
@@ -81,12 +85,27 @@ public:
             }
             setFormat(runFormat(format));
             escaped(body, text, false);
+            if (device && body.size() >= kChunk)
+                flush();
         });
         body += '}';
+        if (device) {
+            flush();
+            return QByteArray();
+        }
         return std::move(body);
     }
 
+    bool written() const { return ok; }
+
 private:
+    void flush()
+    {
+        if (ok && device->write(body) != body.size())
+            ok = false;
+        body.truncate(0);
+    }
+
     // Font and colour numbers are given in the order of first use.
     RunFormat runFormat(int index)
     {
@@ -184,6 +203,9 @@ private:
     std::vector<std::optional<RunFormat>> byFormat;
     RunWalk walk;
     qsizetype length;
+    QIODevice *device;
+    bool ok = true;
+    static constexpr qsizetype kChunk = 1 << 20;
     QByteArray body;
     RunFormat current;
     QList<QString> fonts;
@@ -309,19 +331,28 @@ TRtfSnapshot TRtfSnapshotBuilder::Take()
 
 TRtfSnapshot TakeRtfSnapshot(const QTextDocument &doc) { return TRtfSnapshotBuilder(doc).Take(); }
 
-QByteArray WriteRtf(const TRtfSnapshot &snapshot)
+static Writer snapshotWriter(const TRtfSnapshot &snapshot, QIODevice *device)
 {
     return Writer(snapshot.formats, [&snapshot](bool, const std::function<void(QStringView, int)> &f) {
         for (const TRtfSnapshot::Run &r : snapshot.runs)
             f(QStringView(snapshot.text).sliced(r.position, r.length), r.format);
-    }, snapshot.text.size()).write();
+    }, snapshot.text.size(), device);
 }
 
-QByteArray WriteRtf(const QTextDocument &doc)
+QByteArray WriteRtf(const TRtfSnapshot &snapshot) { return snapshotWriter(snapshot, nullptr).write(); }
+
+bool WriteRtf(const TRtfSnapshot &snapshot, QIODevice &out)
 {
-    // Straight from the document, a paragraph at a time: no copy of the whole text.
+    Writer w = snapshotWriter(snapshot, &out);
+    w.write();
+    return w.written();
+}
+
+// Straight from the document, a paragraph at a time: no copy of the whole text.
+static bool writeDocument(const QTextDocument &doc, QIODevice *device, QByteArray *bytes)
+{
     const std::vector<TRtfSnapshot::Format> formats = formatsOf(doc);
-    return Writer(formats, [&doc](bool withText, const std::function<void(QStringView, int)> &f) {
+    Writer w(formats, [&doc](bool withText, const std::function<void(QStringView, int)> &f) {
         for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
             f(QStringView(), -1);
             const QString text = withText ? block.text() : QString();
@@ -332,8 +363,21 @@ QByteArray WriteRtf(const QTextDocument &doc)
                 at += fragment.length();
             }
         }
-    }, doc.characterCount()).write();
+    }, doc.characterCount(), device);
+    QByteArray out = w.write();
+    if (bytes)
+        *bytes = std::move(out);
+    return w.written();
 }
+
+QByteArray WriteRtf(const QTextDocument &doc)
+{
+    QByteArray bytes;
+    writeDocument(doc, nullptr, &bytes);
+    return bytes;
+}
+
+bool WriteRtf(const QTextDocument &doc, QIODevice &out) { return writeDocument(doc, &out, nullptr); }
 
 void ReadRtf(const QByteArray &bytes, QTextDocument &doc)
 {

@@ -140,3 +140,17 @@ void WriteWholeFile(const QString &path, const QByteArray &bytes)
     if (!f.commit())
         fail("Cannot write file", path, f.errorString());
 }
+
+void WriteWholeFile(const QString &path, const std::function<bool(QIODevice &)> &fill)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        fail("Cannot create file", path, f.errorString());
+    if (!fill(f) || f.error() != QFileDevice::NoError) {
+        const QString reason = f.errorString();
+        f.cancelWriting();
+        fail("Cannot write file", path, reason);
+    }
+    if (!f.commit())
+        fail("Cannot write file", path, f.errorString());
+}

@@ -29,9 +29,9 @@ protected:
 
     void SetUp() override
     {
-        backup.SetWriter([this](const QString &p, const QByteArray &b) {
+        backup.SetWriter([this](const QString &p, const std::function<bool(QIODevice &)> &fill) {
             ++writes;
-            WriteWholeFile(p, b);
+            WriteWholeFile(p, fill);
         });
     }
     // One tick and its write; true when it wrote.
@@ -96,7 +96,9 @@ TEST_F(BackupTest, FailureKeepsTheLastGoodFileAndTriesAgain)
     editor.SetText("first");
     ASSERT_TRUE(tick());
     const QByteArray good = ReadBytes(path);
-    backup.SetWriter([](const QString &, const QByteArray &) { throw EFileError(QStringLiteral("disk full")); });
+    backup.SetWriter([](const QString &, const std::function<bool(QIODevice &)> &) {
+        throw EFileError(QStringLiteral("disk full"));
+    });
     editor.SetText("second");
     bool reported = true;
     QObject::connect(&backup, &TBackup::Finished, [&](bool ok) { reported = ok; });
@@ -104,7 +106,7 @@ TEST_F(BackupTest, FailureKeepsTheLastGoodFileAndTriesAgain)
     EXPECT_FALSE(reported);
     EXPECT_EQ(ReadBytes(path), good);
     // The document still counts as not backed up: the next tick writes it.
-    backup.SetWriter(WriteWholeFile);
+    backup.SetWriter([](const QString &p, const std::function<bool(QIODevice &)> &fill) { WriteWholeFile(p, fill); });
     EXPECT_TRUE(tick());
     EXPECT_TRUE(reported);
     EXPECT_NE(ReadBytes(path), good);
