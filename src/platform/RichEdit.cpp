@@ -171,6 +171,7 @@ void TRichEdit::contentsChange(int, int charsRemoved, int charsAdded)
     if (formatting || (charsRemoved == 0 && charsAdded == 0))
         return;
     textValid = false;
+    cachedText = QString(); // a long document's text is not kept past its use
     emit Changed();
 }
 
