@@ -35,6 +35,7 @@ public:
     // until the document changes.
     void Saved(const QString &path);
     bool Busy() const { return snapshot.has_value() || worker.joinable(); }
+    bool TakingSnapshot() const { return snapshot.has_value(); }
     // Blocks until a backup in progress is written and Finished has been emitted.
     void Wait();
 
