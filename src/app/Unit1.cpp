@@ -326,7 +326,7 @@ void TForm1::btnSaveAsClick()
         TBusyWindow busy(this, progress, QStringLiteral("Save"));
         // A long document takes a while to write: let the busy window show first.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        const bool saved = SaveDocument(*rdtText, name, type, &reason);
+        const bool saved = SaveDocument(*rdtText, name, type, &reason, busy.Reporter());
         busy.Idle();
         if (!saved) {
             // The "*" stays, so the close prompt still guards the unsaved work.

@@ -39,8 +39,9 @@ public:
     // With a device, the bytes go there a megabyte at a time and write() returns
     // nothing; written() says whether every byte got there.
     Writer(const std::vector<TRtfSnapshot::Format> &formats, RunWalk walk, qsizetype length,
-           QIODevice *device = nullptr)
-        : formats(formats), byFormat(formats.size()), walk(std::move(walk)), length(length), device(device)
+           QIODevice *device = nullptr, TProgress progress = {})
+        : formats(formats), byFormat(formats.size()), walk(std::move(walk)), length(length), device(device),
+          progress(std::move(progress))
     {
     }
 
@@ -81,10 +82,12 @@ public:
                 if (!first)
                     body += "\\par\n";
                 first = false;
+                ++done; // the paragraph's end, as the document counts it
                 return;
             }
             setFormat(runFormat(format));
             escaped(body, text, false);
+            done += text.size();
             if (device && body.size() >= kChunk)
                 flush();
         });
@@ -104,6 +107,8 @@ private:
         if (ok && device->write(body) != body.size())
             ok = false;
         body.truncate(0);
+        if (progress)
+            progress(done, length);
     }
 
     // Font and colour numbers are given in the order of first use.
@@ -204,6 +209,8 @@ private:
     RunWalk walk;
     qsizetype length;
     QIODevice *device;
+    TProgress progress;
+    qsizetype done = 0; // characters written
     bool ok = true;
     static constexpr qsizetype kChunk = 1 << 20;
     QByteArray body;
@@ -349,7 +356,8 @@ bool WriteRtf(const TRtfSnapshot &snapshot, QIODevice &out)
 }
 
 // Straight from the document, a paragraph at a time: no copy of the whole text.
-static bool writeDocument(const QTextDocument &doc, QIODevice *device, QByteArray *bytes)
+static bool writeDocument(const QTextDocument &doc, QIODevice *device, QByteArray *bytes,
+                          const TProgress &progress = {})
 {
     const std::vector<TRtfSnapshot::Format> formats = formatsOf(doc);
     Writer w(formats, [&doc](bool withText, const std::function<void(QStringView, int)> &f) {
@@ -363,7 +371,7 @@ static bool writeDocument(const QTextDocument &doc, QIODevice *device, QByteArra
                 at += fragment.length();
             }
         }
-    }, doc.characterCount(), device);
+    }, doc.characterCount(), device, progress);
     QByteArray out = w.write();
     if (bytes)
         *bytes = std::move(out);
@@ -377,7 +385,10 @@ QByteArray WriteRtf(const QTextDocument &doc)
     return bytes;
 }
 
-bool WriteRtf(const QTextDocument &doc, QIODevice &out) { return writeDocument(doc, &out, nullptr); }
+bool WriteRtf(const QTextDocument &doc, QIODevice &out, const TProgress &progress)
+{
+    return writeDocument(doc, &out, nullptr, progress);
+}
 
 void ReadRtf(const QByteArray &bytes, QTextDocument &doc)
 {

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "platform/Progress.h"
+
 class QIODevice;
 class QTextDocument;
 
@@ -17,7 +19,7 @@ bool LooksLikeRtf(const QByteArray &bytes);
 QByteArray WriteRtf(const QTextDocument &doc);
 // The same bytes, written to out a megabyte at a time; false when a write fell
 // short (nothing more is written then).
-bool WriteRtf(const QTextDocument &doc, QIODevice &out);
+bool WriteRtf(const QTextDocument &doc, QIODevice &out, const TProgress &progress = {});
 
 // What the writer needs of a document, as plain values: taken where the document
 // lives (cheaply: a copy of the text and one entry per format run), written out on
