@@ -26,8 +26,9 @@ bool isBlank(const QTextDocument &doc)
 
 } // namespace
 
-TBackup::TBackup(QTextDocument *doc, QObject *parent) : QObject(parent), doc(doc), writer(WriteWholeFile)
+TBackup::TBackup(QTextDocument *doc, QObject *parent) : QObject(parent), doc(doc)
 {
+    writer = [](const QString &path, const std::function<bool(QIODevice &)> &fill) { WriteWholeFile(path, fill); };
     // Every change of text or formatting, loading and clearing included.
     connect(doc, &QTextDocument::contentsChange, this, [this](int position, int, int) {
         ++changes;
@@ -79,11 +80,11 @@ void TBackup::startWrite()
                           why = error]() mutable {
         bool done = false;
         try {
-            const QByteArray bytes = WriteRtf(*taken);
-            taken.reset();
+            // Made and written a megabyte at a time. A save meanwhile waits for the
+            // file to be replaced, and then removes it.
             std::lock_guard<std::mutex> hold(shared->lock);
             if (shared->epoch == epoch) {
-                write(path, bytes);
+                write(path, [&taken](QIODevice &out) { return WriteRtf(*taken, out); });
                 done = true;
             }
         } catch (const EPlatformError &e) {

@@ -17,6 +17,7 @@
 
 #include "platform/Rtf.h"
 
+class QIODevice;
 class QTextDocument;
 
 class TBackup : public QObject {
@@ -34,6 +35,7 @@ public:
     // until the document changes.
     void Saved(const QString &path);
     bool Busy() const { return snapshot.has_value() || worker.joinable(); }
+    bool TakingSnapshot() const { return snapshot.has_value(); }
     // Why the last write failed: the file and the system's reason.
     QString LastError() const { return *error; }
     // The file the last backup went to.
@@ -41,8 +43,9 @@ public:
     // Blocks until a backup in progress is written and Finished has been emitted.
     void Wait();
 
-    // How the bytes reach the file; WriteWholeFile unless a test says otherwise.
-    using Writer = std::function<void(const QString &path, const QByteArray &bytes)>;
+    // How the file is written (fill writes the bytes to the device it is given);
+    // WriteWholeFile unless a test says otherwise.
+    using Writer = std::function<void(const QString &path, const std::function<bool(QIODevice &)> &fill)>;
     void SetWriter(Writer w) { writer = std::move(w); }
 
 signals:

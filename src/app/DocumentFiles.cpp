@@ -4,20 +4,23 @@
 #include "platform/DocumentText.h"
 #include "platform/Errors.h"
 #include "platform/RichEdit.h"
+#include "platform/Rtf.h"
 #include "platform/TextFile.h"
 
 const QString DocumentFilter = QStringLiteral("Text or Rich Text Format(*.txt;*.rtf)|*.txt;*.rtf");
 const QString SaveFilter = QStringLiteral(
     "Rich Text Format (*.rft)|*.rtf|Unicode Text Format (*.txt)|*.txt|ANSI Text Format (*.txt)|*.txt");
 
-bool SaveDocument(const TRichEdit &editor, const QString &path, int type, QString *reason)
+bool SaveDocument(const TRichEdit &editor, const QString &path, int type, QString *reason,
+                  const TProgress &progress)
 {
     try {
         QByteArray bytes;
         switch (type) {
         case stRichText:
-            bytes = editor.SaveRichText();
-            break;
+            // Written as it is made: a long coded document makes a long file.
+            WriteWholeFile(path, [&](QIODevice &out) { return WriteRtf(*editor.document(), out, progress); });
+            return true;
         case stUnicodeText:
             bytes = EncodeUnicodeLines(SplitLines(editor.Text()));
             break;

@@ -2,6 +2,8 @@
 // Documents between the editor and files.
 #include <QString>
 
+#include "platform/Progress.h"
+
 class TRichEdit;
 
 enum TSaveType { stRichText = 1, stUnicodeText = 2, stAnsiText = 3 };
@@ -12,7 +14,9 @@ extern const QString SaveFilter;     // Save, entries numbered as TSaveType
 // Writes the editor's document to path as type (1 RTF, 2 UTF-16LE text, 3 8-bit
 // text), replacing the file only once the new one is complete. On failure returns
 // false and, when reason is given, puts the system's reason there.
-bool SaveDocument(const TRichEdit &editor, const QString &path, int type, QString *reason = nullptr);
+// progress hears how far an RTF save has come.
+bool SaveDocument(const TRichEdit &editor, const QString &path, int type, QString *reason = nullptr,
+                  const TProgress &progress = {});
 // name unchanged when ext occurs anywhere in it (case-sensitive), else name + ext.
 QString EnsureExtension(const QString &name, const QString &ext);
 // Everything up to and including the last "/", "\" or ":"; empty when there is none.

@@ -490,7 +490,12 @@ void TForm1::btnSaveAsClick()
         const QString name = EnsureExtension(SaveDialog1->FileName, type == stRichText ? QStringLiteral(".rtf")
                                                                                        : QStringLiteral(".txt"));
         QString reason;
-        if (!SaveDocument(*rdtText, name, type, &reason)) {
+        TBusyWindow busy(this, progress, QStringLiteral("Save"));
+        // A long document takes a while to write: let the busy window show first.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const bool saved = SaveDocument(*rdtText, name, type, &reason, busy.Reporter());
+        busy.Idle();
+        if (!saved) {
             // The "*" stays, so the close prompt still guards the unsaved work.
             // A file error names the file and the system's reason already.
             const QString where = reason.contains(name) ? QString() : QStringLiteral(" to \"%1\"").arg(name);

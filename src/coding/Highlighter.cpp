@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <functional>
+
 #include "coding/RegExpr.h"
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
@@ -16,10 +18,12 @@ namespace {
 // match: a few milliseconds apart keeps it as responsive at a fraction of the cost.
 class MessagePump {
 public:
-    MessagePump() { clock.start(); }
+    explicit MessagePump(std::function<void()> also = {}) : also(std::move(also)) { clock.start(); }
     void operator()()
     {
         if (clock.elapsed() >= 15) {
+            if (also)
+                also();
             QCoreApplication::processEvents();
             clock.restart();
         }
@@ -27,11 +31,14 @@ public:
 
 private:
     QElapsedTimer clock;
+    std::function<void()> also;
 };
 
 } // namespace
 
-int HighlightPattern(TRichEdit &editorRef, const QString &pattern, TFontInfo fontInfo, bool apply, bool caseSensitive)
+// where(position, length) hears how far the pass has come whenever messages run.
+static int highlightPattern(TRichEdit &editorRef, const QString &pattern, TFontInfo fontInfo, bool apply,
+                            bool caseSensitive, const std::function<void(qint64, qint64)> &where)
 {
     QPointer<TRichEdit> editor(&editorRef);
     const QString text = editor->Text();
@@ -47,7 +54,8 @@ int HighlightPattern(TRichEdit &editorRef, const QString &pattern, TFontInfo fon
     }
     const bool blankName = IsBlank(fontInfo.Name);
     const QString fontName = FromAnsi(fontInfo.Name);
-    MessagePump pump;
+    MessagePump pump(where ? std::function<void()>([&] { where(re.MatchPos(0), text.size()); })
+                           : std::function<void()>());
     int count = 0;
     TFormatBatch batch(*editor);
     while (found) {
@@ -71,32 +79,45 @@ int HighlightPattern(TRichEdit &editorRef, const QString &pattern, TFontInfo fon
     return count;
 }
 
+int HighlightPattern(TRichEdit &editor, const QString &pattern, TFontInfo fontInfo, bool apply, bool caseSensitive)
+{
+    return highlightPattern(editor, pattern, fontInfo, apply, caseSensitive, {});
+}
+
 // Both passes in one batch: the view is laid out and scrolled once, at the end.
 // False when the editor went away while messages were processed.
-static bool highlightAll(const TTagArray &tags, QPointer<TRichEdit> editor)
+static bool highlightAll(const TTagArray &tags, QPointer<TRichEdit> editor, const TProgress &progress)
 {
     TFormatBatch batch(*editor);
+    // Progress counts every pass as one run through the text.
+    qint64 passes = 1, pass = 0;
+    for (const TTagInfo &tag : tags)
+        passes += !IsBlank(tag.BeginTag);
+    std::function<void(qint64, qint64)> where;
+    if (progress)
+        where = [&](qint64 at, qint64 length) { progress(pass * length + at, passes * length); };
     for (const TTagInfo &tag : tags) {
         if (IsBlank(tag.BeginTag))
             continue;
         TFontInfo codeFont;
         codeFont.Color = tag.Color;
-        HighlightPattern(*editor, FromAnsi(tag.BeginTag + "(.*?)" + tag.EndTag), codeFont, true, false);
+        highlightPattern(*editor, FromAnsi(tag.BeginTag + "(.*?)" + tag.EndTag), codeFont, true, false, where);
         if (!editor)
             return false;
+        ++pass;
     }
     TFontInfo markFont;
     markFont.Size = 9;
-    HighlightPattern(*editor, QStringLiteral("<.*?>"), markFont, true, false);
+    highlightPattern(*editor, QStringLiteral("<.*?>"), markFont, true, false, where);
     if (!editor)
         return false;
     editor->Select(0, 0);
     return true;
 }
 
-void HighlightTags(TTagArray tags, TRichEdit &editor)
+void HighlightTags(TTagArray tags, TRichEdit &editor, const TProgress &progress)
 {
     QPointer<TRichEdit> guard(&editor);
-    if (highlightAll(tags, guard) && guard)
+    if (highlightAll(tags, guard, progress) && guard)
         guard->setFocus();
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "codelist/TagInfo.h"
+#include "platform/Progress.h"
 
 class TRichEdit;
 
@@ -24,4 +25,5 @@ int HighlightPattern(TRichEdit &editor, const QString &pattern, TFontInfo fontIn
 // Colours every code's segments, shrinks the tag marks, then puts the caret at the
 // start. Takes its own copy of the list: a code list loaded meanwhile does not
 // disturb a running pass.
-void HighlightTags(TTagArray tags, TRichEdit &editor);
+// progress hears how far the run has come (patterns done and the place in the text).
+void HighlightTags(TTagArray tags, TRichEdit &editor, const TProgress &progress = {});

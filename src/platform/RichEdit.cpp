@@ -184,6 +184,7 @@ void TRichEdit::contentsChange(int position, int charsRemoved, int charsAdded)
     if (position == 0 && charsAdded >= document()->characterCount() - 1)
         wholeTextChanged = true;
     textValid = false;
+    cachedText = QString(); // a long document's text is not kept past its use
     emit Changed();
 }
 
@@ -213,6 +214,8 @@ QString TRichEdit::Text() const
 
 int TRichEdit::TextLength() const
 {
+    if (batchDepth && startsChars >= 0)
+        return startsChars - 1 + int(blockStarts.size()) - 1;
     const QTextDocument *doc = document();
     return doc->characterCount() - 1 + doc->blockCount() - 1;
 }
@@ -224,8 +227,41 @@ int TRichEdit::Index(int docPos) const
     return p + doc->findBlock(p).blockNumber();
 }
 
+int TRichEdit::batchDocPos(int index) const
+{
+    // A batch changes formats only: the table of where every paragraph starts, and
+    // the length (which Qt counts by walking a tree), are taken once for it.
+    const QTextDocument *doc = document();
+    if (startsChars < 0) {
+        blockStarts.clear();
+        blockStarts.reserve(size_t(doc->blockCount()));
+        int start = 0;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            blockStarts.push_back(start);
+            start += b.length() + 1;
+        }
+        startsChars = doc->characterCount();
+        startsHint = 0;
+    }
+    const int i = std::clamp(index, 0, TextLength());
+    // Lookups mostly ascend in small steps (a pass of matches): from the last
+    // answer a few steps on, else a binary search.
+    const size_t n = blockStarts.size();
+    size_t b = startsHint < n && blockStarts[startsHint] <= i ? startsHint : n;
+    for (int step = 0; b < n && b + 1 < n && blockStarts[b + 1] <= i; ++step)
+        b = step < 8 ? b + 1 : n;
+    if (b >= n)
+        b = size_t(std::upper_bound(blockStarts.begin(), blockStarts.end(), i) - blockStarts.begin()) - 1;
+    startsHint = b;
+    const int start = blockStarts[b];
+    const int length = b + 1 == n ? startsChars - (start - int(b)) : blockStarts[b + 1] - start - 1;
+    return start - int(b) + std::min(i - start, length);
+}
+
 int TRichEdit::DocPos(int index) const
 {
+    if (batchDepth)
+        return batchDocPos(index);
     const QTextDocument *doc = document();
     const int len = TextLength();
     const int i = std::clamp(index, 0, len);
@@ -310,16 +346,21 @@ int TRichEdit::SelLength() const
 void TRichEdit::Select(int start, int length)
 {
     const qint64 end = qint64(std::max(start, 0)) + std::max(length, 0);
-    QTextCursor c = selection();
-    // Inside an edit block a cursor does not lay its paragraph out to find its
-    // column; in a batch nothing needs that column.
-    if (batchDepth)
-        c.beginEditBlock();
+    if (batchDepth) {
+        // The batch's own cursor, moved in place: a copy would be a new cursor for
+        // the document to keep track of, once per match. Inside an edit block a
+        // cursor does not lay its paragraph out to find its column; in a batch
+        // nothing needs that column.
+        batchCursor.beginEditBlock();
+        batchCursor.setPosition(DocPos(start));
+        batchCursor.setPosition(DocPos(int(std::min<qint64>(end, TextLength()))), QTextCursor::KeepAnchor);
+        batchCursor.endEditBlock();
+        return;
+    }
+    QTextCursor c = textCursor();
     c.setPosition(DocPos(start));
     c.setPosition(DocPos(int(std::min<qint64>(end, TextLength()))), QTextCursor::KeepAnchor);
-    if (batchDepth)
-        c.endEditBlock();
-    setSelection(c);
+    setTextCursor(c);
 }
 
 void TRichEdit::SetSelStart(int index) { Select(index, 0); }
@@ -512,7 +553,8 @@ QString TRichEdit::LinesText() const
 
 void TRichEdit::applyFormat(const QTextCharFormat &format)
 {
-    QTextCursor c = selection();
+    QTextCursor copy;
+    QTextCursor &c = batchDepth ? batchCursor : (copy = textCursor());
     if (!c.hasSelection()) {
         c.mergeCharFormat(format); // the caret's format only; the document is untouched
         setSelection(c);
@@ -540,9 +582,13 @@ void TRichEdit::applyFormat(const QTextCharFormat &format)
 
 void TRichEdit::SetSelColor(int colorNumber)
 {
-    QTextCharFormat f;
-    f.setForeground(ColorFromNumber(colorNumber));
-    applyFormat(f);
+    // A pass of the highlighter sets one colour thousands of times: made once.
+    if (colorFormatNumber != colorNumber) {
+        colorFormat = QTextCharFormat();
+        colorFormat.setForeground(ColorFromNumber(colorNumber));
+        colorFormatNumber = colorNumber;
+    }
+    applyFormat(colorFormat);
 }
 
 void TRichEdit::SetSelStyle(int styles)
@@ -559,9 +605,12 @@ void TRichEdit::SetSelSize(int points)
 {
     if (points <= 0)
         return;
-    QTextCharFormat f;
-    f.setFontPointSize(points);
-    applyFormat(f);
+    if (sizeFormatPoints != points) {
+        sizeFormat = QTextCharFormat();
+        sizeFormat.setFontPointSize(points);
+        sizeFormatPoints = points;
+    }
+    applyFormat(sizeFormat);
 }
 
 void TRichEdit::SetSelFontName(const QString &name)
@@ -672,6 +721,7 @@ void TRichEdit::BeginFormatBatch()
 {
     if (batchDepth++ > 0)
         return;
+    startsChars = -1;
     batchCursor = textCursor();
     pauseLayout();
     // All of a batch's formats join the last edit's step at once, instead of
@@ -679,10 +729,16 @@ void TRichEdit::BeginFormatBatch()
     if (document()->isUndoAvailable()) {
         joinedStep = QTextCursor(document());
         joinedStep.joinPreviousEditBlock();
-    } else if (document()->isUndoRedoEnabled()) {
-        // Nothing to undo: switching recording off once costs nothing, per change a lot.
-        document()->setUndoRedoEnabled(false);
-        batchUnrecorded = true;
+    } else {
+        if (document()->isUndoRedoEnabled()) {
+            // Nothing to undo: switching recording off once costs nothing, per change a lot.
+            document()->setUndoRedoEnabled(false);
+            batchUnrecorded = true;
+        }
+        // One edit for the whole batch: the document and the views watching it hear
+        // of the changes once, at the end, not once per change.
+        joinedStep = QTextCursor(document());
+        joinedStep.beginEditBlock();
     }
 }
 
@@ -690,6 +746,7 @@ void TRichEdit::EndFormatBatch()
 {
     if (batchDepth == 0 || --batchDepth > 0)
         return;
+    startsChars = -1;
     const QTextCursor c = batchCursor;
     batchCursor = QTextCursor();
     if (!joinedStep.isNull()) {

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTextCursor>
 
+#include <vector>
+
 enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
 class TEditLayout;
@@ -125,6 +127,14 @@ private:
     QTextCursor joinedStep; // holds the last edit's undo step open for a batch
     bool batchUnrecorded = false; // a batch on a fresh history records nothing
     TEditLayout *editLayout = nullptr;
+    int batchDocPos(int index) const;
+    // CR LF index of every paragraph's start and the document's length, for the
+    // lookups of one batch; startsChars -1 until the first.
+    mutable std::vector<int> blockStarts;
+    mutable int startsChars = -1;
+    mutable size_t startsHint = 0; // the paragraph of the last lookup
+    QTextCharFormat colorFormat, sizeFormat; // the last ones asked for
+    int colorFormatNumber = -2, sizeFormatPoints = -1;
     int layoutPaused = 0;
     int defaultColor = 0;
     QStringList fontFamilies;

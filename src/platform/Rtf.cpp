@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
+#include <QIODevice>
 #include <QList>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -14,6 +15,7 @@
 #include "platform/RtfReader.h"
 
 #include <charconv>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -28,20 +30,32 @@ void appendNumber(QByteArray &out, int n)
 
 using RunFormat = RtfCharState;
 
+// Walks a document's runs in order: f(text, format index), with format -1 (and no
+// text) where a paragraph starts; withText false when only the formats are wanted.
+using RunWalk = std::function<void(bool withText, const std::function<void(QStringView, int)> &f)>;
+
 class Writer {
 public:
-    explicit Writer(const TRtfSnapshot &doc) : doc(doc), byFormat(doc.formats.size()) {}
+    // With a device, the bytes go there a megabyte at a time and write() returns
+    // nothing; written() says whether every byte got there.
+    Writer(const std::vector<TRtfSnapshot::Format> &formats, RunWalk walk, qsizetype length,
+           QIODevice *device = nullptr, TProgress progress = {})
+        : formats(formats), byFormat(formats.size()), walk(std::move(walk)), length(length), device(device),
+          progress(std::move(progress))
+    {
+    }
 
     QByteArray write()
     {
         // The tables go before the text: collect them first, so that the text is
         // written once, straight behind them (a 10 MB document makes a long body).
-        for (const TRtfSnapshot::Run &r : doc.runs)
-            if (r.format >= 0)
-                runFormat(r.format);
+        walk(false, [this](QStringView, int format) {
+            if (format >= 0)
+                runFormat(format);
+        });
 
         QByteArray &out = body;
-        out.reserve(doc.text.size() + doc.text.size() / 2 + 1024);
+        out.reserve(device ? kChunk + 4096 : length + length / 2 + 1024);
         out += "{\\rtf1\\ansi\\ansicpg1252\\uc1";
         if (!fonts.isEmpty()) {
             out += "{\\fonttbl";
@@ -63,28 +77,47 @@ public:
         out += "{\\*\\generator Velmora 1.1;}\n\\pard\\plain ";
 
         bool first = true;
-        for (const TRtfSnapshot::Run &r : doc.runs) {
-            if (r.format < 0) {
+        walk(true, [&](QStringView text, int format) {
+            if (format < 0) {
                 if (!first)
                     body += "\\par\n";
                 first = false;
-                continue;
+                ++done; // the paragraph's end, as the document counts it
+                return;
             }
-            setFormat(runFormat(r.format));
-            escaped(body, QStringView(doc.text).sliced(r.position, r.length), false);
-        }
+            setFormat(runFormat(format));
+            escaped(body, text, false);
+            done += text.size();
+            if (device && body.size() >= kChunk)
+                flush();
+        });
         body += '}';
+        if (device) {
+            flush();
+            return QByteArray();
+        }
         return std::move(body);
     }
 
+    bool written() const { return ok; }
+
 private:
+    void flush()
+    {
+        if (ok && device->write(body) != body.size())
+            ok = false;
+        body.truncate(0);
+        if (progress)
+            progress(done, length);
+    }
+
     // Font and colour numbers are given in the order of first use.
     RunFormat runFormat(int index)
     {
         std::optional<RunFormat> &known = byFormat[size_t(index)];
         if (known)
             return *known;
-        const TRtfSnapshot::Format &f = doc.formats[size_t(index)];
+        const TRtfSnapshot::Format &f = formats[size_t(index)];
         RunFormat r;
         if (!f.family.isEmpty()) {
             auto it = fontIndex.constFind(f.family);
@@ -171,8 +204,15 @@ private:
         }
     }
 
-    const TRtfSnapshot &doc;
+    const std::vector<TRtfSnapshot::Format> &formats;
     std::vector<std::optional<RunFormat>> byFormat;
+    RunWalk walk;
+    qsizetype length;
+    QIODevice *device;
+    TProgress progress;
+    qsizetype done = 0; // characters written
+    bool ok = true;
+    static constexpr qsizetype kChunk = 1 << 20;
     QByteArray body;
     RunFormat current;
     QList<QString> fonts;
@@ -261,18 +301,17 @@ bool TRtfSnapshotBuilder::Step(double budgetMs)
     return done;
 }
 
-TRtfSnapshot TRtfSnapshotBuilder::Take()
+// Every character format the document holds, as plain values: a few dozen
+// usually, whatever the length of the document.
+static std::vector<TRtfSnapshot::Format> formatsOf(const QTextDocument &doc)
 {
-    Step();
-    // Every character format the document holds, as plain values: a few dozen
-    // usually, whatever the length of the document.
     const QList<QTextFormat> all = doc.allFormats();
-    s.formats.resize(size_t(all.size()));
+    std::vector<TRtfSnapshot::Format> formats(size_t(all.size()));
     for (qsizetype i = 0; i < all.size(); ++i) {
         if (!all[i].isCharFormat())
             continue;
         const QTextCharFormat f = all[i].toCharFormat();
-        TRtfSnapshot::Format &out = s.formats[size_t(i)];
+        TRtfSnapshot::Format &out = formats[size_t(i)];
         out.family = f.fontFamilies().toStringList().value(0);
         if (out.family.isEmpty())
             out.family = f.property(QTextFormat::FontFamily).toString();
@@ -287,14 +326,69 @@ TRtfSnapshot TRtfSnapshotBuilder::Take()
         out.underline = f.fontUnderline();
         out.strike = f.fontStrikeOut();
     }
+    return formats;
+}
+
+TRtfSnapshot TRtfSnapshotBuilder::Take()
+{
+    Step();
+    s.formats = formatsOf(doc);
     return std::move(s);
 }
 
 TRtfSnapshot TakeRtfSnapshot(const QTextDocument &doc) { return TRtfSnapshotBuilder(doc).Take(); }
 
-QByteArray WriteRtf(const TRtfSnapshot &snapshot) { return Writer(snapshot).write(); }
+static Writer snapshotWriter(const TRtfSnapshot &snapshot, QIODevice *device)
+{
+    return Writer(snapshot.formats, [&snapshot](bool, const std::function<void(QStringView, int)> &f) {
+        for (const TRtfSnapshot::Run &r : snapshot.runs)
+            f(QStringView(snapshot.text).sliced(r.position, r.length), r.format);
+    }, snapshot.text.size(), device);
+}
 
-QByteArray WriteRtf(const QTextDocument &doc) { return WriteRtf(TakeRtfSnapshot(doc)); }
+QByteArray WriteRtf(const TRtfSnapshot &snapshot) { return snapshotWriter(snapshot, nullptr).write(); }
+
+bool WriteRtf(const TRtfSnapshot &snapshot, QIODevice &out)
+{
+    Writer w = snapshotWriter(snapshot, &out);
+    w.write();
+    return w.written();
+}
+
+// Straight from the document, a paragraph at a time: no copy of the whole text.
+static bool writeDocument(const QTextDocument &doc, QIODevice *device, QByteArray *bytes,
+                          const TProgress &progress = {})
+{
+    const std::vector<TRtfSnapshot::Format> formats = formatsOf(doc);
+    Writer w(formats, [&doc](bool withText, const std::function<void(QStringView, int)> &f) {
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            f(QStringView(), -1);
+            const QString text = withText ? block.text() : QString();
+            qsizetype at = 0;
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                f(withText ? QStringView(text).sliced(at, fragment.length()) : QStringView(), fragment.charFormatIndex());
+                at += fragment.length();
+            }
+        }
+    }, doc.characterCount(), device, progress);
+    QByteArray out = w.write();
+    if (bytes)
+        *bytes = std::move(out);
+    return w.written();
+}
+
+QByteArray WriteRtf(const QTextDocument &doc)
+{
+    QByteArray bytes;
+    writeDocument(doc, nullptr, &bytes);
+    return bytes;
+}
+
+bool WriteRtf(const QTextDocument &doc, QIODevice &out, const TProgress &progress)
+{
+    return writeDocument(doc, &out, nullptr, progress);
+}
 
 void ReadRtf(const QByteArray &bytes, QTextDocument &doc)
 {

@@ -7,6 +7,9 @@
 
 #include <vector>
 
+#include "platform/Progress.h"
+
+class QIODevice;
 class QTextDocument;
 
 // True when bytes start like an RTF file ("{\rtf", leading blanks allowed).
@@ -14,6 +17,9 @@ bool LooksLikeRtf(const QByteArray &bytes);
 // The whole document as ASCII-only RTF: a \par between paragraphs (none after
 // the last), non-ASCII as \uN, a font and a colour table for the formats used.
 QByteArray WriteRtf(const QTextDocument &doc);
+// The same bytes, written to out a megabyte at a time; false when a write fell
+// short (nothing more is written then).
+bool WriteRtf(const QTextDocument &doc, QIODevice &out, const TProgress &progress = {});
 
 // What the writer needs of a document, as plain values: taken where the document
 // lives (cheaply: a copy of the text and one entry per format run), written out on
@@ -60,6 +66,7 @@ private:
     bool done = false;
 };
 QByteArray WriteRtf(const TRtfSnapshot &snapshot);
+bool WriteRtf(const TRtfSnapshot &snapshot, QIODevice &out);
 // Replaces the document's content with the RTF in bytes. Never throws on damaged
 // input: it reads what it can. Bytes that are not RTF are taken as 8-bit text
 // in the code page.

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -154,11 +155,20 @@ QList<QByteArray> SplitLines(const QByteArray &text) { return splitLines(text); 
 
 QByteArray EncodeUnicodeLines(const QStringList &lines)
 {
-    QByteArray out("\xFF\xFE");
+    qsizetype size = 2;
+    for (const QString &line : lines)
+        size += (line.size() + 2) * 2;
+    QByteArray out;
+    out.reserve(size);
+    out.append("\xFF\xFE");
     for (const QString &line : lines) {
-        for (QChar c : line) {
-            out.append(char(c.unicode() & 0xff));
-            out.append(char(c.unicode() >> 8));
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            out.append(reinterpret_cast<const char *>(line.utf16()), line.size() * 2);
+        } else {
+            for (QChar c : line) {
+                out.append(char(c.unicode() & 0xff));
+                out.append(char(c.unicode() >> 8));
+            }
         }
         out.append("\r\0\n\0", 4);
     }
@@ -167,7 +177,11 @@ QByteArray EncodeUnicodeLines(const QStringList &lines)
 
 QByteArray EncodeAnsiLines(const QList<QByteArray> &lines)
 {
+    qsizetype size = 0;
+    for (const QByteArray &line : lines)
+        size += line.size() + 2;
     QByteArray out;
+    out.reserve(size);
     for (const QByteArray &line : lines)
         out.append(line).append("\r\n");
     return out;
@@ -194,6 +208,11 @@ QByteArray ReadWholeFile(const QString &path)
 
 void WriteWholeFile(const QString &path, const QByteArray &bytes)
 {
+    WriteWholeFile(path, [&bytes](QIODevice &out) { return out.write(bytes) == bytes.size(); });
+}
+
+void WriteWholeFile(const QString &path, const std::function<bool(QIODevice &)> &fill)
+{
     // Written by hand rather than through QSaveFile: on a full disk QSaveFile can
     // report a small file as written (the failing flush is lost) and mostly says
     // "Unknown error"; errno says what happened.
@@ -205,11 +224,11 @@ void WriteWholeFile(const QString &path, const QByteArray &bytes)
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         fail("Cannot create file", path, systemReason(errno));
-    auto giveUp = [&](const char *what, int error) {
+    auto giveUp = [&](const char *what, const QString &reason) {
         if (fd >= 0)
             ::close(fd);
         ::unlink(temp.constData());
-        fail(what, path, systemReason(error));
+        fail(what, path, reason);
     };
     // The new file gets the permissions of the one it replaces, or the usual ones.
     struct stat old {};
@@ -220,24 +239,27 @@ void WriteWholeFile(const QString &path, const QByteArray &bytes)
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
     }
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(std::min<qsizetype>(left, 1 << 20)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            giveUp("Cannot write file", n < 0 ? errno : ENOSPC);
-        p += n;
-        left -= n;
+    {
+        // Unbuffered: every write reaches the file at once, and its error with it.
+        QFile out;
+        if (!out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+            giveUp("Cannot write file", out.errorString());
+        errno = 0;
+        const bool filled = fill(out);
+        if (!filled || out.error() != QFileDevice::NoError) {
+            const int error = errno;
+            giveUp("Cannot write file", error ? systemReason(error)
+                                              : out.error() != QFileDevice::NoError ? out.errorString()
+                                                                                     : systemReason(ENOSPC));
+        }
     }
     // Some file systems only say at the sync or at close that the data did not fit.
     if (::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS)
-        giveUp("Cannot write file", errno);
+        giveUp("Cannot write file", systemReason(errno));
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0)
-        giveUp("Cannot write file", errno);
+        giveUp("Cannot write file", systemReason(errno));
     if (::rename(temp.constData(), native.constData()) != 0)
-        giveUp("Cannot write file", errno);
+        giveUp("Cannot write file", systemReason(errno));
 }

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QIODevice;
+
 // FF FE: UTF-16LE, FE FF: UTF-16BE, EF BB BF: UTF-8 (the mark is dropped);
 // otherwise the 8-bit code page. Bytes that are not valid in the code page are
 // read in the encoding a charset detector names (GB18030, Big5, Shift_JIS,
@@ -38,3 +42,6 @@ QByteArray ReadWholeFile(const QString &path);
 // then renamed over the target, so a failed write leaves the previous file whole.
 // Throws EFileError naming the path and the system's reason.
 void WriteWholeFile(const QString &path, const QByteArray &bytes);
+// The same, with the bytes written piece by piece by fill, so that a long file
+// never has to be held whole in memory; fill returns false when a write fell short.
+void WriteWholeFile(const QString &path, const std::function<bool(QIODevice &)> &fill);

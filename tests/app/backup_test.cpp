@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -29,9 +30,9 @@ protected:
 
     void SetUp() override
     {
-        backup.SetWriter([this](const QString &p, const QByteArray &b) {
+        backup.SetWriter([this](const QString &p, const std::function<bool(QIODevice &)> &fill) {
             ++writes;
-            WriteWholeFile(p, b);
+            WriteWholeFile(p, fill);
         });
     }
     // One tick and its write; true when it wrote.
@@ -96,7 +97,9 @@ TEST_F(BackupTest, FailureKeepsTheLastGoodFileAndTriesAgain)
     editor.SetText("first");
     ASSERT_TRUE(tick());
     const QByteArray good = ReadBytes(path);
-    backup.SetWriter([](const QString &, const QByteArray &) { throw EFileError(QStringLiteral("disk full")); });
+    backup.SetWriter([](const QString &, const std::function<bool(QIODevice &)> &) {
+        throw EFileError(QStringLiteral("disk full"));
+    });
     editor.SetText("second");
     bool reported = true;
     QObject::connect(&backup, &TBackup::Finished, [&](bool ok) { reported = ok; });
@@ -104,7 +107,7 @@ TEST_F(BackupTest, FailureKeepsTheLastGoodFileAndTriesAgain)
     EXPECT_FALSE(reported);
     EXPECT_EQ(ReadBytes(path), good);
     // The document still counts as not backed up: the next tick writes it.
-    backup.SetWriter(WriteWholeFile);
+    backup.SetWriter([](const QString &p, const std::function<bool(QIODevice &)> &fill) { WriteWholeFile(p, fill); });
     EXPECT_TRUE(tick());
     EXPECT_TRUE(reported);
     EXPECT_NE(ReadBytes(path), good);
@@ -127,6 +130,28 @@ TEST_F(BackupTest, OneWriteAtATimeAndNoneAfterASave)
     }
     QCoreApplication::processEvents(); // the queued reports find nothing left to do
     EXPECT_FALSE(backup.Busy());
+}
+
+// As the timer runs it: the snapshot in slices between events, the user typing
+// meanwhile, the report queued back to the window's thread.
+TEST_F(BackupTest, TypingDuringTheSnapshotIsBackedUpToo)
+{
+    editor.SetText(QString("a short line\r\n").repeated(100'000));
+    bool finished = false;
+    QObject::connect(&backup, &TBackup::Finished, [&](bool ok) { finished = ok; });
+    ASSERT_TRUE(backup.Tick(path));
+    ASSERT_TRUE(backup.TakingSnapshot()); // 100 000 paragraphs take more than one slice
+    editor.Select(editor.TextLength() / 2, 5);
+    editor.SetSelText(QString::fromUtf8("typed 中间"));
+    editor.Select(3, 0);
+    editor.SetSelText("x");
+    QElapsedTimer clock;
+    clock.start();
+    while (backup.Busy() && clock.elapsed() < 20'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(finished);
+    ASSERT_TRUE(SaveDocument(editor, dir.path("saved.rtf"), stRichText));
+    EXPECT_EQ(ReadBytes(path), ReadBytes(dir.path("saved.rtf")));
 }
 
 } // namespace
