@@ -16,21 +16,28 @@ namespace {
 
 // Lets the window repaint and take input during a long pass, but not after every
 // match: a few milliseconds apart keeps it as responsive at a fraction of the cost.
+// The clock runs across passes: a run of many short passes (one per code) still
+// lets messages in every few milliseconds.
 class MessagePump {
 public:
-    explicit MessagePump(std::function<void()> also = {}) : also(std::move(also)) { clock.start(); }
+    explicit MessagePump(std::function<void()> also = {}) : also(std::move(also)) {}
     void operator()()
     {
-        if (clock.elapsed() >= 15) {
+        QElapsedTimer &clock = lastRun();
+        if (!clock.isValid() || clock.elapsed() >= 15) {
             if (also)
                 also();
             QCoreApplication::processEvents();
-            clock.restart();
+            clock.start();
         }
     }
 
 private:
-    QElapsedTimer clock;
+    static QElapsedTimer &lastRun()
+    {
+        static QElapsedTimer clock;
+        return clock;
+    }
     std::function<void()> also;
 };
 
