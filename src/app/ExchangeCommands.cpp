@@ -11,6 +11,7 @@
 #include "app/Unit1.h"
 #include "codelist/TagInfo.h"
 #include "exchange/Exchange.h"
+#include "platform/CodePage.h"
 #include "platform/DocumentText.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
@@ -184,6 +185,18 @@ void importCodebook(TExchangeDialogs &d)
                     .arg(native(ini), count(codes, "code", "codes")));
 }
 
+// The loaded code list with its icon paths as the file gives them: Code List puts
+// the program's folder in front of a relative one (an empty one becomes the folder
+// itself), which a written code list must not carry.
+TTagArray asInFile(TTagArray tags)
+{
+    const QByteArray exeDir = ToAnsi(ExeDir());
+    for (TTagInfo &t : tags)
+        if (t.Ico.startsWith(exeDir))
+            t.Ico.remove(0, exeDir.size());
+    return tags;
+}
+
 void importDocuments(TExchangeDialogs &d)
 {
     const QString from = d.chooseOpen(ProjectFilter);
@@ -193,7 +206,7 @@ void importDocuments(TExchangeDialogs &d)
     if (chosen.isEmpty())
         return;
     TBusyWindow busy(&d.form, d.form.Progress(), QStringLiteral("Import Project Documents"));
-    const TImported done = ImportProjectDocuments(from, chosen, Tags, [&](int i, int n) { showProgress(d.form, i, n); });
+    const TImported done = ImportProjectDocuments(from, chosen, asInFile(Tags), [&](int i, int n) { showProgress(d.form, i, n); });
     busy.Idle();
     QStringList lines;
     for (const QString &f : done.Files)

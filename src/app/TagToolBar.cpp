@@ -8,7 +8,11 @@ static constexpr int BorderWidth = 1;
 
 TTagToolBar::TTagToolBar(QWidget *parent) : QWidget(parent)
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The flag tells the coding panel's scroll area to give the bar the height its
+    // rows need, so that a row the panel is too low for is scrolled to, not cut off.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void TTagToolBar::InsertFirst(QWidget *button)

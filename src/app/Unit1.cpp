@@ -248,15 +248,18 @@ static bool isCodeListPath(const QString &path)
 void TForm1::OpenDroppedFiles(const QStringList &paths)
 {
     const bool document = std::any_of(paths.begin(), paths.end(), [](const QString &p) { return !isCodeListPath(p); });
-    if (document) {
-        bool canClose = true;
-        FormCloseQuery(canClose);
-        // Yes saves and goes on once the work is saved; a cancelled Save or a
-        // closed box keeps the document as it is.
-        if (!canClose && Panel(2).contains('*'))
-            return;
-    }
+    if (document && keepsUnsavedWork())
+        return;
     OpenFiles(paths);
+}
+
+bool TForm1::keepsUnsavedWork()
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    // Yes saves and goes on once the work is saved; a cancelled Save or a closed
+    // box keeps the document as it is.
+    return !canClose && Panel(2).contains('*');
 }
 
 void TForm1::OpenFiles(const QStringList &paths)
@@ -326,7 +329,8 @@ void TForm1::btnOpenClick()
     RunCommand([&] {
         OpenDialog1->InitialDir = StartDir();
         OpenDialog1->Filter = DocumentFilter;
-        if (OpenDialog1->Execute())
+        // Asked once a file is chosen, so that a cancelled dialog never asks.
+        if (OpenDialog1->Execute() && !keepsUnsavedWork())
             openDocument(OpenDialog1->FileName);
         updateLoadTagButton();
         SetPanel(0, QStringLiteral("Doc"));

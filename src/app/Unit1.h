@@ -113,6 +113,9 @@ private:
     // that belongs to the path itself is never taken for the mark.
     QString markedPanel;
     bool unsavedMark() const;
+    // The close prompt's rule before a document replaces the one shown: true when
+    // the user keeps the unsaved document (a closed box or a cancelled Save).
+    bool keepsUnsavedWork();
     // Panel 2 without the program's mark: the document's path.
     QString documentPath() const;
 };

@@ -51,6 +51,9 @@ TEST_F(ExchangeCommand, ExportedProjectComesBackAsTheSameCodedDocument)
     EXPECT_TRUE(messages[1].startsWith("Wrote 1 document with 4 coded segments and their code list:\n" +
                                        dir.path("out/back.txt") + "\n" + dir.path("out/back.ini") + "\n"))
         << messages[1].toStdString();
+    // The code list keeps the loaded one's entries as its file has them: no icon
+    // path where the file names none.
+    EXPECT_FALSE(ReadBytes(dir.path("out/back.ini")).contains("ico=")) << ReadBytes(dir.path("out/back.ini")).data();
     open(dir.path("out/back.txt"));
     EXPECT_EQ(form->rdtText->Text(), coded);
     EXPECT_TRUE(form->isEnabled());

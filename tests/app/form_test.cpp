@@ -234,6 +234,54 @@ TEST_F(FormTest, ClosePromptGuardsUnsavedWork)
     EXPECT_TRUE(canClose);
 }
 
+// Open File over unsaved coding asks as the close prompt does, once a file is
+// chosen: No opens the new file, Yes saves first, a closed box or a cancelled
+// Save keeps the coded document; a cancelled Open File never asks.
+TEST_F(FormTest, OpenFileGuardsUnsavedWork)
+{
+    struct Case {
+        const char *name;
+        std::vector<TAnswer> replies;
+        bool saveChosen;  // answers the Save dialog that Yes opens
+        bool opened;      // the new document replaced the coded one
+    };
+    const Case cases[] = {
+        {"No", {TAnswer::No}, false, true},
+        {"Yes and save", {TAnswer::Yes}, true, true},
+        {"Yes, Save cancelled", {TAnswer::Yes}, false, false},
+        {"box closed", {TAnswer::Closed}, false, false},
+    };
+    const QString next = writeFile("next.txt", "new text");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(writeFile("coded.txt", "old text"));
+        loadCodes(codeList);
+        form->rdtText->SetSelText("typed ");
+        const QString coded = form->rdtText->Text();
+        confirmTexts.clear();
+        answerCancel();
+        form->btnOpenClick();
+        EXPECT_TRUE(confirmTexts.isEmpty()) << "a cancelled Open File asked";
+        answer(next);
+        confirms.assign(c.replies.begin(), c.replies.end());
+        if (c.replies.front() == TAnswer::Yes) {
+            if (c.saveChosen)
+                answer(dir.path("saved"), 2);
+            else
+                answerCancel();
+        }
+        form->btnOpenClick();
+        EXPECT_EQ(confirmTexts, QStringList{"Save the file?"});
+        EXPECT_EQ(form->rdtText->Text(), c.opened ? QStringLiteral("new text\r\n") : coded);
+        EXPECT_EQ(form->Panel(2).endsWith('*'), !c.opened);
+        if (c.saveChosen) {
+            EXPECT_TRUE(QFile::exists(dir.path("saved.txt")));
+        }
+        EXPECT_TRUE(files.empty());
+        files.clear();
+    }
+}
+
 // A "*" of the path's own is never the unsaved mark: only the one a change appends
 // makes the close prompt ask, and Code List removes only that one.
 TEST_F(FormTest, StarInThePathIsNotTheUnsavedMark)

@@ -125,6 +125,7 @@ TEST_F(FormTest, OpenFileAndCodeListStartAFreshHistory)
     type(e, "y");
     form->actUndo->trigger();
     ASSERT_TRUE(form->actRedo->isEnabled());
+    confirms.push_back(TAnswer::No); // the unsaved change is given up
     open(writeFile("b.txt", "other"));
     EXPECT_FALSE(e->CanUndo());
     EXPECT_FALSE(e->CanRedo());
