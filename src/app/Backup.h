@@ -1,7 +1,8 @@
 #pragma once
 // The timed backup of the document. A tick takes a snapshot of the document on the
 // window's thread, in slices of a few milliseconds between which the window goes on
-// (a change meanwhile is taken again from its paragraph on), and writes the RTF on a
+// (a change meanwhile is taken again from its paragraph on, so a backup taken while
+// the user types completes in the first pause long enough), and writes the RTF on a
 // thread of its own, so that the window never waits for it. A tick does nothing
 // while the document is unchanged since the last backup or save, or while the
 // previous backup is still going.

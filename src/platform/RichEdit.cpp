@@ -348,13 +348,11 @@ void TRichEdit::Select(int start, int length)
     const qint64 end = qint64(std::max(start, 0)) + std::max(length, 0);
     if (batchDepth) {
         // The batch's own cursor, moved in place: a copy would be a new cursor for
-        // the document to keep track of, once per match. Inside an edit block a
-        // cursor does not lay its paragraph out to find its column; in a batch
-        // nothing needs that column.
-        batchCursor.beginEditBlock();
+        // the document to keep track of, once per match. The batch holds one edit
+        // open, inside which a cursor does not lay its paragraph out to find its
+        // column (nothing in a batch needs that column).
         batchCursor.setPosition(DocPos(start));
         batchCursor.setPosition(DocPos(int(std::min<qint64>(end, TextLength()))), QTextCursor::KeepAnchor);
-        batchCursor.endEditBlock();
         return;
     }
     QTextCursor c = textCursor();

@@ -1,0 +1,53 @@
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "app/Backup.h"
+#include "app/DocumentFiles.h"
+#include "app/Unit1.h"
+#include "platform/Paths.h"
+#include "platform/RichEdit.h"
+
+// A backup tick of a long document on the real window: the window goes on taking
+// keystrokes while the backup is taken, and what was typed is in the backup.
+TEST(Window, TypingGoesOnDuringABackup)
+{
+    ScratchDir dir;
+    TForm1 form;
+    form.resize(900, 650);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TRichEdit *ed = form.rdtText;
+    ed->setEnabled(true);
+    ed->SetText(QString::fromUtf8("访谈 a short line of the interview\r\n").repeated(100'000));
+    ed->setFocus();
+    form.SetPanel(2, dir.path("doc.txt"));
+
+    int typedWhileBusy = 0;
+    QTimer typist;
+    // A few keystrokes, as a user types them, between the snapshot's slices.
+    typist.setInterval(20);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        if (!form.Backup->TakingSnapshot() || typedWhileBusy == 5)
+            return;
+        QTest::keyClick(ed, Qt::Key_X);
+        ++typedWhileBusy;
+    });
+    bool finished = false;
+    QObject::connect(form.Backup, &TBackup::Finished, [&](bool ok) { finished = ok; });
+    form.Timer1Timer();
+    EXPECT_EQ(form.Panel(0), "backup");
+    typist.start();
+    for (int i = 0; i < 400 && !finished; ++i)
+        QTest::qWait(50);
+    typist.stop();
+    ASSERT_TRUE(finished);
+    EXPECT_GT(typedWhileBusy, 0);
+    // Typing said "Unsaved" meanwhile; the finished backup leaves that word alone.
+    EXPECT_EQ(form.Panel(0), "Unsaved");
+    ASSERT_TRUE(SaveDocument(*ed, dir.path("saved.rtf"), stRichText));
+    EXPECT_EQ(ReadBytes(OutputFile("backup.tmp")), ReadBytes(dir.path("saved.rtf")));
+    form.SetPanel(1, QString()); // no close prompt
+}
