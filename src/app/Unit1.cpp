@@ -259,7 +259,7 @@ bool TForm1::keepsUnsavedWork()
     FormCloseQuery(canClose);
     // Yes saves and goes on once the work is saved; a cancelled Save or a closed
     // box keeps the document as it is.
-    return !canClose && Panel(2).contains('*');
+    return !canClose && unsavedMark();
 }
 
 void TForm1::OpenFiles(const QStringList &paths)

@@ -242,15 +242,18 @@ TEST_F(FormTest, OpenFileGuardsUnsavedWork)
     struct Case {
         const char *name;
         std::vector<TAnswer> replies;
-        bool saveChosen;  // answers the Save dialog that Yes opens
-        bool opened;      // the new document replaced the coded one
+        const char *saveAs; // answers the Save dialog that Yes opens; null cancels it
+        bool opened;        // the new document replaced the coded one
     };
     const Case cases[] = {
-        {"No", {TAnswer::No}, false, true},
-        {"Yes and save", {TAnswer::Yes}, true, true},
-        {"Yes, Save cancelled", {TAnswer::Yes}, false, false},
-        {"box closed", {TAnswer::Closed}, false, false},
+        {"No", {TAnswer::No}, nullptr, true},
+        {"Yes and save", {TAnswer::Yes}, "saved", true},
+        // A "*" of the saved path's own is no unsaved mark.
+        {"Yes and save into a folder with a star", {TAnswer::Yes}, "a*b/saved", true},
+        {"Yes, Save cancelled", {TAnswer::Yes}, nullptr, false},
+        {"box closed", {TAnswer::Closed}, nullptr, false},
     };
+    QDir(dir.path()).mkdir("a*b");
     const QString next = writeFile("next.txt", "new text");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,8 +268,8 @@ TEST_F(FormTest, OpenFileGuardsUnsavedWork)
         answer(next);
         confirms.assign(c.replies.begin(), c.replies.end());
         if (c.replies.front() == TAnswer::Yes) {
-            if (c.saveChosen)
-                answer(dir.path("saved"), 2);
+            if (c.saveAs)
+                answer(dir.path(c.saveAs), 2);
             else
                 answerCancel();
         }
@@ -274,8 +277,8 @@ TEST_F(FormTest, OpenFileGuardsUnsavedWork)
         EXPECT_EQ(confirmTexts, QStringList{"Save the file?"});
         EXPECT_EQ(form->rdtText->Text(), c.opened ? QStringLiteral("new text\r\n") : coded);
         EXPECT_EQ(form->Panel(2).endsWith('*'), !c.opened);
-        if (c.saveChosen) {
-            EXPECT_TRUE(QFile::exists(dir.path("saved.txt")));
+        if (c.saveAs) {
+            EXPECT_TRUE(QFile::exists(dir.path(QString(c.saveAs) + ".txt")));
         }
         EXPECT_TRUE(files.empty());
         files.clear();
