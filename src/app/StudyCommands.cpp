@@ -1,12 +1,10 @@
 #include "app/StudyCommands.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProgressBar>
-#include <QUrl>
 #include <memory>
 
 #include "app/BusyWindow.h"
@@ -72,7 +70,7 @@ void runStudy(TForm1 &form, const QString &name, const QString &what, Work work,
     WriteWholeFile(OutputFile(name + QStringLiteral(".csv")), csv(result));
     busy.Idle();
     ShowMessage(FormatSeconds(clock.elapsed() / 1000.0) + QStringLiteral(" second(s) used."));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(htm));
+    OpenReport(htm);
 }
 
 void studyStatistics(TForm1 &form, StudyDialogs &dialogs)

@@ -609,11 +609,19 @@ void TForm1::btnStatClick()
         busy.Idle();
         if (written) {
             ShowMessage(FormatSeconds(clock.elapsed() / 1000.0) + QStringLiteral(" second(s) used."));
-            QDesktopServices::openUrl(QUrl::fromLocalFile(report));
+            OpenReport(report);
         } else {
             ShowMessage(QStringLiteral("Failed!"));
         }
         if (!csvError.isEmpty())
             ShowErrorReport(csvError);
     });
+}
+
+void OpenReport(const QString &path)
+{
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        ShowMessage(QStringLiteral("The report \"%1\" was written, but no program could be started to show it. "
+                                   "Open it in a web browser.")
+                        .arg(QDir::toNativeSeparators(path)));
 }

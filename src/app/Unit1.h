@@ -121,3 +121,7 @@ private:
 };
 
 extern TForm1 *Form1;
+
+// Opens a written report with the desktop's viewer; when no program can be started
+// for it, says where the report is, which may be a folder the user never sees.
+void OpenReport(const QString &path);

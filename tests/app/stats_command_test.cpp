@@ -80,3 +80,24 @@ TEST_F(FormTest, StatisticsTableThatCannotBeWrittenIsToldAfterTheReport)
     EXPECT_TRUE(ReadBytes(dir.path("result.htm")).startsWith("\xFF\xFE"));
     EXPECT_TRUE(form->isEnabled());
 }
+
+// Without a program to show the report (none on the search path), the report is
+// still written and the user is told where it is, after the time message.
+TEST_F(FormTest, ReportThatNoProgramCanShowIsNamed)
+{
+    const QByteArray path = qgetenv("PATH");
+    QDir().mkpath(dir.path("nothing"));
+    qputenv("PATH", dir.path("nothing").toLocal8Bit());
+    for (const char *v : {"BROWSER", "DEFAULT_BROWSER"})
+        qunsetenv(v);
+    open(writeFile("a.txt", "<p>one</p>"));
+    loadCodes("[Praise]\nbegin=<p>\nend=</p>\n");
+    form->btnStatClick();
+    qputenv("PATH", path);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].endsWith(" second(s) used.")) << messages[0].toStdString();
+    EXPECT_EQ(messages[1].toStdString(), "The report \"" + dir.path("result.htm").toStdString() +
+                                             "\" was written, but no program could be started to show it. "
+                                             "Open it in a web browser.");
+    EXPECT_TRUE(ReadBytes(dir.path("result.htm")).startsWith("\xFF\xFE"));
+}
