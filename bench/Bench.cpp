@@ -650,6 +650,7 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         }
         return t;
     };
+    std::unique_ptr<QTextDocument> acDoc; // the auto-coded document of the bound
     for (int i = 0; i < runs; ++i) {
         form.OpenDocumentFile(txtPath);
         flushEvents();
@@ -657,27 +658,31 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         undoMs.push_back(timed([&] { ed.Undo(); flushEvents(); }));
         redoMs.push_back(timed([&] { ed.Redo(); flushEvents(); }));
 
-        loadBound(text);
-        formatRanges(bd, toDocRanges(scanRanges(tags, text), text), false);
-        bd.setUndoRedoEnabled(true);
+        // A fresh document each run, as the program opens one.
+        acDoc = std::make_unique<QTextDocument>();
+        QTextDocument &ad = *acDoc;
+        ad.setUndoRedoEnabled(false);
+        ad.setPlainText(singleBreaks(text));
+        formatRanges(ad, toDocRanges(scanRanges(tags, text), text), false);
+        ad.setUndoRedoEnabled(true);
         double ms = timed([&] { autoCoded = substitute(); });
         substMs.push_back(ms);
         ms += timed([&] {
-            QTextCursor c(&bd);
+            QTextCursor c(&ad);
             c.beginEditBlock();
             c.select(QTextCursor::Document);
             c.removeSelectedText();
             c.insertText(singleBreaks(autoCoded));
             c.endEditBlock();
         });
-        ms += highlightBound(bd, tags, autoCoded, true);
+        ms += highlightBound(ad, tags, autoCoded, true);
         acBound.push_back(ms);
-        undoBound.push_back(timed([&] { bd.undo(); }));
-        redoBound.push_back(timed([&] { bd.redo(); }));
+        undoBound.push_back(timed([&] { ad.undo(); }));
+        redoBound.push_back(timed([&] { ad.redo(); }));
     }
     if (ed.Text() != autoCoded)
         std::printf("!! Auto Code's text differs from PCRE2's substitution\n");
-    checkSame("Auto Code", *ed.document(), bd);
+    checkSame("Auto Code", *ed.document(), *acDoc);
     res.rows.push_back({"Auto Code", median(acMs), median(acBound), 0});
     res.rows.push_back({"  undo Auto Code", median(undoMs), median(undoBound), 0});
     res.rows.push_back({"  redo Auto Code", median(redoMs), median(redoBound), 0});
@@ -718,7 +723,7 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
 
     // Save in the three types, from the auto-coded document.
     const double rtfSave = row("Save RTF", 0, nullptr, [&] { win.save(dir + "/out.rtf", stRichText); }, nullptr,
-                               [&] { return timed([&] { rtfBound(bd, dir + "/bound.rtf"); }); }).bound;
+                               [&] { return timed([&] { rtfBound(*acDoc, dir + "/bound.rtf"); }); }).bound;
     row("Save Unicode text", 0, nullptr, [&] { win.save(dir + "/out.txt", stUnicodeText); }, nullptr,
         [&] { return timed([&] { unicodeBound(autoCoded, dir + "/bound.txt"); }); });
     if (readFile(dir + "/out.txt") != readFile(dir + "/bound.txt"))
