@@ -358,7 +358,7 @@ void TForm1::openDocument(const QString &path)
         setEncoding(encoding);
         highlighted = plain && !Tags.isEmpty();
         if (highlighted)
-            HighlightTags(Tags, *rdtText);
+            HighlightTags(Tags, *rdtText, busy.Reporter());
         rdtText->ClearUndo();
     }
     if (highlighted)
@@ -404,7 +404,7 @@ void TForm1::loadCodeList(const QString &path)
         buildPopMenu(Tags);
         BuildTagToolBar(Tags, imglstTag, tbrTag, executeTag);
         SetPanel(1, QFileInfo(path).fileName());
-        HighlightTags(Tags, *rdtText);
+        HighlightTags(Tags, *rdtText, busy.Reporter());
     }
     focusEditor();
     Timer1->start();
@@ -460,9 +460,11 @@ void TForm1::btnAutoTagClick()
     RunCommand([&] {
         {
             TBusyWindow busy(this, progress, QStringLiteral("Auto Code"));
+            // The replacement lets no events run: show the busy window first.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             AutoTag(Tags, *rdtText);
             if (!Tags.isEmpty())
-                HighlightTags(Tags, *rdtText);
+                HighlightTags(Tags, *rdtText, busy.Reporter());
             btnStat->setEnabled(true);
         }
         if (!Tags.isEmpty())
