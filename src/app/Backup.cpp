@@ -78,19 +78,30 @@ void TBackup::startWrite()
     error->clear();
     worker = std::thread([this, taken, path = target, epoch, write = writer, shared = shared, result = ok,
                           why = error]() mutable {
+        // A save since the snapshot stands for this backup: not written, or removed
+        // once written, and no failure either way.
+        auto saved = [&] {
+            std::lock_guard<std::mutex> hold(shared->lock);
+            return shared->epoch != epoch;
+        };
         bool done = false;
         try {
-            // Made and written a megabyte at a time. A save meanwhile waits for the
-            // file to be replaced, and then removes it.
-            std::lock_guard<std::mutex> hold(shared->lock);
-            if (shared->epoch == epoch) {
+            // Made and written a megabyte at a time, without holding up a save.
+            if (!saved())
                 write(path, [&taken](QIODevice &out) { return WriteRtf(*taken, out); });
-                done = true;
-            }
+            done = true;
         } catch (const EPlatformError &e) {
             *why = e.message();
         } catch (const std::exception &e) {
             *why = QStringLiteral("Cannot create file \"%1\". %2").arg(path, QString::fromLocal8Bit(e.what()));
+        }
+        {
+            std::lock_guard<std::mutex> hold(shared->lock);
+            if (shared->epoch != epoch) {
+                QFile::remove(path);
+                done = true;
+                why->clear();
+            }
         }
         *result = done;
         QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
@@ -124,7 +135,8 @@ void TBackup::Saved(const QString &path)
     }
     backedUp = changes;
     if (snapshot) {
+        // The save stands for the backup that was being taken.
         snapshot.reset();
-        emit Finished(false);
+        emit Finished(true);
     }
 }

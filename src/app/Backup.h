@@ -36,6 +36,8 @@ public:
     // until the document changes.
     void Saved(const QString &path);
     bool Busy() const { return snapshot.has_value() || worker.joinable(); }
+    // A tick would start a backup (unless the document is blank).
+    bool Due() const { return !Busy() && changes != backedUp; }
     bool TakingSnapshot() const { return snapshot.has_value(); }
     // Why the last write failed: the file and the system's reason.
     QString LastError() const { return *error; }
@@ -50,7 +52,8 @@ public:
     void SetWriter(Writer w) { writer = std::move(w); }
 
 signals:
-    // On the window's thread, after each backup that Tick started.
+    // On the window's thread, after each backup that Tick started; ok also when a
+    // save made the backup needless.
     void Finished(bool ok);
 
 private:
@@ -68,8 +71,8 @@ private:
     std::shared_ptr<bool> ok = std::make_shared<bool>(false);
     std::shared_ptr<QString> error = std::make_shared<QString>();
     Writer writer;
-    // Held around the file's replacement and Saved's removal; epoch counts the
-    // saves, so that a write started before a save never lands after it.
+    // Held around Saved's removal and the writer's look at epoch, which counts the
+    // saves, so that a write started before a save never leaves its file behind.
     struct Shared {
         std::mutex lock;
         quint64 epoch = 0;

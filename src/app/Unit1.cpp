@@ -450,7 +450,8 @@ void TForm1::Timer1Timer()
 {
     RunCommand([&] {
         // The write goes on on a thread of its own; Finished empties panel 0.
-        if (!IsBlank(Panel(2)) && Backup->Tick(OutputFile(QStringLiteral("backup.tmp"))))
+        // The place is looked up only for a backup that will be written.
+        if (!IsBlank(Panel(2)) && Backup->Due() && Backup->Tick(OutputFile(QStringLiteral("backup.tmp"))))
             SetPanel(0, QStringLiteral("backup"));
     });
 }

@@ -245,7 +245,16 @@ void WriteWholeFile(const QString &path, const std::function<bool(QIODevice &)> 
         if (!out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
             giveUp("Cannot write file", out.errorString());
         errno = 0;
-        const bool filled = fill(out);
+        bool filled = false;
+        try {
+            filled = fill(out);
+        } catch (...) {
+            // Out of memory while the bytes were made, say: no half file stays behind.
+            out.close();
+            ::close(fd);
+            ::unlink(temp.constData());
+            throw;
+        }
         if (!filled || out.error() != QFileDevice::NoError) {
             const int error = errno;
             giveUp("Cannot write file", error ? systemReason(error)

@@ -123,13 +123,32 @@ TEST_F(BackupTest, OneWriteAtATimeAndNoneAfterASave)
         editor.SetSelText("more");
         EXPECT_FALSE(backup.Tick(path)) << i;
         // A save meanwhile: the write in flight must not bring the file back.
+        bool reported = false;
+        const auto report = QObject::connect(&backup, &TBackup::Finished, [&](bool ok) { reported = ok; });
         backup.Saved(path);
         backup.Wait();
+        QObject::disconnect(report);
+        // The save made the backup needless: no failure to tell.
+        EXPECT_TRUE(reported) << i;
         EXPECT_FALSE(QFileInfo::exists(path)) << i;
         EXPECT_TRUE(QDir(dir.path()).entryList({"backup*"}, QDir::Files | QDir::Hidden).isEmpty()) << i;
     }
     QCoreApplication::processEvents(); // the queued reports find nothing left to do
     EXPECT_FALSE(backup.Busy());
+}
+
+// A save while the snapshot is still being taken ends that backup, and tells no failure.
+TEST_F(BackupTest, SaveDuringTheSnapshotEndsItQuietly)
+{
+    editor.SetText(QString("a short line\r\n").repeated(100'000));
+    bool reported = false;
+    QObject::connect(&backup, &TBackup::Finished, [&](bool ok) { reported = ok; });
+    ASSERT_TRUE(backup.Tick(path));
+    ASSERT_TRUE(backup.TakingSnapshot());
+    backup.Saved(path);
+    EXPECT_TRUE(reported);
+    EXPECT_FALSE(backup.Busy());
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 // As the timer runs it: the snapshot in slices between events, the user typing

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QIODevice>
 #include <QFile>
 #include <QFileInfo>
 
@@ -91,6 +92,24 @@ TEST(TextFile, ReadAndWriteWholeFiles)
     EXPECT_EQ(ReadBytes(path), QByteArray("through the link"));
     EXPECT_TRUE(QFileInfo(dir.path("link.txt")).isSymLink());
     EXPECT_EQ(QFile::permissions(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+}
+
+// A writer that gives up half way (out of memory while the bytes are made) leaves the
+// previous file as it was and no temporary beside it.
+TEST(TextFile, WriterThatThrowsLeavesThePreviousFile)
+{
+    ScratchDir dir;
+    const QString path = dir.path("doc.rtf");
+    WriteWholeFile(path, "previous");
+    EXPECT_THROW(WriteWholeFile(path,
+                                [](QIODevice &out) {
+                                    out.write("half");
+                                    throw std::bad_alloc();
+                                    return true;
+                                }),
+                 std::bad_alloc);
+    EXPECT_EQ(ReadBytes(path), QByteArray("previous"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.rtf"});
 }
 
 TEST(TextFile, FailuresNameThePathAndTheReason)
