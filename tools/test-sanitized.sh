@@ -14,5 +14,7 @@ export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan -j"$(nproc)" --output-on-failure --timeout 900
 if [ "${1:-}" != "--no-soak" ]; then
-  build-asan/tests/velmora_soak
+  # A small quarantine: freed blocks held back for reuse checks would otherwise make
+  # resident memory climb over identical runs, which the soak takes for a leak.
+  ASAN_OPTIONS=$ASAN_OPTIONS:quarantine_size_mb=16 build-asan/tests/velmora_soak
 fi
