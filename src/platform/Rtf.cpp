@@ -30,9 +30,10 @@ void appendNumber(QByteArray &out, int n)
 
 using RunFormat = RtfCharState;
 
-// Walks a document's runs in order: f(text, format index), with format -1 (and no
-// text) where a paragraph starts; withText false when only the formats are wanted.
-using RunWalk = std::function<void(bool withText, const std::function<void(QStringView, int)> &f)>;
+// Walks a document's runs in order: f(text, format index, false), and where a
+// paragraph starts f(no text, the paragraph's own format, true); withText false
+// when only the formats are wanted.
+using RunWalk = std::function<void(bool withText, const std::function<void(QStringView, int, bool)> &f)>;
 
 class Writer {
 public:
@@ -49,7 +50,7 @@ public:
     {
         // The tables go before the text: collect them first, so that the text is
         // written once, straight behind them (a 10 MB document makes a long body).
-        walk(false, [this](QStringView, int format) {
+        walk(false, [this](QStringView, int format, bool) {
             if (format >= 0)
                 runFormat(format);
         });
@@ -77,8 +78,12 @@ public:
         out += "{\\*\\generator Velmora 1.1;}\n\\pard\\plain ";
 
         bool first = true;
-        walk(true, [&](QStringView text, int format) {
-            if (format < 0) {
+        walk(true, [&](QStringView text, int format, bool paragraph) {
+            if (paragraph) {
+                // A paragraph takes the format in force at its break: its own, so
+                // that an empty line keeps its height.
+                if (format >= 0)
+                    setFormat(runFormat(format));
                 if (!first)
                     body += "\\par\n";
                 first = false;
@@ -285,7 +290,7 @@ bool TRtfSnapshotBuilder::Step(double budgetMs)
             break;
         // Positions are counted, not asked for: a fragment's position costs a tree walk.
         int pos = int(s.text.size());
-        s.runs.push_back({pos, 0, -1});
+        s.runs.push_back({pos, 0, block.charFormatIndex(), true});
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             s.runs.push_back({pos, fragment.length(), fragment.charFormatIndex()});
@@ -340,9 +345,9 @@ TRtfSnapshot TakeRtfSnapshot(const QTextDocument &doc) { return TRtfSnapshotBuil
 
 static Writer snapshotWriter(const TRtfSnapshot &snapshot, QIODevice *device)
 {
-    return Writer(snapshot.formats, [&snapshot](bool, const std::function<void(QStringView, int)> &f) {
+    return Writer(snapshot.formats, [&snapshot](bool, const std::function<void(QStringView, int, bool)> &f) {
         for (const TRtfSnapshot::Run &r : snapshot.runs)
-            f(QStringView(snapshot.text).sliced(r.position, r.length), r.format);
+            f(QStringView(snapshot.text).sliced(r.position, r.length), r.format, r.paragraph);
     }, snapshot.text.size(), device);
 }
 
@@ -360,14 +365,15 @@ static bool writeDocument(const QTextDocument &doc, QIODevice *device, QByteArra
                           const TProgress &progress = {})
 {
     const std::vector<TRtfSnapshot::Format> formats = formatsOf(doc);
-    Writer w(formats, [&doc](bool withText, const std::function<void(QStringView, int)> &f) {
+    Writer w(formats, [&doc](bool withText, const std::function<void(QStringView, int, bool)> &f) {
         for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-            f(QStringView(), -1);
+            f(QStringView(), block.charFormatIndex(), true);
             const QString text = withText ? block.text() : QString();
             qsizetype at = 0;
             for (auto it = block.begin(); !it.atEnd(); ++it) {
                 const QTextFragment fragment = it.fragment();
-                f(withText ? QStringView(text).sliced(at, fragment.length()) : QStringView(), fragment.charFormatIndex());
+                f(withText ? QStringView(text).sliced(at, fragment.length()) : QStringView(), fragment.charFormatIndex(),
+                  false);
                 at += fragment.length();
             }
         }

@@ -35,7 +35,8 @@ struct TRtfSnapshot {
     struct Run {
         int position; // in text
         int length;
-        int format; // index into formats; -1 where a paragraph starts
+        int format;             // index into formats
+        bool paragraph = false; // a paragraph starts here; format: its own
     };
     QString text; // the document's raw text
     std::vector<Run> runs;

@@ -614,8 +614,9 @@ private:
     void paragraphBreak()
     {
         pendingCell = false;
-        if (run.isEmpty())
-            runFormat = st.chr;
+        // The break takes the format in force at it, which the next paragraph
+        // keeps while it is empty.
+        startRun();
         run += QChar(QChar::ParagraphSeparator);
     }
 

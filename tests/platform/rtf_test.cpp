@@ -145,6 +145,25 @@ TEST(RtfWriter, SaveAndReopenKeepsTextAndEveryCharactersFormat)
     EXPECT_EQ(WriteRtf(back), rtf);
 }
 
+// An empty line keeps its own size, not that of the tag mark before its break, so
+// the gap after a coded line looks the same after a save and reopen.
+TEST(RtfWriter, EmptyLineKeepsItsOwnFormat)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    const QTextCharFormat text = Format("Arial", 14, QColor(), 0);
+    c.insertText("said", text);
+    c.insertText("</hp>", Format("Arial", 9, QColor(0, 128, 0), 0));
+    c.insertBlock(QTextBlockFormat(), text);
+    c.insertBlock(QTextBlockFormat(), text);
+    c.insertText("next", text);
+    QTextDocument back;
+    ReadRtf(WriteRtf(doc), back);
+    ASSERT_EQ(back.blockCount(), 3);
+    EXPECT_EQ(back.findBlockByNumber(1).charFormat().fontPointSize(), 14);
+    EXPECT_EQ(Text(back), Text(doc));
+}
+
 TEST(RtfWriter, PlainTextRoundTrips)
 {
     for (const char *text : {"", "\n", "a\n\nb\n", "x\\{}\ty", "  lead and trail  "}) {
