@@ -55,18 +55,30 @@ QString FolderPart(const QString &path)
     return i < 0 ? QString() : path.left(i + 1);
 }
 
-bool LoadDocument(TRichEdit &editor, const QString &path, QString *encoding)
+bool LoadDocument(TRichEdit &editor, const QString &path, QString *encoding, const TProgress &progress)
 {
     const QByteArray bytes = ReadWholeFile(path);
     const bool plain = IsPlainTextPath(path);
     QString used = RichTextEncoding;
+    // Plain text counts decoding as the first share of the work, the editor's
+    // append as the rest.
+    constexpr qint64 total = 1000, decoded = 100;
     const QStringList lines = plain ? SplitLines(DecodeTextFile(bytes, &used)) : QStringList();
+    if (plain && progress)
+        progress(decoded, total);
     editor.Clear();
     editor.SetDefaultTextColor(0);
-    if (plain)
+    if (!plain) {
+        editor.LoadRichText(bytes, progress);
+    } else if (!progress) {
         editor.AppendLines(lines);
-    else
-        editor.LoadRichText(bytes);
+    } else {
+        editor.AppendLines(lines, [&](qint64 done, qint64 of) {
+            progress(decoded + (of > 0 ? done * (total - decoded) / of : 0), total);
+        });
+        if (lines.isEmpty())
+            progress(total, total);
+    }
     if (encoding)
         *encoding = used;
     return plain;

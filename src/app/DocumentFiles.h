@@ -25,5 +25,7 @@ QString FolderPart(const QString &path);
 // file that cannot be read leaves the editor as it was (throws EFileError).
 // Returns true when it was plain text (and so wants highlighting).
 // When encoding is given, puts there the encoding the text was read in (see
-// DecodeTextFile; "RTF" for rich text).
-bool LoadDocument(TRichEdit &editor, const QString &path, QString *encoding = nullptr);
+// DecodeTextFile; "RTF" for rich text). progress hears how far the reading has
+// come, ending with done equal to total.
+bool LoadDocument(TRichEdit &editor, const QString &path, QString *encoding = nullptr,
+                  const TProgress &progress = {});

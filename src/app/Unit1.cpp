@@ -354,7 +354,7 @@ void TForm1::openDocument(const QString &path)
         // may reach the document or start another command meanwhile.
         TBusyWindow busy(this, progress, QStringLiteral("Open File"));
         QString encoding;
-        const bool plain = LoadDocument(*rdtText, path, &encoding);
+        const bool plain = LoadDocument(*rdtText, path, &encoding, busy.Reporter());
         setEncoding(encoding);
         highlighted = plain && !Tags.isEmpty();
         if (highlighted)

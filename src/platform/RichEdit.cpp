@@ -513,7 +513,7 @@ void TRichEdit::replaceAll(const QString &newText, bool undoable)
     setSelection(c);
 }
 
-void TRichEdit::AppendLines(const QStringList &lines)
+void TRichEdit::AppendLines(const QStringList &lines, const TProgress &progress)
 {
     if (lines.isEmpty())
         return;
@@ -534,7 +534,21 @@ void TRichEdit::AppendLines(const QStringList &lines)
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
     c.beginEditBlock();
-    c.insertText(normalizeBreaks(add), defaultFormat());
+    // A long text goes in a few pieces, each ending with a line break, so that
+    // progress can be told between them; the document is the same.
+    const QString text = normalizeBreaks(add);
+    add = QString();
+    const qsizetype piece = progress ? std::max<qsizetype>(text.size() / 8, 256 * 1024) : text.size();
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype to = from + piece >= text.size() ? text.size() : text.indexOf(u'\n', from + piece) + 1;
+        if (to <= 0)
+            to = text.size();
+        // The document copies what it inserts: a piece needs no copy of its own.
+        c.insertText(QString::fromRawData(text.constData() + from, to - from), defaultFormat());
+        from = to;
+        if (progress)
+            progress(from, text.size());
+    }
     c.endEditBlock();
     if (load)
         doc->setUndoRedoEnabled(undo);
@@ -674,7 +688,7 @@ void TRichEdit::breakLineSeparators()
     c.endEditBlock();
 }
 
-void TRichEdit::LoadRichText(const QByteArray &bytes)
+void TRichEdit::LoadRichText(const QByteArray &bytes, const TProgress &progress)
 {
     QTextDocument *doc = document();
     const bool undo = doc->isUndoRedoEnabled();
@@ -691,7 +705,7 @@ void TRichEdit::LoadRichText(const QByteArray &bytes)
         }
     } restore{this, undo};
     editLayout->forgetHint();
-    ReadRtf(bytes, *doc);
+    ReadRtf(bytes, *doc, progress);
     // One kind of line break only, so that every break is a CR LF in the text.
     breakLineSeparators();
 }

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include "platform/Progress.h"
+
 enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
 class TEditLayout;
@@ -37,8 +39,9 @@ public:
     void Clear();
     // Appends each line at the end, in the default format, followed by a break;
     // after text without a final break the lines start on a new line. Filling an
-    // empty editor is loading: it leaves nothing to undo.
-    void AppendLines(const QStringList &lines);
+    // empty editor is loading: it leaves nothing to undo. progress hears how many
+    // characters have gone in.
+    void AppendLines(const QStringList &lines, const TProgress &progress = {});
     // The text of the lines: every line followed by CR LF.
     QString LinesText() const;
 
@@ -79,7 +82,7 @@ public:
     int FindText(const QString &text, int start, int length, bool matchCase, bool wholeWord) const;
 
     // RTF, or 8-bit plain text when bytes are not RTF.
-    void LoadRichText(const QByteArray &bytes);
+    void LoadRichText(const QByteArray &bytes, const TProgress &progress = {});
     QByteArray SaveRichText() const;
 
     // Index mapping (CR LF index <-> document position). Out-of-range values clamp;

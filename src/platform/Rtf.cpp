@@ -396,7 +396,7 @@ bool WriteRtf(const QTextDocument &doc, QIODevice &out, const TProgress &progres
     return writeDocument(doc, &out, nullptr, progress);
 }
 
-void ReadRtf(const QByteArray &bytes, QTextDocument &doc)
+void ReadRtf(const QByteArray &bytes, QTextDocument &doc, const TProgress &progress)
 {
     // Loading is not an edit to undo; a 10 MB history would only cost memory.
     const bool undo = doc.isUndoRedoEnabled();
@@ -405,9 +405,11 @@ void ReadRtf(const QByteArray &bytes, QTextDocument &doc)
     QTextCursor cursor(&doc);
     cursor.beginEditBlock();
     if (LooksLikeRtf(bytes))
-        ParseRtf(bytes, cursor);
+        ParseRtf(bytes, cursor, progress);
     else
         cursor.insertText(plainParagraphs(FromAnsi(bytes)));
     cursor.endEditBlock();
     doc.setUndoRedoEnabled(undo);
+    if (progress)
+        progress(bytes.size(), bytes.size());
 }

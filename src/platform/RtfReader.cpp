@@ -26,6 +26,12 @@ constexpr size_t kMaxDepth = 4096;
 // Numbers in control words are capped while they are read, so they cannot overflow.
 constexpr long long kNumberCap = 1000000000LL;
 constexpr int kMaxHalfPoints = 3276; // 1638 pt, the largest size word processors offer
+// How often progress is told, in bytes read.
+constexpr qsizetype kReportEvery = 64 * 1024;
+// Text of one format goes into the document in pieces of about this many
+// characters (at paragraph ends) when progress is told, so that it counts the
+// inserting too.
+constexpr qsizetype kRunChunk = 64 * 1024;
 
 const char *iconvName(int cp, char *buf, size_t size)
 {
@@ -173,8 +179,9 @@ struct Font {
 
 class Reader {
 public:
-    Reader(const QByteArray &bytes, QTextCursor &cursor)
-        : p(bytes.constData()), end(bytes.constData() + bytes.size()), cursor(cursor)
+    Reader(const QByteArray &bytes, QTextCursor &cursor, const TProgress &progress)
+        : begin(bytes.constData()), p(begin), end(begin + bytes.size()), cursor(cursor), progress(progress),
+          nextReport(progress ? begin : end)
     {
     }
 
@@ -183,6 +190,8 @@ public:
         while (p < end && *p != '{')
             ++p;
         while (p < end) {
+            if (p >= nextReport) // never true without a listener
+                report();
             const char c = *p;
             if (c == '\\' && skipFallback > 0 && fallbackControl())
                 continue;
@@ -216,6 +225,12 @@ public:
     }
 
 private:
+    void report()
+    {
+        progress(p - begin, end - begin);
+        nextReport = p + std::min<qsizetype>(kReportEvery, end - p);
+    }
+
     struct Control {
         std::string_view word; // empty for a control symbol
         char symbol = 0;
@@ -578,7 +593,10 @@ private:
 
     void startRun()
     {
-        if (!run.isEmpty() && runFormat != st.chr)
+        // A long run is cut only after a paragraph end, where its next character
+        // takes the format it would take anyway.
+        if (!run.isEmpty() && (runFormat != st.chr ||
+                               (progress && run.size() >= kRunChunk && run.back() == QChar::ParagraphSeparator)))
             flushRun();
         if (run.isEmpty())
             runFormat = st.chr;
@@ -655,9 +673,12 @@ private:
         flushRun();
     }
 
+    const char *begin;
     const char *p;
     const char *end;
     QTextCursor &cursor;
+    const TProgress &progress;
+    const char *nextReport;
 
     State st;
     std::vector<State> stack;
@@ -711,7 +732,7 @@ int CodePageOfCharset(int charset)
     }
 }
 
-void ParseRtf(const QByteArray &bytes, QTextCursor &cursor)
+void ParseRtf(const QByteArray &bytes, QTextCursor &cursor, const TProgress &progress)
 {
-    Reader(bytes, cursor).parse();
+    Reader(bytes, cursor, progress).parse();
 }

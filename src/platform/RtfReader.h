@@ -2,6 +2,8 @@
 // The RTF parser behind ReadRtf. It inserts what it reads at the cursor.
 #include <QByteArray>
 
+#include "platform/Progress.h"
+
 class QTextCursor;
 
 // The character formatting RTF carries, as its own numbers: font and colour are
@@ -17,7 +19,8 @@ struct RtfCharState {
     bool operator==(const RtfCharState &) const = default;
 };
 
-void ParseRtf(const QByteArray &bytes, QTextCursor &cursor);
+// progress hears how many of the bytes have been read.
+void ParseRtf(const QByteArray &bytes, QTextCursor &cursor, const TProgress &progress = {});
 
 // Windows code page of an RTF \fcharset value, 0 when the charset means "the
 // document's default" (or is unknown).

@@ -8,6 +8,10 @@
 #include "codelist/TagInfo.h"
 #include "coding/Highlighter.h"
 #include "platform/RichEdit.h"
+#include "platform/Rtf.h"
+
+#include <QTextDocument>
+#include <algorithm>
 
 namespace {
 
@@ -44,6 +48,89 @@ TEST(Progress, HighlightingReportsItsPassesInOrder)
     // Three passes (two codes and the tag marks) over the text.
     EXPECT_EQ(calls.back().second, 3 * editor.TextLength());
     EXPECT_LE(calls.back().first, calls.back().second);
+}
+
+} // namespace
+
+namespace {
+
+struct LoadCase {
+    const char *name;
+    bool rich;
+};
+
+void PrintTo(const LoadCase &c, std::ostream *os) { *os << c.name; }
+
+class LoadProgress : public ::testing::TestWithParam<LoadCase> {};
+
+// A long document, half of it in one format (long runs), half coded in colours.
+QString WriteLongDocument(const ScratchDir &dir, bool rich)
+{
+    const QString line = QString::fromUtf8("访谈 one line of an interview, with more words\r\n");
+    const QString text = line.repeated(30'000);
+    const QString path = dir.path(rich ? "long.rtf" : "long.txt");
+    if (!rich) {
+        WriteBytes(path, text.toUtf8());
+        return path;
+    }
+    TRichEdit editor;
+    editor.SetText(text);
+    for (int i = 0; i < 2'000; ++i) {
+        editor.Select(int(text.size() / 2) + i * 300, 40);
+        editor.SetSelColor(1 + i % 8);
+    }
+    EXPECT_TRUE(SaveDocument(editor, path, stRichText));
+    return path;
+}
+
+TEST_P(LoadProgress, RisesToTheWholeAndLeavesTheSameDocument)
+{
+    ScratchDir dir;
+    const QString path = WriteLongDocument(dir, GetParam().rich);
+    TRichEdit quiet;
+    LoadDocument(quiet, path);
+    TRichEdit told;
+    std::vector<std::pair<qint64, qint64>> calls;
+    LoadDocument(told, path, nullptr, [&](qint64 done, qint64 total) { calls.emplace_back(done, total); });
+
+    ASSERT_GE(calls.size(), 4u);
+    for (size_t i = 1; i < calls.size(); ++i) {
+        EXPECT_GE(calls[i].first, calls[i - 1].first) << i;
+        EXPECT_EQ(calls[i].second, calls[0].second) << i;
+    }
+    EXPECT_GT(calls[calls.size() / 2].first, 0);
+    EXPECT_LT(calls[calls.size() / 2].first, calls.back().second);
+    EXPECT_EQ(calls.back().first, calls.back().second);
+
+    // Text, every character's format and the undo history as without progress.
+    EXPECT_EQ(told.Text(), quiet.Text());
+    EXPECT_EQ(told.SaveRichText(), quiet.SaveRichText());
+    EXPECT_EQ(told.document()->blockCount(), quiet.document()->blockCount());
+    EXPECT_FALSE(told.document()->isUndoAvailable());
+    if (GetParam().rich) {
+        EXPECT_EQ(told.SaveRichText(), ReadBytes(path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Progress, LoadProgress,
+                         ::testing::Values(LoadCase{"Rtf", true}, LoadCase{"Txt", false}),
+                         [](const ::testing::TestParamInfo<LoadCase> &info) { return std::string(info.param.name); });
+
+// The reader itself, on the bytes: every few tens of kilobytes, up to all of them.
+TEST(Progress, RtfReaderCountsTheBytesItRead)
+{
+    ScratchDir dir;
+    const QByteArray bytes = ReadBytes(WriteLongDocument(dir, true));
+    QTextDocument doc;
+    std::vector<qint64> done;
+    ReadRtf(bytes, doc, [&](qint64 d, qint64 total) {
+        EXPECT_EQ(total, bytes.size());
+        done.push_back(d);
+    });
+    ASSERT_GE(done.size(), size_t(bytes.size() / (128 * 1024)));
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_EQ(done.back(), bytes.size());
+    EXPECT_EQ(WriteRtf(doc), bytes);
 }
 
 } // namespace
