@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -354,6 +355,9 @@ void TForm1::openDocument(const QString &path)
         // may reach the document or start another command meanwhile.
         TBusyWindow busy(this, progress, QStringLiteral("Open File"));
         QString encoding;
+        // The bar repaints the status bar while the file goes in: the old path with
+        // a "*" and "Unsaved" would show for a document that is only being loaded.
+        const QSignalBlocker quiet(rdtText);
         const bool plain = LoadDocument(*rdtText, path, &encoding, busy.Reporter());
         setEncoding(encoding);
         highlighted = plain && !Tags.isEmpty();
