@@ -14,6 +14,7 @@ class QAction;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QElapsedTimer;
 class QMimeData;
 class QLabel;
 class QMenu;
@@ -22,6 +23,7 @@ class QTimer;
 class TFileDialog;
 class TFindDialog;
 class TBackup;
+class TBusyWindow;
 
 class TForm1 : public QMainWindow, public Ui::TForm1 {
     Q_OBJECT
@@ -125,3 +127,8 @@ extern TForm1 *Form1;
 // Opens a written report with the desktop's viewer; when no program can be started
 // for it, says where the report is, which may be a folder the user never sees.
 void OpenReport(const QString &path);
+// Ends a command whose report has been written: writes the table for spreadsheets,
+// tells the time used, opens the report, and only then tells why the table could
+// not be written, if it could not. The report decides whether the command worked.
+void FinishReport(TBusyWindow &busy, const QElapsedTimer &clock, const QString &report,
+                  const std::function<void()> &writeTable);
