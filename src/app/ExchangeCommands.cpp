@@ -58,11 +58,7 @@ public:
         saveDir = FolderPart(save.FileName);
         return EnsureExtension(save.FileName, ext);
     }
-    QString documentPath() const
-    {
-        QString p = form.Panel(2);
-        return p.remove('*');
-    }
+    QString documentPath() const { return form.documentPath(); }
 
     TForm1 &form;
 

@@ -85,6 +85,8 @@ public slots:
     void FindDialog1Find();
     void btnSearchClick();
     void btnStatClick();
+    // Panel 2 without the program's mark: the document's path.
+    QString documentPath() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -118,8 +120,6 @@ private:
     // The close prompt's rule before a document replaces the one shown: true when
     // the user keeps the unsaved document (a closed box or a cancelled Save).
     bool keepsUnsavedWork();
-    // Panel 2 without the program's mark: the document's path.
-    QString documentPath() const;
 };
 
 extern TForm1 *Form1;

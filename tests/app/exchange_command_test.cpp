@@ -151,3 +151,22 @@ TEST_F(ExchangeCommand, DamagedFileEndsInTheErrorReportAndCancelDoesNothing)
     EXPECT_EQ(messages.size(), 1);
     EXPECT_FALSE(QFile::exists(dir.path("out.txt")));
 }
+
+// A "*" in the document's own folder is part of its path, not the unsaved mark.
+TEST_F(ExchangeCommand, DocumentFolderWithAStarKeepsIt)
+{
+    QDir().mkpath(dir.path("a*b"));
+    open(writeFile("a*b/interview.txt", "I: <prs>fine</prs>"));
+    loadCodes(Codes);
+    for (bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "as opened");
+        if (edited) {
+            form->rdtText->Select(0, 0);
+            form->rdtText->SetSelText("x");
+            ASSERT_TRUE(form->Panel(2).endsWith("interview.txt*"));
+        }
+        answerCancel();
+        run("actExportProject");
+        EXPECT_EQ(shownDialogs.last().InitialDir, dir.path("a*b/"));
+    }
+}
