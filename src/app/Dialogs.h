@@ -22,6 +22,11 @@ public:
     QString Filter;
     // Open dialogs: let the user choose several files (FileNames).
     bool MultiSelect = false;
+    // Save dialogs: the extension (".qdc") a chosen name gets when it lacks it.
+    QString Extension;
+    // Save dialogs: ask before an existing file is replaced; any answer but Yes
+    // shows the dialog again.
+    bool ConfirmOverwrite = false;
     // After Execute: the chosen file (the first of several), every chosen file,
     // and the 1-based filter entry.
     QString FileName;
@@ -32,6 +37,8 @@ public:
     bool Execute();
 
 private:
+    // again: shown after a refused replacement, in the folder the user is in.
+    bool choose(bool again);
     QWidget *owner;
     QFileDialog *dialog = nullptr; // owned by owner
     QString shownFilter;

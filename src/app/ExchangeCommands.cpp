@@ -47,16 +47,19 @@ public:
             *all = open.FileNames;
         return open.FileName;
     }
-    // The file to write, with ext ensured, or empty when the user cancels. The
-    // first dialog starts in the open document's folder.
+    // The file to write, with ext ensured, or empty when the user cancels; the user
+    // is asked before an existing one is replaced. The first dialog starts in the
+    // open document's folder.
     QString chooseSave(const QString &filter, const QString &ext)
     {
         save.Filter = filter;
+        save.Extension = ext;
+        save.ConfirmOverwrite = true;
         save.InitialDir = saveDir.isEmpty() ? FolderPart(documentPath()) : saveDir;
         if (!save.Execute())
             return {};
         saveDir = FolderPart(save.FileName);
-        return EnsureExtension(save.FileName, ext);
+        return save.FileName;
     }
     QString documentPath() const { return form.documentPath(); }
 
