@@ -23,7 +23,6 @@ const QString ProjectFilter = QStringLiteral("REFI-QDA Project (*.qdpx)|*.qdpx")
 const QString CodebookFilter = QStringLiteral("REFI-QDA Codebook (*.qdc)|*.qdc");
 const QString CodebookSourceFilter =
     QStringLiteral("REFI-QDA Codebook or Project (*.qdc;*.qdpx)|*.qdc;*.qdpx");
-const QString CodeListFilter = QStringLiteral("Tagset File(*.ini)|*.ini");
 const QString TextFilter = QStringLiteral("Text (*.txt)|*.txt");
 
 // The exchange commands' own dialogs: each remembers its folder, and Open File's

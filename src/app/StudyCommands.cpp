@@ -29,7 +29,7 @@ struct StudyDialogs {
         documents.MultiSelect = true;
         documents.Filter = DocumentFilter;
         documents.InitialDir = StartDir();
-        codeList.Filter = QStringLiteral("Tagset File(*.ini)|*.ini");
+        codeList.Filter = CodeListFilter;
         codeList.InitialDir = StartDir();
     }
     TFileDialog documents;

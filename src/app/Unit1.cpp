@@ -377,7 +377,7 @@ void TForm1::btnLoadTagClick()
 {
     RunCommand([&] {
         OpenDialog1->InitialDir = StartDir();
-        OpenDialog1->Filter = QStringLiteral("Tagset File(*.ini)|*.ini");
+        OpenDialog1->Filter = CodeListFilter;
         if (OpenDialog1->Execute())
             loadCodeList(OpenDialog1->FileName);
     });
