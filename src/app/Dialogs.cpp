@@ -63,7 +63,7 @@ bool TFileDialog::Execute()
             return true;
         const QString text = QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
                                  .arg(QDir::toNativeSeparators(FileName));
-        if (Confirm(owner, text) == TAnswer::Yes)
+        if (Confirm(owner, text, true) == TAnswer::Yes)
             return true;
     }
 }
@@ -148,12 +148,14 @@ void ShowErrorReport(const QString &text)
     execBox(box);
 }
 
-TAnswer Confirm(QWidget *owner, const QString &text)
+TAnswer Confirm(QWidget *owner, const QString &text, bool noByDefault)
 {
     if (script && script->confirm)
         return script->confirm(text);
     QMessageBox box(QMessageBox::Question, AppTitle, text, QMessageBox::Yes | QMessageBox::No, owner);
-    box.setEscapeButton(QMessageBox::NoButton);
+    box.setEscapeButton(noByDefault ? QMessageBox::No : QMessageBox::NoButton);
+    if (noByDefault)
+        box.setDefaultButton(QMessageBox::No);
     const int r = execBox(box);
     if (box.clickedButton() == nullptr)
         return TAnswer::Closed;

@@ -55,7 +55,8 @@ struct TDialogScript {
 };
 void SetDialogScript(TDialogScript *script);
 
-// The confirmation box with Yes and No.
-TAnswer Confirm(QWidget *owner, const QString &text);
+// The confirmation box with Yes and No. noByDefault: for a question whose Yes
+// destroys something, Return and Escape answer No.
+TAnswer Confirm(QWidget *owner, const QString &text, bool noByDefault = false);
 
 extern const QString AppTitle;
