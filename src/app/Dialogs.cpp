@@ -3,9 +3,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
+#include "app/DocumentFiles.h"
 #include "platform/Messages.h"
 
 const QString AppTitle = QStringLiteral("Velmora 1.1");
@@ -45,6 +48,28 @@ static qsizetype filterEntry(const QStringList &filters, const QString &selected
 
 bool TFileDialog::Execute()
 {
+    for (bool again = false;; again = true) {
+        if (!choose(again))
+            return false;
+        if (kind != Save)
+            return true;
+        if (!Extension.isEmpty()) {
+            FileName = EnsureExtension(FileName, Extension);
+            FileNames = QStringList{FileName};
+        }
+        // Checked on the name as it will be written, extension and all, which the
+        // dialog's own question would not see.
+        if (!ConfirmOverwrite || !QFileInfo::exists(FileName))
+            return true;
+        const QString text = QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
+                                 .arg(QDir::toNativeSeparators(FileName));
+        if (Confirm(owner, text, true) == TAnswer::Yes)
+            return true;
+    }
+}
+
+bool TFileDialog::choose(bool again)
+{
     if (script && script->fileDialog) {
         FileNames.clear();
         const bool chosen = script->fileDialog(*this);
@@ -66,7 +91,7 @@ bool TFileDialog::Execute()
         dialog->setNameFilters(filters);
         shownFilter = Filter;
     }
-    if (!InitialDir.isEmpty())
+    if (!InitialDir.isEmpty() && !again)
         dialog->setDirectory(InitialDir);
     if (!Title.isEmpty())
         dialog->setWindowTitle(Title);
@@ -123,12 +148,14 @@ void ShowErrorReport(const QString &text)
     execBox(box);
 }
 
-TAnswer Confirm(QWidget *owner, const QString &text)
+TAnswer Confirm(QWidget *owner, const QString &text, bool noByDefault)
 {
     if (script && script->confirm)
         return script->confirm(text);
     QMessageBox box(QMessageBox::Question, AppTitle, text, QMessageBox::Yes | QMessageBox::No, owner);
-    box.setEscapeButton(QMessageBox::NoButton);
+    box.setEscapeButton(noByDefault ? QMessageBox::No : QMessageBox::NoButton);
+    if (noByDefault)
+        box.setDefaultButton(QMessageBox::No);
     const int r = execBox(box);
     if (box.clickedButton() == nullptr)
         return TAnswer::Closed;

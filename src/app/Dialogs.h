@@ -22,6 +22,11 @@ public:
     QString Filter;
     // Open dialogs: let the user choose several files (FileNames).
     bool MultiSelect = false;
+    // Save dialogs: the extension (".qdc") a chosen name gets when it lacks it.
+    QString Extension;
+    // Save dialogs: ask before an existing file is replaced; any answer but Yes
+    // shows the dialog again.
+    bool ConfirmOverwrite = false;
     // After Execute: the chosen file (the first of several), every chosen file,
     // and the 1-based filter entry.
     QString FileName;
@@ -32,6 +37,8 @@ public:
     bool Execute();
 
 private:
+    // again: shown after a refused replacement, in the folder the user is in.
+    bool choose(bool again);
     QWidget *owner;
     QFileDialog *dialog = nullptr; // owned by owner
     QString shownFilter;
@@ -48,7 +55,8 @@ struct TDialogScript {
 };
 void SetDialogScript(TDialogScript *script);
 
-// The confirmation box with Yes and No.
-TAnswer Confirm(QWidget *owner, const QString &text);
+// The confirmation box with Yes and No. noByDefault: for a question whose Yes
+// destroys something, Return and Escape answer No.
+TAnswer Confirm(QWidget *owner, const QString &text, bool noByDefault = false);
 
 extern const QString AppTitle;

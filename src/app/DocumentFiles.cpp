@@ -8,6 +8,7 @@
 #include "platform/TextFile.h"
 
 const QString DocumentFilter = QStringLiteral("Text or Rich Text Format(*.txt;*.rtf)|*.txt;*.rtf");
+const QString CodeListFilter = QStringLiteral("Tagset File(*.ini)|*.ini");
 const QString SaveFilter = QStringLiteral(
     "Rich Text Format (*.rft)|*.rtf|Unicode Text Format (*.txt)|*.txt|ANSI Text Format (*.txt)|*.txt");
 

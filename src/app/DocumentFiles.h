@@ -9,6 +9,7 @@ class TRichEdit;
 enum TSaveType { stRichText = 1, stUnicodeText = 2, stAnsiText = 3 };
 
 extern const QString DocumentFilter; // Open File
+extern const QString CodeListFilter; // Code List
 extern const QString SaveFilter;     // Save, entries numbered as TSaveType
 
 // Writes the editor's document to path as type (1 RTF, 2 UTF-16LE text, 3 8-bit

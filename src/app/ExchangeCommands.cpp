@@ -23,7 +23,6 @@ const QString ProjectFilter = QStringLiteral("REFI-QDA Project (*.qdpx)|*.qdpx")
 const QString CodebookFilter = QStringLiteral("REFI-QDA Codebook (*.qdc)|*.qdc");
 const QString CodebookSourceFilter =
     QStringLiteral("REFI-QDA Codebook or Project (*.qdc;*.qdpx)|*.qdc;*.qdpx");
-const QString CodeListFilter = QStringLiteral("Tagset File(*.ini)|*.ini");
 const QString TextFilter = QStringLiteral("Text (*.txt)|*.txt");
 
 // The exchange commands' own dialogs: each remembers its folder, and Open File's
@@ -47,22 +46,21 @@ public:
             *all = open.FileNames;
         return open.FileName;
     }
-    // The file to write, with ext ensured, or empty when the user cancels. The
-    // first dialog starts in the open document's folder.
+    // The file to write, with ext ensured, or empty when the user cancels; the user
+    // is asked before an existing one is replaced. The first dialog starts in the
+    // open document's folder.
     QString chooseSave(const QString &filter, const QString &ext)
     {
         save.Filter = filter;
+        save.Extension = ext;
+        save.ConfirmOverwrite = true;
         save.InitialDir = saveDir.isEmpty() ? FolderPart(documentPath()) : saveDir;
         if (!save.Execute())
             return {};
         saveDir = FolderPart(save.FileName);
-        return EnsureExtension(save.FileName, ext);
+        return save.FileName;
     }
-    QString documentPath() const
-    {
-        QString p = form.Panel(2);
-        return p.remove('*');
-    }
+    QString documentPath() const { return form.documentPath(); }
 
     TForm1 &form;
 

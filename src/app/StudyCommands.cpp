@@ -29,7 +29,7 @@ struct StudyDialogs {
         documents.MultiSelect = true;
         documents.Filter = DocumentFilter;
         documents.InitialDir = StartDir();
-        codeList.Filter = QStringLiteral("Tagset File(*.ini)|*.ini");
+        codeList.Filter = CodeListFilter;
         codeList.InitialDir = StartDir();
     }
     TFileDialog documents;
@@ -54,7 +54,8 @@ struct StudyDialogs {
 };
 
 // Counts with the busy window up, then writes name.htm from name.tpl and name.csv,
-// tells the time used and opens the HTML report.
+// tells the time used and opens the HTML report; a table that cannot be written is
+// told after that.
 template <typename Work, typename Html, typename Csv>
 void runStudy(TForm1 &form, const QString &name, const QString &what, Work work, Html html, Csv csv)
 {
@@ -67,10 +68,7 @@ void runStudy(TForm1 &form, const QString &name, const QString &what, Work work,
     const auto result = work();
     const QString htm = OutputFile(name + QStringLiteral(".htm"));
     html(result, tpl, htm);
-    WriteWholeFile(OutputFile(name + QStringLiteral(".csv")), csv(result));
-    busy.Idle();
-    ShowMessage(FormatSeconds(clock.elapsed() / 1000.0) + QStringLiteral(" second(s) used."));
-    OpenReport(htm);
+    FinishReport(busy, clock, htm, [&] { WriteWholeFile(OutputFile(name + QStringLiteral(".csv")), csv(result)); });
 }
 
 void studyStatistics(TForm1 &form, StudyDialogs &dialogs)

@@ -381,7 +381,7 @@ void TForm1::btnLoadTagClick()
 {
     RunCommand([&] {
         OpenDialog1->InitialDir = StartDir();
-        OpenDialog1->Filter = QStringLiteral("Tagset File(*.ini)|*.ini");
+        OpenDialog1->Filter = CodeListFilter;
         if (OpenDialog1->Execute())
             loadCodeList(OpenDialog1->FileName);
     });
@@ -602,27 +602,31 @@ void TForm1::btnStatClick()
             Stats.append(ComputeStatInfo(tag, rdtText->Text()));
         }
         const QString report = OutputFile(QStringLiteral("result.htm"));
-        const bool written = WriteReport(Stats, FixedFile(QStringLiteral("result.tpl")), report);
-        // The table is an extra: the report decides the command, a table that cannot
-        // be written is told afterwards.
-        QString csvError;
-        if (written) {
-            try {
-                WriteCsv(Stats, OutputFile(QStringLiteral("result.csv")));
-            } catch (const EPlatformError &e) {
-                csvError = e.message();
-            }
-        }
-        busy.Idle();
-        if (written) {
-            ShowMessage(FormatSeconds(clock.elapsed() / 1000.0) + QStringLiteral(" second(s) used."));
-            OpenReport(report);
+        if (WriteReport(Stats, FixedFile(QStringLiteral("result.tpl")), report)) {
+            FinishReport(busy, clock, report, [&] { WriteCsv(Stats, OutputFile(QStringLiteral("result.csv"))); });
         } else {
+            busy.Idle();
             ShowMessage(QStringLiteral("Failed!"));
         }
-        if (!csvError.isEmpty())
-            ShowErrorReport(csvError);
     });
+}
+
+void FinishReport(TBusyWindow &busy, const QElapsedTimer &clock, const QString &report,
+                  const std::function<void()> &writeTable)
+{
+    // The table is an extra: the report decides the command, a table that cannot
+    // be written is told afterwards.
+    QString tableError;
+    try {
+        writeTable();
+    } catch (const EPlatformError &e) {
+        tableError = e.message();
+    }
+    busy.Idle();
+    ShowMessage(FormatSeconds(clock.elapsed() / 1000.0) + QStringLiteral(" second(s) used."));
+    OpenReport(report);
+    if (!tableError.isEmpty())
+        ShowErrorReport(tableError);
 }
 
 void OpenReport(const QString &path)

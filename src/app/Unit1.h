@@ -14,6 +14,7 @@ class QAction;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QElapsedTimer;
 class QMimeData;
 class QLabel;
 class QMenu;
@@ -22,6 +23,7 @@ class QTimer;
 class TFileDialog;
 class TFindDialog;
 class TBackup;
+class TBusyWindow;
 
 class TForm1 : public QMainWindow, public Ui::TForm1 {
     Q_OBJECT
@@ -83,6 +85,8 @@ public slots:
     void FindDialog1Find();
     void btnSearchClick();
     void btnStatClick();
+    // Panel 2 without the program's mark: the document's path.
+    QString documentPath() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -116,8 +120,6 @@ private:
     // The close prompt's rule before a document replaces the one shown: true when
     // the user keeps the unsaved document (a closed box or a cancelled Save).
     bool keepsUnsavedWork();
-    // Panel 2 without the program's mark: the document's path.
-    QString documentPath() const;
 };
 
 extern TForm1 *Form1;
@@ -125,3 +127,8 @@ extern TForm1 *Form1;
 // Opens a written report with the desktop's viewer; when no program can be started
 // for it, says where the report is, which may be a folder the user never sees.
 void OpenReport(const QString &path);
+// Ends a command whose report has been written: writes the table for spreadsheets,
+// tells the time used, opens the report, and only then tells why the table could
+// not be written, if it could not. The report decides whether the command worked.
+void FinishReport(TBusyWindow &busy, const QElapsedTimer &clock, const QString &report,
+                  const std::function<void()> &writeTable);

@@ -1,5 +1,6 @@
 #include "exchange/Exchange.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -109,13 +110,10 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
     }
     const QString stem = withoutTxt(chosen);
     const QString ini = stem + QStringLiteral(".ini");
-    writeCodeList(ini, entries, projectPath);
-    TImported out;
-    out.Skipped = project.Skipped;
-    QSet<QString> used;
     const int total = int(project.Sources.size());
-    for (int i = 0; i < total; ++i) {
-        const TExchangeSource &s = project.Sources[i];
+    QStringList files;
+    QSet<QString> used;
+    for (const TExchangeSource &s : project.Sources) {
         QString file = chosen;
         if (total > 1) {
             const QString base = stem + QStringLiteral(" - ") + fileSafe(s.Name);
@@ -124,9 +122,23 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
                 file = QStringLiteral("%1 (%2).txt").arg(base).arg(n);
         }
         used.insert(file.toLower());
+        files << file;
+    }
+    // The user agreed to replace the chosen file only; a file named after it may be
+    // someone's work, so nothing is written while one is in the way.
+    for (const QString &f : files + QStringList{ini})
+        if (f != chosen && QFileInfo::exists(f))
+            throw EFileError(QStringLiteral("\"%1\" already exists and would be replaced: choose another name, "
+                                            "or move that file away first")
+                                 .arg(QDir::toNativeSeparators(f)));
+    writeCodeList(ini, entries, projectPath);
+    TImported out;
+    out.Skipped = project.Skipped;
+    for (int i = 0; i < total; ++i) {
+        const TExchangeSource &s = project.Sources[i];
         // The form Save writes as Unicode text, so the document opens as it was.
-        WriteWholeFile(file, EncodeUnicodeLines(SplitLines(CodedDocument(s, project, entries))));
-        out.Files << file;
+        WriteWholeFile(files[i], EncodeUnicodeLines(SplitLines(CodedDocument(s, project, entries))));
+        out.Files << files[i];
         out.Segments += int(s.Selections.size());
         if (progress)
             progress(i + 1, total);

@@ -4,11 +4,18 @@
 #include <QByteArray>
 #include <QString>
 
+// Narrows the range [b, e) of s as TrimText narrows a whole text.
+template <typename Index>
+inline void TrimRange(const QString &s, Index &b, Index &e)
+{
+    while (b < e && s[b].unicode() <= 32) ++b;
+    while (e > b && s[e - 1].unicode() <= 32) --e;
+}
+
 inline QString TrimText(const QString &s)
 {
     qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32) ++b;
-    while (e > b && s[e - 1].unicode() <= 32) --e;
+    TrimRange(s, b, e);
     return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
 }
 

@@ -54,8 +54,6 @@ QByteArray FormatCsv(const TStatArray &stats)
 
 void WriteCsv(const TStatArray &stats, const QString &path) { WriteWholeFile(path, FormatCsv(stats)); }
 
-QString CsvField(const QString &text) { return field(text); }
-
 void AppendCsvRow(QString &out, const QStringList &fields, const QList<int> &numbers)
 {
     appendRow(out, fields, numbers);

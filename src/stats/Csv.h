@@ -6,9 +6,6 @@
 
 #include "stats/Statistics.h"
 
-// One field as this table writes it: quoted when it holds a comma, a quote or a
-// line break, quotes doubled.
-QString CsvField(const QString &text);
 // The fields of one row, separated by commas, then CR LF. The columns listed in
 // numbers hold numbers the program computed (a negative kappa, say): they are
 // written as they stand, without the formula guard.

@@ -26,8 +26,7 @@ QString tableRow(const TStatInfo &s, int n)
     QString row = n % 2 ? QStringLiteral("<tr>") : QStringLiteral("\n\r<tr class=\"o\">");
     row += cell("no", QString::number(n));
     row += cell("n", EscapeHtml(FromAnsi(s.Name)));
-    row += cell("t", QLatin1String("<font color=\"#") + EscapeHtml(FromAnsi(s.ColorHex)) + QLatin1String("\">")
-                         + EscapeHtml(FromAnsi(s.TagText)) + QLatin1String("</font>"));
+    row += TagsCell(s.ColorHex, s.TagText);
     row += cell("co", QString::number(s.DistinctCount));
     row += cell("f", QString::number(s.SegmentCount));
     row += cell("c", s.FreqList);
@@ -36,6 +35,12 @@ QString tableRow(const TStatInfo &s, int n)
 }
 
 } // namespace
+
+QString TagsCell(const QByteArray &colorHex, const QByteArray &tagText)
+{
+    return cell("t", QLatin1String("<font color=\"#") + EscapeHtml(FromAnsi(colorHex)) + QLatin1String("\">")
+                         + EscapeHtml(FromAnsi(tagText)) + QLatin1String("</font>"));
+}
 
 bool FillTemplateFile(const QString &templatePath, const QString &reportPath, QList<TPlaceholder> fills)
 {

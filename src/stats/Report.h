@@ -19,6 +19,8 @@ struct TPlaceholder {
 // each placeholder in the template itself, then the credits {@copy} and {@author}.
 // False when the template does not exist; throws EFileError as WriteReport does.
 bool FillTemplateFile(const QString &templatePath, const QString &reportPath, QList<TPlaceholder> fills);
+// The report's cell of a code's tags: its tag text in its colour, class "t".
+QString TagsCell(const QByteArray &colorHex, const QByteArray &tagText);
 // Seconds in the general number format: up to 15 significant digits, no trailing
 // zeros, the user's decimal separator.
 QString FormatSeconds(double seconds);

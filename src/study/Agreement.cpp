@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/Strings.h"
 #include "study/Study.h"
 
 TUncodedText UncodeText(const QString &coded, const TTagArray &codes)
@@ -32,10 +33,7 @@ TUncodedText UncodeText(const QString &coded, const TTagArray &codes)
         QList<std::pair<int, int>> ranges;
         for (const TSegmentMatch &m : matches) {
             int b = at[m.InnerBegin], e = at[m.InnerEnd];
-            while (b < e && text[b].unicode() <= 32)
-                ++b;
-            while (e > b && text[e - 1].unicode() <= 32)
-                --e;
+            TrimRange(text, b, e);
             if (b < e)
                 ranges.append({b, e});
         }

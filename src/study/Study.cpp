@@ -76,10 +76,7 @@ void TStudyCounter::AddDocument(const QString &name, const QString &text)
         int count = 0;
         for (const TSegmentMatch &m : FindSegments(text, d->codes[c])) {
             int b = m.InnerBegin, e = m.InnerEnd;
-            while (b < e && text[b].unicode() <= 32)
-                ++b;
-            while (e > b && text[e - 1].unicode() <= 32)
-                --e;
+            TrimRange(text, b, e);
             if (b == e)
                 continue; // blank: no segment, as in Statistics
             const QString segment = text.mid(b, e - b);

@@ -36,12 +36,6 @@ QString row(int n, const QString &cells)
 
 QString html(const QByteArray &ansi) { return EscapeHtml(FromAnsi(ansi)); }
 
-QString tagsCell(const QByteArray &colorHex, const QByteArray &tagText)
-{
-    return td("t", QLatin1String("<font color=\"#") + html(colorHex) + QLatin1String("\">") + html(tagText)
-                       + QLatin1String("</font>"));
-}
-
 QString undefinedOr(const QString &value)
 {
     return value.isEmpty() ? QStringLiteral("<span class=\"u\" title=\"undefined\">\u2013</span>") : value;
@@ -93,7 +87,7 @@ bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QStrin
         const TStudyCode &code = s.Codes[c];
         const QString no = td("no", num(c + 1)), name = td("n", html(code.Name));
         segments += code.SegmentCount;
-        totals += row(c + 1, no + name + tagsCell(code.ColorHex, code.TagText) + td("f", num(code.SegmentCount))
+        totals += row(c + 1, no + name + TagsCell(code.ColorHex, code.TagText) + td("f", num(code.SegmentCount))
                                  + td("f", num(code.DocumentCount)) + td("f", num(code.Segments.size())));
         QString cells;
         for (int count : code.PerDocument)
@@ -182,7 +176,7 @@ bool WriteAgreementReport(const TAgreement &a, const QString &templatePath, cons
     for (int c = 0; c < a.Codes.size(); ++c) {
         const TAgreementCode &code = a.Codes[c];
         const QStringList n = countCells(code.Counts);
-        table += row(c + 1, td("no", num(c + 1)) + td("n", html(code.Name)) + tagsCell(code.ColorHex, code.TagText)
+        table += row(c + 1, td("no", num(c + 1)) + td("n", html(code.Name)) + TagsCell(code.ColorHex, code.TagText)
                                 + td("f", n[0]) + td("f", n[1]) + td("f", n[2]) + td("f", undefinedOr(n[3]))
                                 + td("f", undefinedOr(n[4])));
     }

@@ -151,3 +151,69 @@ TEST_F(ExchangeCommand, DamagedFileEndsInTheErrorReportAndCancelDoesNothing)
     EXPECT_EQ(messages.size(), 1);
     EXPECT_FALSE(QFile::exists(dir.path("out.txt")));
 }
+
+// A "*" in the document's own folder is part of its path, not the unsaved mark.
+TEST_F(ExchangeCommand, DocumentFolderWithAStarKeepsIt)
+{
+    QDir().mkpath(dir.path("a*b"));
+    open(writeFile("a*b/interview.txt", "I: <prs>fine</prs>"));
+    loadCodes(Codes);
+    for (bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "as opened");
+        if (edited) {
+            form->rdtText->Select(0, 0);
+            form->rdtText->SetSelText("x");
+            ASSERT_TRUE(form->Panel(2).endsWith("interview.txt*"));
+        }
+        answerCancel();
+        run("actExportProject");
+        EXPECT_EQ(shownDialogs.last().InitialDir, dir.path("a*b/"));
+    }
+}
+
+// The save dialogs ask before a file is replaced, on the name as it is written
+// (extension added); No shows the dialog again.
+TEST_F(ExchangeCommand, SaveDialogsAskBeforeReplacing)
+{
+    open(writeFile("a.txt", "<prs>text</prs>"));
+    loadCodes(Codes);
+    const QString codeList = writeFile("codes.ini", "[A]\nbegin=<a>\nend=</a>\n");
+    const QString book = writeFile("book.qdc", "mine");
+    const struct {
+        const char *action, *written;
+        QString exists;
+    } cases[] = {
+        {"actExportCodebook", "book.qdc", book},
+        {"actExportProject", "study.qdpx", writeFile("study.qdpx", "mine")},
+        {"actImportCodebook", "codes.ini", codeList},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        messages.clear();
+        confirmTexts.clear();
+        if (QString(c.action) == "actImportCodebook")
+            answer(book);
+        const QString typed = QFileInfo(c.exists).completeBaseName();
+        // No, then cancel: nothing is written.
+        answer(dir.path(typed));
+        answerCancel();
+        confirms = {TAnswer::No};
+        run(c.action);
+        EXPECT_EQ(confirmTexts, QStringList{"\"" + c.exists + "\" already exists.\nDo you want to replace it?"});
+        EXPECT_TRUE(messages.isEmpty()) << messages.value(0).toStdString();
+        EXPECT_EQ(ReadBytes(c.exists), c.action == QString("actImportCodebook") ? "[A]\nbegin=<a>\nend=</a>\n" : "mine");
+        if (QString(c.action) == "actImportCodebook")
+            answer(book);
+        answer(dir.path(typed));
+        confirms = {TAnswer::Yes};
+        run(c.action);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains("\"" + dir.path(c.written) + "\"")) << messages[0].toStdString();
+        EXPECT_NE(ReadBytes(c.exists), "mine");
+    }
+    // Save's own dialog replaces without asking, as it always has.
+    confirmTexts.clear();
+    answer(dir.path("a.txt"), 2);
+    form->btnSaveAsClick();
+    EXPECT_TRUE(confirmTexts.isEmpty());
+}

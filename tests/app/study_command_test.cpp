@@ -1,5 +1,6 @@
 // The Study drop-down's commands on the real window, with scripted dialogs.
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -48,7 +49,7 @@ protected:
 
     std::deque<QStringList> choices;
     QString codes;
-    Viewer viewer;
+    Viewer viewer{&messages};
 };
 
 } // namespace
@@ -164,4 +165,32 @@ TEST_F(StudyCommand, AgreementNeedsTwoVersionsOfTheSameText)
                                             "Choose two coded versions of the same document (3 chosen)."}));
     EXPECT_TRUE(viewer.opened.isEmpty());
     EXPECT_TRUE(form->isEnabled());
+}
+
+// The report makes the command: a table that cannot be written (a folder in its
+// place) is told on its own, after the time message and the opened report.
+TEST_F(StudyCommand, TableThatCannotBeWrittenIsToldAfterTheReport)
+{
+    const QString one = writeFile("1.txt", "R: <prs>good</prs> work");
+    const QString two = writeFile("2.txt", "R: <prs>good work</prs>");
+    const struct {
+        const char *action, *name;
+    } cases[] = {{"actStudyStatistics", "study"}, {"actCoderAgreement", "agreement"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        viewer.opened.clear();
+        viewer.messagesWhenOpened.clear();
+        const QString table = dir.path(QString::fromLatin1(c.name) + ".csv");
+        QDir().mkpath(table);
+        run(c.action, {one, two}, {codes});
+        ASSERT_EQ(messages.size(), 2);
+        EXPECT_TRUE(messages[0].endsWith(" second(s) used.")) << messages[0].toStdString();
+        EXPECT_EQ(messages[1].toStdString(), "Cannot write file \"" + table.toStdString() + "\". Is a directory.");
+        const QString report = dir.path(QString::fromLatin1(c.name) + ".htm");
+        EXPECT_EQ(viewer.opened, QList<QUrl>{QUrl::fromLocalFile(report)});
+        EXPECT_EQ(viewer.messagesWhenOpened, QList<qsizetype>{1});
+        EXPECT_TRUE(ReadBytes(report).startsWith("\xFF\xFE"));
+        EXPECT_TRUE(form->isEnabled());
+    }
 }

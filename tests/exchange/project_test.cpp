@@ -221,3 +221,37 @@ TEST_F(Exchange, DamagedInputEndsInAnErrorNamingTheFile)
     WriteBytes(dir.path("wrong.qdc"), "<Project name=\"p\"/>");
     EXPECT_TRUE(errorOf([&] { ReadCodebookFile(dir.path("wrong.qdc")); }).contains("its root element is not CodeBook"));
 }
+
+// The user agreed to replace the chosen file only: a code list or document named
+// after it that is already there stops the import before anything is written.
+TEST_F(Exchange, ImportReplacesNoFileButTheChosenOne)
+{
+    const TTagArray tags = codeList("codes.ini", CodeListText);
+    ExportProject(dir.path("two.qdpx"), Documents, tags);
+    ExportProject(dir.path("one.qdpx"), Documents.mid(0, 1), tags);
+    const struct {
+        const char *project, *inTheWay;
+    } cases[] = {
+        {"two.qdpx", "back.ini"},
+        {"two.qdpx", "back - 访谈.txt"},
+        {"one.qdpx", "back.ini"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.inTheWay);
+        const QString folder = dir.path(QString::number(&c - cases));
+        QDir().mkpath(folder);
+        const QString inTheWay = folder + '/' + QString::fromUtf8(c.inTheWay);
+        WriteBytes(inTheWay, "mine");
+        const QString message =
+            errorOf([&] { ImportProjectDocuments(dir.path(c.project), folder + "/back.txt", tags); });
+        EXPECT_EQ(message, "\"" + inTheWay + "\" already exists and would be replaced: choose another name, "
+                           "or move that file away first");
+        EXPECT_EQ(ReadBytes(inTheWay), "mine");
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(inTheWay).fileName()});
+    }
+    // The chosen file itself is replaced.
+    WriteBytes(dir.path("back.txt"), "old");
+    const TImported done = ImportProjectDocuments(dir.path("one.qdpx"), dir.path("back.txt"), tags);
+    EXPECT_EQ(done.Files, QStringList({dir.path("back.txt"), dir.path("back.ini")}));
+    EXPECT_EQ(ReadDocumentText(dir.path("back.txt")), Documents[0].Text);
+}
