@@ -48,13 +48,14 @@ public:
     }
     // The file to write, with ext ensured, or empty when the user cancels; the user
     // is asked before an existing one is replaced. The first dialog starts in the
-    // open document's folder.
+    // open document's folder, or where Open File starts when there is none.
     QString chooseSave(const QString &filter, const QString &ext)
     {
         save.Filter = filter;
         save.Extension = ext;
         save.ConfirmOverwrite = true;
-        save.InitialDir = saveDir.isEmpty() ? FolderPart(documentPath()) : saveDir;
+        const QString documentDir = FolderPart(documentPath());
+        save.InitialDir = !saveDir.isEmpty() ? saveDir : !documentDir.isEmpty() ? documentDir : StartDir();
         if (!save.Execute())
             return {};
         saveDir = FolderPart(save.FileName);

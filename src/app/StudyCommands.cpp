@@ -43,10 +43,12 @@ struct StudyDialogs {
         if (!documents.Execute())
             return false;
         paths = documents.FileNames;
-        documents.InitialDir.clear(); // from now on the dialog's own last folder
+        // From now on each starts in the folder of the file chosen last, also when a
+        // whole path was typed.
+        documents.InitialDir = FolderPart(documents.FileName);
         if (!codeList.Execute())
             return false;
-        codeList.InitialDir.clear();
+        codeList.InitialDir = FolderPart(codeList.FileName);
         TIniFile ini(codeList.FileName);
         ReadTagList(ini, codes);
         return true;

@@ -91,9 +91,9 @@ TEST_F(StudyCommand, StatisticsOverEnglishAndChineseDocuments)
     const QString html = DecodeTextFile(ReadBytes(dir.path("study.htm")));
     EXPECT_TRUE(html.contains(QString::fromUtf8("<td class=\"n\">\xE5\xAE\xB6\xE5\xBA\xAD</td>")));
 
-    // The next time the dialogs open where the user left them.
+    // The next time the dialogs open in the folder of the files chosen last.
     run("actStudyStatistics", {}, {});
-    EXPECT_TRUE(shownDialogs[2].InitialDir.isEmpty());
+    EXPECT_EQ(shownDialogs[2].InitialDir, dir.path());
     EXPECT_EQ(messages.size(), 1);
 }
 
