@@ -468,8 +468,10 @@ void TForm1::btnAutoTagClick()
             // The replacement lets no events run: show the busy window first.
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             AutoTag(Tags, *rdtText);
+            // No filling bar here: repainting it while the run's formats join its undo
+            // step cost a fifth of the command on a long document.
             if (!Tags.isEmpty())
-                HighlightTags(Tags, *rdtText, busy.Reporter());
+                HighlightTags(Tags, *rdtText);
             btnStat->setEnabled(true);
         }
         if (!Tags.isEmpty())
