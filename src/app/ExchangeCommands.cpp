@@ -54,14 +54,13 @@ public:
         save.Filter = filter;
         save.Extension = ext;
         save.ConfirmOverwrite = true;
-        const QString documentDir = FolderPart(documentPath());
+        const QString documentDir = FolderPart(form.documentPath());
         save.InitialDir = !saveDir.isEmpty() ? saveDir : !documentDir.isEmpty() ? documentDir : StartDir();
         if (!save.Execute())
             return {};
         saveDir = FolderPart(save.FileName);
         return save.FileName;
     }
-    QString documentPath() const { return form.documentPath(); }
 
     TForm1 &form;
 
@@ -122,7 +121,7 @@ void exportProject(TExchangeDialogs &d)
     const QString path = d.chooseSave(ProjectFilter, QStringLiteral(".qdpx"));
     if (path.isEmpty())
         return;
-    const QString doc = d.documentPath();
+    const QString doc = d.form.documentPath();
     TBusyWindow busy(&d.form, d.form.Progress(), command);
     const TExported done =
         ExportProject(path, {{doc.isEmpty() ? QStringLiteral("Document") : SourceName(doc), text}}, Tags);

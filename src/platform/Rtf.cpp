@@ -341,8 +341,6 @@ TRtfSnapshot TRtfSnapshotBuilder::Take()
     return std::move(s);
 }
 
-TRtfSnapshot TakeRtfSnapshot(const QTextDocument &doc) { return TRtfSnapshotBuilder(doc).Take(); }
-
 static Writer snapshotWriter(const TRtfSnapshot &snapshot, QIODevice *device)
 {
     return Writer(snapshot.formats, [&snapshot](bool, const std::function<void(QStringView, int, bool)> &f) {

@@ -42,7 +42,6 @@ struct TRtfSnapshot {
     std::vector<Run> runs;
     std::vector<Format> formats; // by the document's format index
 };
-TRtfSnapshot TakeRtfSnapshot(const QTextDocument &doc);
 
 // Takes a snapshot paragraph by paragraph, so that a long document can be taken in
 // short slices between which the document may change.
