@@ -11,7 +11,7 @@
 #include <QXmlStreamWriter>
 
 #include "exchange/CodedText.h"
-#include "exchange/Zip.h"
+#include "platform/Zip.h"
 #include "platform/Errors.h"
 #include "platform/TextFile.h"
 

@@ -7,7 +7,7 @@
 #include "ExchangeSupport.h"
 #include "TestSupport.h"
 #include "exchange/Exchange.h"
-#include "exchange/Zip.h"
+#include "platform/Zip.h"
 #include "platform/DocumentText.h"
 #include "platform/Errors.h"
 #include "platform/TextFile.h"

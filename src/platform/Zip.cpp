@@ -1,4 +1,4 @@
-#include "exchange/Zip.h"
+#include "platform/Zip.h"
 
 #include <zip.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Zip archives in memory, through libzip: a project file is read whole and written
+// Zip archives in memory, through libzip: a project or document file is read whole and written
 // whole (the file itself is replaced safely by WriteWholeFile).
 #include <QByteArray>
 #include <QString>
