@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "Workload.h"
+#include "../tests/Child.h"
 #include "app/Backup.h"
 #include "app/Dialogs.h"
 #include "app/DocumentFiles.h"
@@ -408,8 +409,8 @@ TTagArray readTags(const QString &iniPath)
 // One manual coding click through the window's handler, at the end of the document.
 double clickMs(TForm1 &form, int clicks)
 {
-    TRichEdit &ed = *form.rdtText;
-    QAction *code = form.PopMenu->actions().at(2);
+    TRichEdit &ed = *&form.Editor();
+    QAction *code = Child<QMenu>(form, "PopMenu")->actions().at(2);
     std::vector<double> ms;
     for (int i = 0; i < clicks; ++i) {
         const int len = ed.TextLength();
@@ -486,14 +487,14 @@ double backupTick(TForm1 &form, double &stall)
         stall = std::max(stall, elapsedMs(gap));
         gap.restart();
     });
-    const auto done = QObject::connect(form.Backup, &TBackup::Finished, &loop, [&] { loop.quit(); });
+    const auto done = QObject::connect(&form.Backup(), &TBackup::Finished, &loop, [&] { loop.quit(); });
     beat.start();
     total.start();
     gap.start();
     QTimer::singleShot(0, &form, [&] {
         gap.restart();
         form.Timer1Timer();
-        if (!form.Backup->Busy())
+        if (!form.Backup().Busy())
             qFatal("the backup tick wrote nothing");
     });
     loop.exec();
@@ -519,9 +520,9 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
 
     Window win(dir);
     TForm1 &form = *win.form;
-    TRichEdit &ed = *form.rdtText;
+    TRichEdit &ed = *&form.Editor();
     form.LoadCodeListFile(iniPath);
-    form.Timer1->stop();
+    Child<QTimer>(form, "Timer1")->stop();
     // The bounds work on a bare document: no layout, no view, nothing to repaint.
     QTextDocument bd;
     auto loadBound = [&](const QString &t) {
@@ -612,7 +613,7 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
     }, [&] { loadBound(text); }, [&] {
         return timed([&] { readFile(iniPath); }) + highlightBound(bd, tags, text, false);
     });
-    form.Timer1->stop();
+    Child<QTimer>(form, "Timer1")->stop();
 
     // HighlightTags alone, on a freshly loaded document (a step of the rows above).
     row("  HighlightTags", 1.3, [&] { LoadDocument(ed, txtPath); flushEvents(); }, [&] {
@@ -886,7 +887,7 @@ int main(int argc, char **argv)
         Window win(tmp.path());
         win.form->LoadCodeListFile(tmp.path() + "/small.ini");
         win.form->OpenDocumentFile(tmp.path() + "/small.txt");
-        win.form->Timer1->stop();
+        Child<QTimer>(*win.form, "Timer1")->stop();
         flushEvents();
         clickMs(*win.form, 15); // warms fonts and caches
         smallClick = clickMs(*win.form, 25);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Workload.h"
+#include "../tests/Child.h"
 #include "app/Dialogs.h"
 #include "app/Unit1.h"
 #include "codelist/TagInfo.h"
@@ -130,7 +131,7 @@ int main(int argc, char **argv)
     SetDialogScript(&script);
     Viewer viewer;
     QDesktopServices::setUrlHandler("file", &viewer, "open");
-    QAction *command = form.mnuStudy->findChild<QAction *>(QStringLiteral("actStudyStatistics"));
+    QAction *command = Child<QMenu>(form, "mnuStudy")->findChild<QAction *>(QStringLiteral("actStudyStatistics"));
     const double whole = medianMs(runs, [&] { command->trigger(); });
     QDesktopServices::unsetUrlHandler("file");
     SetDialogScript(nullptr);

@@ -6,6 +6,8 @@
 
 #include <ostream>
 
+#include "Child.h"
+
 #include <sys/resource.h>
 
 // Failures show a QString as its text, not as code units.

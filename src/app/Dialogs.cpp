@@ -7,15 +7,57 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
+#include <memory>
 
 #include "app/DocumentFiles.h"
 #include "platform/Messages.h"
 
 const QString AppTitle = QStringLiteral("Velmora 1.1");
 
-static TDialogScript *script = nullptr;
+static TDialogs programDialogs;
+static TDialogs *installed = &programDialogs;
+// Messages from every layer go to the installed dialogs.
+static const bool sinkSet = (SetMessageSink(&programDialogs), true);
 
-void SetDialogScript(TDialogScript *s) { script = s; }
+void SetDialogs(TDialogs *dialogs)
+{
+    installed = dialogs ? dialogs : &programDialogs;
+    SetMessageSink(installed);
+}
+
+TDialogs &Dialogs() { return *installed; }
+
+void SetDialogScript(TDialogScript *script)
+{
+    static std::unique_ptr<TScriptedDialogs> scripted;
+    scripted = script ? std::make_unique<TScriptedDialogs>(*script) : nullptr;
+    SetDialogs(scripted.get());
+}
+
+bool TScriptedDialogs::ChooseFile(TFileDialog &dialog, bool again)
+{
+    if (!script.fileDialog)
+        return TDialogs::ChooseFile(dialog, again);
+    dialog.FileNames.clear();
+    const bool chosen = script.fileDialog(dialog);
+    if (chosen && dialog.FileNames.isEmpty())
+        dialog.FileNames = QStringList{dialog.FileName};
+    return chosen;
+}
+
+void TScriptedDialogs::Message(const QString &text, bool error)
+{
+    if (script.message)
+        script.message(text, error);
+    else
+        TDialogs::Message(text, error);
+}
+
+TAnswer TScriptedDialogs::Confirm(QWidget *owner, const QString &text, bool noByDefault)
+{
+    return script.confirm ? script.confirm(text) : TDialogs::Confirm(owner, text, noByDefault);
+}
 
 TFileDialog::TFileDialog(QWidget *owner, Kind kind) : kind(kind), owner(owner) {}
 
@@ -49,7 +91,7 @@ static qsizetype filterEntry(const QStringList &filters, const QString &selected
 bool TFileDialog::Execute()
 {
     for (bool again = false;; again = true) {
-        if (!choose(again))
+        if (!Dialogs().ChooseFile(*this, again))
             return false;
         if (kind != Save)
             return true;
@@ -68,15 +110,8 @@ bool TFileDialog::Execute()
     }
 }
 
-bool TFileDialog::choose(bool again)
+bool TFileDialog::ShowDialog(bool again)
 {
-    if (script && script->fileDialog) {
-        FileNames.clear();
-        const bool chosen = script->fileDialog(*this);
-        if (chosen && FileNames.isEmpty())
-            FileNames = QStringList{FileName};
-        return chosen;
-    }
     if (!dialog) {
         dialog = new QFileDialog(owner);
         dialog->setAcceptMode(kind == Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -124,40 +159,34 @@ static int execBox(QMessageBox &box)
     return r;
 }
 
-void ShowMessage(const QString &text)
+void TDialogs::Message(const QString &text, bool error)
 {
-    if (script && script->message)
-        return script->message(text, false);
-    QMessageBox box(QMessageBox::NoIcon, AppTitle, text, QMessageBox::Ok, messageOwner());
+    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, AppTitle, text, QMessageBox::Ok,
+                    messageOwner());
     execBox(box);
 }
 
-QString ErrorReportText(const QString &text)
+TAnswer TDialogs::Confirm(QWidget *owner, const QString &text, bool noByDefault)
 {
-    if (text.isEmpty() || text.back() > QChar('.'))
-        return text + '.';
-    return text;
-}
-
-void ShowErrorReport(const QString &text)
-{
-    const QString shown = ErrorReportText(text);
-    if (script && script->message)
-        return script->message(shown, true);
-    QMessageBox box(QMessageBox::Critical, AppTitle, shown, QMessageBox::Ok, messageOwner());
+    QMessageBox box(QMessageBox::Question, AppTitle, text, QMessageBox::Yes | QMessageBox::No, owner);
+    // Without an escape button of its own the box would take No for Escape: a
+    // closed box is no answer, so Escape presses a button that is never shown.
+    QPushButton *closed = noByDefault ? nullptr : box.addButton(QMessageBox::Cancel);
+    if (closed)
+        closed->hide();
+    box.setEscapeButton(noByDefault ? box.button(QMessageBox::No) : closed);
+    if (noByDefault)
+        box.setDefaultButton(QMessageBox::No);
     execBox(box);
+    QAbstractButton *clicked = box.clickedButton();
+    if (clicked && clicked == box.button(QMessageBox::Yes))
+        return TAnswer::Yes;
+    if (clicked && clicked == box.button(QMessageBox::No))
+        return TAnswer::No;
+    return TAnswer::Closed;
 }
 
 TAnswer Confirm(QWidget *owner, const QString &text, bool noByDefault)
 {
-    if (script && script->confirm)
-        return script->confirm(text);
-    QMessageBox box(QMessageBox::Question, AppTitle, text, QMessageBox::Yes | QMessageBox::No, owner);
-    box.setEscapeButton(noByDefault ? QMessageBox::No : QMessageBox::NoButton);
-    if (noByDefault)
-        box.setDefaultButton(QMessageBox::No);
-    const int r = execBox(box);
-    if (box.clickedButton() == nullptr)
-        return TAnswer::Closed;
-    return r == QMessageBox::Yes ? TAnswer::Yes : r == QMessageBox::No ? TAnswer::No : TAnswer::Closed;
+    return Dialogs().Confirm(owner, text, noByDefault);
 }

@@ -1,9 +1,11 @@
 #pragma once
-// File dialogs and message boxes of the main window. Tests replace the user's
-// answers through SetDialogScript, so every command can be driven headless.
+// File dialogs and message boxes of the main window. Tests give the program a
+// dialogs object that answers from a script, so every command can be driven headless.
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+#include "platform/Messages.h"
 
 class QFileDialog;
 class QWidget;
@@ -35,16 +37,31 @@ public:
     Kind kind;
 
     bool Execute();
+    // The platform's file dialog; again: shown after a refused replacement, in the
+    // folder the user is in.
+    bool ShowDialog(bool again);
 
 private:
-    // again: shown after a refused replacement, in the folder the user is in.
-    bool choose(bool again);
     QWidget *owner;
     QFileDialog *dialog = nullptr; // owned by owner
     QString shownFilter;
 };
 
 enum class TAnswer { Yes, No, Closed };
+
+// The dialogs commands use. The program's own show the platform's dialogs; a test
+// installs one that answers from a script.
+class TDialogs : public TMessageSink {
+public:
+    // Fills the dialog's FileName/FileNames/FilterIndex; false: nothing chosen.
+    virtual bool ChooseFile(TFileDialog &dialog, bool again) { return dialog.ShowDialog(again); }
+    void Message(const QString &text, bool error) override;
+    virtual TAnswer Confirm(QWidget *owner, const QString &text, bool noByDefault);
+};
+
+// Installs dialogs (nullptr: the program's own) for every command and message.
+void SetDialogs(TDialogs *dialogs);
+TDialogs &Dialogs();
 
 // Scripted answers: a file dialog callback that fills FileName/FilterIndex and
 // returns whether a file was chosen; a message callback that records the text.
@@ -53,10 +70,26 @@ struct TDialogScript {
     std::function<void(const QString &text, bool error)> message;
     std::function<TAnswer(const QString &text)> confirm;
 };
+
+// Dialogs that answer from a script, which may change while they are in use; a
+// missing callback leaves that kind of dialog to the platform.
+class TScriptedDialogs : public TDialogs {
+public:
+    explicit TScriptedDialogs(const TDialogScript &script) : script(script) {}
+    bool ChooseFile(TFileDialog &dialog, bool again) override;
+    void Message(const QString &text, bool error) override;
+    TAnswer Confirm(QWidget *owner, const QString &text, bool noByDefault) override;
+
+private:
+    const TDialogScript &script;
+};
+
+// Shorthand: installs scripted dialogs (nullptr: the program's own again).
 void SetDialogScript(TDialogScript *script);
 
-// The confirmation box with Yes and No. noByDefault: for a question whose Yes
-// destroys something, Return and Escape answer No.
+// The confirmation box with Yes and No. A box closed without an answer (Escape,
+// the window's close button) is Closed, never No. noByDefault: for a question
+// whose Yes destroys something, Return and Escape answer No.
 TAnswer Confirm(QWidget *owner, const QString &text, bool noByDefault = false);
 
 extern const QString AppTitle;

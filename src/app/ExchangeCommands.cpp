@@ -15,6 +15,7 @@
 #include "platform/DocumentText.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/RichEdit.h"
 #include "platform/Strings.h"
 
 namespace {
@@ -113,7 +114,7 @@ void exportProject(TExchangeDialogs &d)
     const QString command = QStringLiteral("Export Project");
     if (!haveCodes(command))
         return;
-    const QString text = d.form.rdtText->Text();
+    const QString text = d.form.Editor().Text();
     if (IsBlank(text)) {
         ShowMessage(QStringLiteral("Export Project needs an open document: open one with Open File first."));
         return;

@@ -10,6 +10,7 @@
 #include "app/Dialogs.h"
 #include "app/Resources.h"
 #include "app/Unit1.h"
+#include "app/WindowState.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -44,8 +45,8 @@ int check(TForm1 &form, const QStringList &files)
     for (const char *name : {"backup.tmp", "result.htm", "result.csv"})
         print(stdout, QStringLiteral("%1: %2").arg(QLatin1String(name), OutputFile(QLatin1String(name))));
     print(stdout, QStringLiteral("start folder: %1").arg(StartDir()));
-    print(stdout, QStringLiteral("panels: %1 | %2 | %3").arg(form.Panel(0), form.Panel(1), form.Panel(2)));
-    print(stdout, QStringLiteral("encoding: %1").arg(form.lblEncoding->text()));
+    print(stdout, QStringLiteral("panels: %1 | %2 | %3").arg(form.State().StateWord(), form.State().CodeListName(), form.State().DocumentPanel()));
+    print(stdout, QStringLiteral("encoding: %1").arg(form.Encoding()));
     SetDialogScript(nullptr);
     return failed ? 1 : 0;
 }

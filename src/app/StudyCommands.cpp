@@ -10,6 +10,7 @@
 #include "app/BusyWindow.h"
 #include "app/Dialogs.h"
 #include "app/DocumentFiles.h"
+#include "app/StatisticsCommand.h"
 #include "app/Unit1.h"
 #include "codelist/TagInfo.h"
 #include "platform/DocumentText.h"

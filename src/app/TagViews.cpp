@@ -179,6 +179,8 @@ void BuildTagToolBar(const TTagArray &list, const QList<QIcon> &images, TTagTool
         b->setFixedSize(75, 39);
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
+        // A click codes the selection and leaves the caret in the editor.
+        b->setFocusPolicy(Qt::NoFocus);
         b->setText(FromAnsi(t.Abbr).replace('&', QLatin1String("&&")));
         if (i < images.size())
             b->setIcon(images[i]);

@@ -3,90 +3,97 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QDesktopServices>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
 #include "app/About.h"
 #include "app/Backup.h"
-#include "app/BusyWindow.h"
-#include "app/ExchangeCommands.h"
-#include "app/StudyCommands.h"
+#include "app/CodingCommands.h"
 #include "app/Dialogs.h"
-#include "app/DocumentFiles.h"
+#include "app/DocumentCommands.h"
+#include "app/ExchangeCommands.h"
 #include "app/FindDialog.h"
 #include "app/Resources.h"
+#include "app/StatisticsCommand.h"
+#include "app/StudyCommands.h"
 #include "app/TagViews.h"
-#include "codelist/TagInfo.h"
-#include "coding/AutoCode.h"
-#include "coding/Highlighter.h"
-#include "coding/ManualCoding.h"
-#include "platform/CodePage.h"
-#include "platform/DocumentText.h"
+#include "app/WindowState.h"
 #include "platform/Messages.h"
-#include "platform/Paths.h"
+#include "platform/RichEdit.h"
 #include "platform/Strings.h"
-#include "stats/Csv.h"
-#include "stats/Report.h"
 #include "stats/Statistics.h"
+#include "ui_Unit1.h"
 
 TForm1 *Form1 = nullptr;
 
-
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>())
 {
     EnsureResources();
-    setupUi(this);
-    tbrMenu->setStyleSheet(QStringLiteral("QToolButton { min-width: 60px; min-height: 35px; }"));
-    int gap = 0;
-    for (QAction *a : tbrMenu->actions())
-        if (a->isSeparator())
-            a->setObjectName(QStringLiteral("ToolButton%1").arg(++gap));
-    // The command bar shows no hints: its captions say it all.
-    for (QToolButton *b : tbrMenu->findChildren<QToolButton *>())
-        b->installEventFilter(this);
+    ui->setupUi(this);
+    createStatusBar();
+    createActions();
+    createCommandBar();
 
-    const int widths[3] = {100, 100, 50};
-    for (int i = 0; i < 3; ++i) {
-        panels[i] = new QLabel(StatusBar1);
-        panels[i]->setObjectName(QStringLiteral("panel%1").arg(i));
-        panels[i]->setMinimumWidth(widths[i]);
-        panels[i]->setFrameShape(QFrame::StyledPanel);
-        panels[i]->setFrameShadow(QFrame::Sunken);
-        if (i < 2)
-            panels[i]->setFixedWidth(widths[i]);
-        StatusBar1->addWidget(panels[i], i == 2 ? 1 : 0);
-    }
-    panels[0]->setAlignment(Qt::AlignCenter);
-    progress = new QProgressBar(StatusBar1);
+    // Until a code list is loaded the document is shown but cannot be edited: keep
+    // it as readable as an enabled editor.
+    QPalette pal = ui->rdtText->palette();
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Text})
+        pal.setColor(QPalette::Disabled, role, pal.color(QPalette::Active, role));
+    ui->rdtText->setPalette(pal);
+
+    // The coding panel never takes the focus from the editor: a click on it codes.
+    for (QWidget *w : {static_cast<QWidget *>(ui->plTag), static_cast<QWidget *>(ui->plTagScroll),
+                       ui->plTagScroll->viewport(), static_cast<QWidget *>(ui->tbrTag)})
+        w->setFocusPolicy(Qt::NoFocus);
+    ui->plTag->hide();
+    ui->Splitter1->setStretchFactor(0, 0);
+    ui->Splitter1->setStretchFactor(1, 1);
+    ui->Splitter1->handle(1)->setCursor(Qt::SizeVerCursor);
+
+    // Files dropped anywhere on the window, the editor included, reach dropEvent:
+    // the editor itself would insert their names as text.
+    setAcceptDrops(true);
+    ui->rdtText->viewport()->installEventFilter(this);
+    if (!Form1)
+        Form1 = this;
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::createStatusBar()
+{
+    state = std::make_unique<TWindowState>(ui->StatusBar1);
+    progress = new QProgressBar(ui->StatusBar1);
     progress->setObjectName(QStringLiteral("progress"));
     progress->setMaximumWidth(160);
     progress->setTextVisible(true);
     progress->hide();
-    StatusBar1->addPermanentWidget(progress);
-    lblEncoding = new QLabel(StatusBar1);
+    ui->StatusBar1->addPermanentWidget(progress);
+    lblEncoding = new QLabel(ui->StatusBar1);
     lblEncoding->setObjectName(QStringLiteral("lblEncoding"));
     lblEncoding->setFrameShape(QFrame::StyledPanel);
     lblEncoding->setFrameShadow(QFrame::Sunken);
     lblEncoding->setContentsMargins(4, 0, 4, 0);
     lblEncoding->hide();
-    StatusBar1->addPermanentWidget(lblEncoding);
-    StatusBar1->setFixedHeight(std::max(19, StatusBar1->sizeHint().height()));
+    ui->StatusBar1->addPermanentWidget(lblEncoding);
+    ui->StatusBar1->setFixedHeight(std::max(19, ui->StatusBar1->sizeHint().height()));
+}
 
+void TForm1::createActions()
+{
     executeTag = [this](QObject *sender) { actionTagExecute(sender); };
     PopMenu = new QMenu(this);
     PopMenu->setObjectName(QStringLiteral("PopMenu"));
-    actionTag = new QAction(this);
-    actionTag->setObjectName(QStringLiteral("actionTag"));
     actUndo = new QAction(QStringLiteral("Undo"), this);
     actUndo->setObjectName(QStringLiteral("actUndo"));
     actUndo->setShortcut(QKeySequence::Undo);
@@ -101,38 +108,29 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(30000);
-    Backup = new TBackup(rdtText->document(), this);
-    connect(Backup, &TBackup::Finished, this, [this](bool ok) {
-        if (Panel(0) == QLatin1String("backup"))
-            SetPanel(0, QString());
+    backup = new TBackup(ui->rdtText->document(), this);
+    backup->setObjectName(QStringLiteral("Backup"));
+    connect(backup, &TBackup::Finished, this, [this](bool ok) {
+        if (state->StateWord() == QLatin1String("backup"))
+            state->SetStateWord(QString());
         if (!ok)
-            warnBackupOnce(Backup->Target(), Backup->LastError());
+            warnBackupOnce(backup->Target(), backup->LastError());
     });
     openDialog = std::make_unique<TFileDialog>(this, TFileDialog::Open);
     saveDialog = std::make_unique<TFileDialog>(this, TFileDialog::Save);
     OpenDialog1 = openDialog.get();
     SaveDialog1 = saveDialog.get();
     FindDialog1 = new TFindDialog(this);
+    FindDialog1->setObjectName(QStringLiteral("FindDialog1"));
 
-    // Until a code list is loaded the document is shown but cannot be edited: keep
-    // it as readable as an enabled editor.
-    QPalette pal = rdtText->palette();
-    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Text})
-        pal.setColor(QPalette::Disabled, role, pal.color(QPalette::Active, role));
-    rdtText->setPalette(pal);
-
-    plTag->hide();
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->handle(1)->setCursor(Qt::SizeVerCursor);
-
-    connect(btnOpen, &QAction::triggered, this, &TForm1::btnOpenClick);
-    connect(btnLoadTag, &QAction::triggered, this, &TForm1::btnLoadTagClick);
-    connect(btnAutoTag, &QAction::triggered, this, &TForm1::btnAutoTagClick);
-    connect(btnSaveAs, &QAction::triggered, this, &TForm1::btnSaveAsClick);
-    connect(btnStat, &QAction::triggered, this, &TForm1::btnStatClick);
-    connect(btnSearch, &QAction::triggered, this, &TForm1::btnSearchClick);
-    connect(btnAbout, &QAction::triggered, this, &TForm1::btnAboutClick);
+    TRichEdit *rdtText = ui->rdtText;
+    connect(ui->btnOpen, &QAction::triggered, this, &TForm1::btnOpenClick);
+    connect(ui->btnLoadTag, &QAction::triggered, this, &TForm1::btnLoadTagClick);
+    connect(ui->btnAutoTag, &QAction::triggered, this, &TForm1::btnAutoTagClick);
+    connect(ui->btnSaveAs, &QAction::triggered, this, &TForm1::btnSaveAsClick);
+    connect(ui->btnStat, &QAction::triggered, this, &TForm1::btnStatClick);
+    connect(ui->btnSearch, &QAction::triggered, this, &TForm1::btnSearchClick);
+    connect(ui->btnAbout, &QAction::triggered, this, &TForm1::btnAboutClick);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(rdtText, &TRichEdit::Changed, this, &TForm1::rdtTextChange);
     connect(FindDialog1, &TFindDialog::FindNext, this, &TForm1::FindDialog1Find);
@@ -143,43 +141,45 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     connect(rdtText->document(), &QTextDocument::redoAvailable, actRedo, &QAction::setEnabled);
     buildPopMenu({});
 
+    // Shortcuts a desktop user expects; the captions stay as they are.
+    ui->btnOpen->setShortcut(QKeySequence::Open);
+    ui->btnSaveAs->setShortcut(QKeySequence::Save);
+    ui->btnSearch->setShortcut(QKeySequence::Find);
+    ui->btnSearch->setShortcutContext(Qt::WindowShortcut);
+}
+
+void TForm1::createCommandBar()
+{
+    QToolBar *bar = ui->tbrMenu;
+    bar->setStyleSheet(QStringLiteral("QToolButton { min-width: 60px; min-height: 35px; }"));
+    int gap = 0;
+    for (QAction *a : bar->actions())
+        if (a->isSeparator())
+            a->setObjectName(QStringLiteral("ToolButton%1").arg(++gap));
+    // The command bar shows no hints: its captions say it all.
+    for (QToolButton *b : bar->findChildren<QToolButton *>())
+        b->installEventFilter(this);
+
     // The drop-down at the end of the command bar: commands over several documents
     // and exchange with other tools.
     mnuStudy = new QMenu(this);
     mnuStudy->setObjectName(QStringLiteral("mnuStudy"));
-    btnStudy->setMenu(mnuStudy);
-    if (auto *b = qobject_cast<QToolButton *>(tbrMenu->widgetForAction(btnStudy)))
+    ui->btnStudy->setMenu(mnuStudy);
+    if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(ui->btnStudy)))
         b->setPopupMode(QToolButton::InstantPopup);
     AddStudyCommands(*this, *mnuStudy);
     AddExchangeCommands(*this, *mnuStudy);
     // The bar never gets narrower than its buttons, whose captions would be cut.
-    tbrMenu->setMinimumWidth(std::max(tbrMenu->minimumWidth(), tbrMenu->sizeHint().width()));
-
-    // Shortcuts a desktop user expects; the captions stay as they are.
-    btnOpen->setShortcut(QKeySequence::Open);
-    btnSaveAs->setShortcut(QKeySequence::Save);
-    btnSearch->setShortcut(QKeySequence::Find);
-    btnSearch->setShortcutContext(Qt::WindowShortcut);
-
-    // Files dropped anywhere on the window, the editor included, reach dropEvent:
-    // the editor itself would insert their names as text.
-    setAcceptDrops(true);
-    rdtText->viewport()->installEventFilter(this);
-    if (!Form1)
-        Form1 = this;
+    bar->setMinimumWidth(std::max(bar->minimumWidth(), bar->sizeHint().width()));
 }
 
-TForm1::~TForm1()
-{
-    if (Form1 == this)
-        Form1 = nullptr;
-}
+TRichEdit &TForm1::Editor() { return *ui->rdtText; }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip && watched->parent() == tbrMenu)
+    if (event->type() == QEvent::ToolTip && watched->parent() == ui->tbrMenu)
         return true;
-    if (watched == rdtText->viewport()) {
+    if (watched == ui->rdtText->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove:
@@ -249,18 +249,9 @@ static bool isCodeListPath(const QString &path)
 void TForm1::OpenDroppedFiles(const QStringList &paths)
 {
     const bool document = std::any_of(paths.begin(), paths.end(), [](const QString &p) { return !isCodeListPath(p); });
-    if (document && keepsUnsavedWork())
+    if (document && KeepsUnsavedWork(*this))
         return;
     OpenFiles(paths);
-}
-
-bool TForm1::keepsUnsavedWork()
-{
-    bool canClose = true;
-    FormCloseQuery(canClose);
-    // Yes saves and goes on once the work is saved; a cancelled Save or a closed
-    // box keeps the document as it is.
-    return !canClose && unsavedMark();
 }
 
 void TForm1::OpenFiles(const QStringList &paths)
@@ -275,19 +266,21 @@ void TForm1::OpenFiles(const QStringList &paths)
         OpenDocumentFile(document);
     if (codeList.isEmpty())
         return;
-    if (btnLoadTag->isEnabled())
+    if (ui->btnLoadTag->isEnabled())
         LoadCodeListFile(codeList);
     else
         ShowMessage(QStringLiteral("Open a document that is not blank before loading the code list \"%1\".")
                         .arg(codeList));
 }
 
-void TForm1::setEncoding(const QString &encoding)
+void TForm1::SetEncoding(const QString &encoding)
 {
     lblEncoding->setText(encoding);
     lblEncoding->setToolTip(QStringLiteral("Encoding of the document: %1").arg(encoding));
     lblEncoding->setVisible(!encoding.isEmpty());
 }
+
+QString TForm1::Encoding() const { return lblEncoding->text(); }
 
 void TForm1::warnBackupOnce(const QString &path, const QString &reason)
 {
@@ -299,11 +292,34 @@ void TForm1::warnBackupOnce(const QString &path, const QString &reason)
                     .arg(path, reason));
 }
 
-QString TForm1::Panel(int i) const { return panels[i]->text(); }
+void TForm1::UpdateCodeListCommand() { ui->btnLoadTag->setEnabled(!IsBlank(ui->rdtText->LinesText())); }
 
-void TForm1::SetPanel(int i, const QString &text) { panels[i]->setText(text); }
+void TForm1::ShowCodeList(const TTagArray &list, const QList<QIcon> &images)
+{
+    imglstTag = images;
+    BuildTagToolBar(list, imglstTag, ui->tbrTag, list.isEmpty() ? TTagHandler{} : executeTag);
+    buildPopMenu(list);
+}
 
-void TForm1::updateLoadTagButton() { btnLoadTag->setEnabled(!IsBlank(rdtText->LinesText())); }
+void TForm1::CodeListReady()
+{
+    Timer1->start();
+    ui->plTag->show();
+    ui->btnAutoTag->setEnabled(true);
+    ui->btnSaveAs->setEnabled(true);
+    ui->btnSearch->setEnabled(true);
+    ui->btnStat->setEnabled(true);
+    ui->btnLoadTag->setEnabled(!IsBlank(ui->rdtText->Text()));
+}
+
+void TForm1::EnableStatistics() { ui->btnStat->setEnabled(true); }
+
+void TForm1::FocusEditor()
+{
+    // A disabled window takes no focus: the colouring's focus comes once it is enabled.
+    if (ui->rdtText->isEnabled())
+        ui->rdtText->setFocus();
+}
 
 void TForm1::buildPopMenu(const TTagArray &list)
 {
@@ -322,110 +338,18 @@ void TForm1::popupMenu(const QPoint &pos)
     // Without codes the menu is worth showing only for undo and redo.
     const bool codes = PopMenu->actions().size() > 3;
     if (codes || actUndo->isEnabled() || actRedo->isEnabled())
-        PopMenu->popup(rdtText->viewport()->mapToGlobal(pos));
+        PopMenu->popup(ui->rdtText->viewport()->mapToGlobal(pos));
 }
 
-void TForm1::btnOpenClick()
-{
-    RunCommand([&] {
-        OpenDialog1->InitialDir = StartDir();
-        OpenDialog1->Filter = DocumentFilter;
-        // Asked once a file is chosen, so that a cancelled dialog never asks.
-        if (OpenDialog1->Execute() && !keepsUnsavedWork())
-            openDocument(OpenDialog1->FileName);
-        updateLoadTagButton();
-        SetPanel(0, QStringLiteral("Doc"));
-    });
-}
+QString TForm1::documentPath() const { return state->DocumentPath(); }
 
-void TForm1::OpenDocumentFile(const QString &path)
-{
-    RunCommand([&] {
-        openDocument(path);
-        updateLoadTagButton();
-        SetPanel(0, QStringLiteral("Doc"));
-    });
-}
+void TForm1::btnOpenClick() { OpenDocumentCommand(*this); }
 
-void TForm1::openDocument(const QString &path)
-{
-    bool highlighted = false;
-    {
-        // Reading and colouring let the window repaint, but nothing the user does
-        // may reach the document or start another command meanwhile.
-        TBusyWindow busy(this, progress, QStringLiteral("Open File"));
-        QString encoding;
-        // The bar repaints the status bar while the file goes in: the old path with
-        // a "*" and "Unsaved" would show for a document that is only being loaded.
-        const QSignalBlocker quiet(rdtText);
-        const bool plain = LoadDocument(*rdtText, path, &encoding, busy.Reporter());
-        setEncoding(encoding);
-        highlighted = plain && !Tags.isEmpty();
-        if (highlighted)
-            HighlightTags(Tags, *rdtText, busy.Reporter());
-        rdtText->ClearUndo();
-    }
-    if (highlighted)
-        focusEditor();
-    SetPanel(2, path);
-}
+void TForm1::OpenDocumentFile(const QString &path) { OpenDocumentFileCommand(*this, path); }
 
-void TForm1::focusEditor()
-{
-    // A disabled window takes no focus: the colouring's focus comes once it is enabled.
-    if (rdtText->isEnabled())
-        rdtText->setFocus();
-}
+void TForm1::btnLoadTagClick() { CodeListCommand(*this); }
 
-void TForm1::btnLoadTagClick()
-{
-    RunCommand([&] {
-        OpenDialog1->InitialDir = StartDir();
-        OpenDialog1->Filter = CodeListFilter;
-        if (OpenDialog1->Execute())
-            loadCodeList(OpenDialog1->FileName);
-    });
-}
-
-void TForm1::LoadCodeListFile(const QString &path)
-{
-    RunCommand([&] { loadCodeList(path); });
-}
-
-void TForm1::loadCodeList(const QString &path)
-{
-    {
-        // As in Open File: no input reaches the document or the views while the
-        // list is read and the document coloured.
-        TBusyWindow busy(this, progress, QStringLiteral("Code List"));
-        rdtText->setEnabled(true);
-        TagIniFile = std::make_unique<TIniFile>(path);
-        // Views first lose what the old list gave them, so no button outlives its entry.
-        BuildTagToolBar({}, {}, tbrTag, {});
-        buildPopMenu({});
-        ReadTagList(*TagIniFile, Tags);
-        LoadTagImages(Tags, imglstTag);
-        buildPopMenu(Tags);
-        BuildTagToolBar(Tags, imglstTag, tbrTag, executeTag);
-        SetPanel(1, QFileInfo(path).fileName());
-        HighlightTags(Tags, *rdtText, busy.Reporter());
-    }
-    focusEditor();
-    Timer1->start();
-    plTag->show();
-    btnAutoTag->setEnabled(true);
-    btnSaveAs->setEnabled(true);
-    btnSearch->setEnabled(true);
-    btnStat->setEnabled(true);
-    btnLoadTag->setEnabled(!IsBlank(rdtText->Text()));
-    // A new code list starts a fresh history, as a newly opened document does.
-    rdtText->ClearUndo();
-    SetPanel(0, QStringLiteral("Doc"));
-    // Only the mark the program appended goes; a "*" in the path stays.
-    if (unsavedMark())
-        SetPanel(2, documentPath());
-    markedPanel.clear();
-}
+void TForm1::LoadCodeListFile(const QString &path) { CodeListFileCommand(*this, path); }
 
 void TForm1::FormClose()
 {
@@ -436,94 +360,21 @@ void TForm1::FormClose()
 
 void TForm1::actionTagExecute(QObject *sender)
 {
-    RunCommand([&] {
-        int index = -1;
-        if (auto *w = qobject_cast<QWidget *>(sender); w && tbrTag->Buttons().contains(w))
-            index = int(tbrTag->Buttons().indexOf(w));
-        else if (auto *a = qobject_cast<QAction *>(sender); a && a != actUndo && a != actRedo)
-            index = int(PopMenu->actions().indexOf(a));
-        if (index < 0 || index >= Tags.size())
-            return;
-        const TTagInfo &tag = Tags[index];
-        const QString coded = FromAnsi(tag.BeginTag) + rdtText->SelText() + FromAnsi(tag.EndTag);
-        InsertTaggedText(*rdtText, coded, tag.Color);
-    });
+    int index = -1;
+    if (auto *w = qobject_cast<QWidget *>(sender); w && ui->tbrTag->Buttons().contains(w))
+        index = int(ui->tbrTag->Buttons().indexOf(w));
+    else if (auto *a = qobject_cast<QAction *>(sender); a && a != actUndo && a != actRedo)
+        index = int(PopMenu->actions().indexOf(a));
+    CodeSelectionCommand(*this, index);
 }
 
-void TForm1::Timer1Timer()
-{
-    RunCommand([&] {
-        // The write goes on on a thread of its own; Finished empties panel 0.
-        // The place is looked up only for a backup that will be written.
-        if (!IsBlank(Panel(2)) && Backup->Due() && Backup->Tick(OutputFile(QStringLiteral("backup.tmp"))))
-            SetPanel(0, QStringLiteral("backup"));
-    });
-}
+void TForm1::Timer1Timer() { BackupTick(*this); }
 
-void TForm1::btnAutoTagClick()
-{
-    RunCommand([&] {
-        {
-            TBusyWindow busy(this, progress, QStringLiteral("Auto Code"));
-            // The replacement lets no events run: show the busy window first.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            AutoTag(Tags, *rdtText);
-            // No filling bar here: repainting it while the run's formats join its undo
-            // step cost a fifth of the command on a long document.
-            if (!Tags.isEmpty())
-                HighlightTags(Tags, *rdtText);
-            btnStat->setEnabled(true);
-        }
-        if (!Tags.isEmpty())
-            focusEditor();
-    });
-}
+void TForm1::btnAutoTagClick() { AutoCodeCommand(*this); }
 
-bool TForm1::unsavedMark() const { return !markedPanel.isNull() && Panel(2) == markedPanel; }
+void TForm1::rdtTextChange() { state->MarkUnsaved(); }
 
-QString TForm1::documentPath() const { return unsavedMark() ? Panel(2).chopped(1) : Panel(2); }
-
-void TForm1::rdtTextChange()
-{
-    if (!unsavedMark()) {
-        markedPanel = Panel(2) + '*';
-        SetPanel(2, markedPanel);
-    }
-    SetPanel(0, QStringLiteral("Unsaved"));
-}
-
-void TForm1::btnSaveAsClick()
-{
-    RunCommand([&] {
-        SaveDialog1->InitialDir = FolderPart(documentPath());
-        SaveDialog1->Filter = SaveFilter;
-        if (!SaveDialog1->Execute())
-            return;
-        const int type = SaveDialog1->FilterIndex;
-        const QString name = EnsureExtension(SaveDialog1->FileName, type == stRichText ? QStringLiteral(".rtf")
-                                                                                       : QStringLiteral(".txt"));
-        QString reason;
-        TBusyWindow busy(this, progress, QStringLiteral("Save"));
-        // A long document takes a while to write: let the busy window show first.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        const bool saved = SaveDocument(*rdtText, name, type, &reason, busy.Reporter());
-        busy.Idle();
-        if (!saved) {
-            // The "*" stays, so the close prompt still guards the unsaved work.
-            // A file error names the file and the system's reason already.
-            const QString where = reason.contains(name) ? QString() : QStringLiteral(" to \"%1\"").arg(name);
-            ShowMessage(QStringLiteral("The document could not be saved%1.\n%2").arg(where, reason));
-            return;
-        }
-        SetPanel(0, QStringLiteral("Saved"));
-        Backup->Saved(OutputFile(QStringLiteral("backup.tmp")));
-        SetPanel(2, name);
-        markedPanel.clear();
-        setEncoding(type == stRichText ? RichTextEncoding
-                    : type == stUnicodeText ? QStringLiteral("UTF-16LE")
-                                            : QString::fromLatin1(AnsiCodeSet()));
-    });
-}
+void TForm1::btnSaveAsClick() { SaveCommand(*this); }
 
 void TForm1::btnAboutClick()
 {
@@ -532,23 +383,7 @@ void TForm1::btnAboutClick()
 
 void TForm1::FormShow() {}
 
-void TForm1::FormCloseQuery(bool &canClose)
-{
-    canClose = true;
-    if (Panel(1).isEmpty() || !unsavedMark())
-        return;
-    canClose = false;
-    switch (Confirm(this, QStringLiteral("Save the file?"))) {
-    case TAnswer::Yes:
-        btnSaveAsClick();
-        break;
-    case TAnswer::No:
-        canClose = true;
-        break;
-    case TAnswer::Closed:
-        break;
-    }
-}
+void TForm1::FormCloseQuery(bool &canClose) { canClose = ClosePrompt(*this) == TPromptResult::Discard; }
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
@@ -568,73 +403,8 @@ void TForm1::showEvent(QShowEvent *event)
     FormShow();
 }
 
-void TForm1::btnSearchClick()
-{
-    RunCommand([&] {
-        const QPoint offset = rdtText->mapTo(this, QPoint(0, 0));
-        FindDialog1->ShowAt(mapToGlobal(offset + QPoint(100, 100)));
-    });
-}
+void TForm1::btnSearchClick() { ShowFindCommand(*this); }
 
-void TForm1::FindDialog1Find()
-{
-    RunCommand([&] {
-        const int start = rdtText->SelLength() != 0 ? rdtText->SelStart() + rdtText->SelLength() : 0;
-        const int length = rdtText->TextLength() - start;
-        const QString what = FindDialog1->FindText();
-        const int pos = rdtText->FindText(what, start, length, FindDialog1->MatchCase(), FindDialog1->WholeWord());
-        if (pos == -1)
-            return;
-        rdtText->setFocus();
-        rdtText->Select(pos, int(what.size()));
-    });
-}
+void TForm1::FindDialog1Find() { FindNextCommand(*this); }
 
-void TForm1::btnStatClick()
-{
-    RunCommand([&] {
-        QElapsedTimer clock;
-        clock.start();
-        TBusyWindow busy(this, progress, QStringLiteral("Statistics"));
-        Stats.clear();
-        const TTagArray tags = Tags;
-        for (const TTagInfo &tag : tags) {
-            if (IsSeparator(tag) || tag.Name.isEmpty())
-                continue;
-            Stats.append(ComputeStatInfo(tag, rdtText->Text()));
-        }
-        const QString report = OutputFile(QStringLiteral("result.htm"));
-        if (WriteReport(Stats, FixedFile(QStringLiteral("result.tpl")), report)) {
-            FinishReport(busy, clock, report, [&] { WriteCsv(Stats, OutputFile(QStringLiteral("result.csv"))); });
-        } else {
-            busy.Idle();
-            ShowMessage(QStringLiteral("Failed!"));
-        }
-    });
-}
-
-void FinishReport(TBusyWindow &busy, const QElapsedTimer &clock, const QString &report,
-                  const std::function<void()> &writeTable)
-{
-    // The table is an extra: the report decides the command, a table that cannot
-    // be written is told afterwards.
-    QString tableError;
-    try {
-        writeTable();
-    } catch (const EPlatformError &e) {
-        tableError = e.message();
-    }
-    busy.Idle();
-    ShowMessage(FormatSeconds(clock.elapsed() / 1000.0) + QStringLiteral(" second(s) used."));
-    OpenReport(report);
-    if (!tableError.isEmpty())
-        ShowErrorReport(tableError);
-}
-
-void OpenReport(const QString &path)
-{
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        ShowMessage(QStringLiteral("The report \"%1\" was written, but no program could be started to show it. "
-                                   "Open it in a web browser.")
-                        .arg(QDir::toNativeSeparators(path)));
-}
+void TForm1::btnStatClick() { StatisticsCommand(*this); }

@@ -1,51 +1,37 @@
 #pragma once
-// The main window. Its status bar is the application's state: panel 0 the state
-// word, panel 1 the loaded code list's file name, panel 2 the document's path with
-// "*" while there are unsaved changes.
+// The main window: it builds its views and wires each command to its handler; the
+// commands themselves live in the command files by job (DocumentCommands,
+// CodingCommands, StatisticsCommand, StudyCommands, ExchangeCommands), which reach
+// the window through TCommandHost. The application's state is the status bar's
+// three panels (TWindowState).
 #include <QIcon>
-#include <functional>
 #include <QList>
 #include <QMainWindow>
+#include <functional>
+#include <memory>
 
+#include "app/CommandHost.h"
 #include "codelist/TagInfo.h"
-#include "ui_Unit1.h"
 
 class QAction;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
-class QElapsedTimer;
-class QMimeData;
 class QLabel;
 class QMenu;
-class QProgressBar;
+class QMimeData;
 class QTimer;
-class TFileDialog;
-class TFindDialog;
-class TBackup;
-class TBusyWindow;
+class TWindowState;
 
-class TForm1 : public QMainWindow, public Ui::TForm1 {
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QMainWindow, public TCommandHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
-
-    QMenu *PopMenu;
-    QList<QIcon> imglstTag;
-    QTimer *Timer1;
-    TBackup *Backup; // what Timer1 runs
-    TFileDialog *OpenDialog1;
-    TFileDialog *SaveDialog1;
-    TFindDialog *FindDialog1;
-    QAction *actionTag;
-    // Undo and redo of the document's edits: Ctrl+Z, Ctrl+Shift+Z and the last
-    // items of the context menu, after the code items.
-    QAction *actUndo;
-    QAction *actRedo;
-
-    // The drop-down menu of the last command-bar button (btnStudy).
-    QMenu *mnuStudy;
 
     // Open File and Code List with a file chosen elsewhere (the command line, a
     // drop): the same rules, panels and errors as through the dialog.
@@ -61,14 +47,29 @@ public:
     // The local .txt, .rtf and .ini files among dropped data (any letter case).
     static QStringList DroppableFiles(const QMimeData *data);
 
-    // At the right end of the status bar, beside the three panels: the encoding
-    // the open document was read in (or written in, after Save).
-    QLabel *lblEncoding;
+    // The images of the loaded code list's entries, image i for entry i.
+    const QList<QIcon> &CodeImages() const { return imglstTag; }
+    // What the encoding label shows.
+    QString Encoding() const;
+    // Panel 2 without the program's mark: the document's path.
+    QString documentPath() const;
 
-    QString Panel(int i) const;
-    // The bar beside the panels that shows a command's progress (see TBusyWindow).
-    QProgressBar *Progress() const { return progress; }
-    void SetPanel(int i, const QString &text);
+    // What the command files reach.
+    QWidget &Window() override { return *this; }
+    TRichEdit &Editor() override;
+    TWindowState &State() override { return *state; }
+    const TWindowState &State() const { return *state; }
+    QProgressBar *Progress() override { return progress; }
+    TFileDialog &OpenDialog() override { return *OpenDialog1; }
+    TFileDialog &SaveDialog() override { return *SaveDialog1; }
+    TFindDialog &FindDialog() override { return *FindDialog1; }
+    TBackup &Backup() override { return *backup; }
+    void SetEncoding(const QString &encoding) override;
+    void ShowCodeList(const TTagArray &list, const QList<QIcon> &images) override;
+    void CodeListReady() override;
+    void UpdateCodeListCommand() override;
+    void EnableStatistics() override;
+    void FocusEditor() override;
 
 public slots:
     void btnOpenClick();
@@ -85,8 +86,6 @@ public slots:
     void FindDialog1Find();
     void btnSearchClick();
     void btnStatClick();
-    // Panel 2 without the program's mark: the document's path.
-    QString documentPath() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -97,38 +96,37 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    void openDocument(const QString &path);
-    void loadCodeList(const QString &path);
-    void updateLoadTagButton();
-    void focusEditor();
+    void createStatusBar();
+    void createActions();
+    void createCommandBar();
     void buildPopMenu(const TTagArray &list);
     void popupMenu(const QPoint &pos);
-    void setEncoding(const QString &encoding);
     // A backup that cannot be written is told once per run, not on every tick.
     void warnBackupOnce(const QString &path, const QString &reason);
+
+    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<TWindowState> state;
+    QMenu *PopMenu;
+    QList<QIcon> imglstTag;
+    QTimer *Timer1;
+    TBackup *backup; // what Timer1 runs
+    TFileDialog *OpenDialog1;
+    TFileDialog *SaveDialog1;
+    TFindDialog *FindDialog1;
+    // Undo and redo of the document's edits: Ctrl+Z, Ctrl+Shift+Z and the last
+    // items of the context menu, after the code items.
+    QAction *actUndo;
+    QAction *actRedo;
+    // The drop-down menu of the last command-bar button (btnStudy).
+    QMenu *mnuStudy;
+    // At the right end of the status bar, beside the three panels: the encoding
+    // the open document was read in (or written in, after Save).
+    QLabel *lblEncoding;
+    QProgressBar *progress; // shown while a long command runs
+    std::unique_ptr<TFileDialog> openDialog, saveDialog;
     bool backupWarned = false;
     // The click handler of every code button and code menu item.
     std::function<void(QObject *)> executeTag;
-    QLabel *panels[3];
-    QProgressBar *progress; // shown while Auto Code or Statistics runs
-    std::unique_ptr<TFileDialog> openDialog, saveDialog;
-    // Panel 2 as the change notification left it: the path and the "*" appended to
-    // it. The document counts as unsaved only while panel 2 still reads so, so a "*"
-    // that belongs to the path itself is never taken for the mark.
-    QString markedPanel;
-    bool unsavedMark() const;
-    // The close prompt's rule before a document replaces the one shown: true when
-    // the user keeps the unsaved document (a closed box or a cancelled Save).
-    bool keepsUnsavedWork();
 };
 
 extern TForm1 *Form1;
-
-// Opens a written report with the desktop's viewer; when no program can be started
-// for it, says where the report is, which may be a folder the user never sees.
-void OpenReport(const QString &path);
-// Ends a command whose report has been written: writes the table for spreadsheets,
-// tells the time used, opens the report, and only then tells why the table could
-// not be written, if it could not. The report decides whether the command worked.
-void FinishReport(TBusyWindow &busy, const QElapsedTimer &clock, const QString &report,
-                  const std::function<void()> &writeTable);

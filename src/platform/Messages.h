@@ -1,10 +1,19 @@
 #pragma once
 // Message boxes, declared free of widgets so that the engine can report through
-// them; the application (src/app/Dialogs.cpp) provides them.
+// them; the application installs what shows them (src/app/Dialogs.cpp).
 #include <QString>
 #include <exception>
 
 #include "platform/Errors.h"
+
+// What shows messages to the user. Without one, messages go to standard error.
+class TMessageSink {
+public:
+    virtual ~TMessageSink() = default;
+    // error: the default error report rather than a plain message.
+    virtual void Message(const QString &text, bool error) = 0;
+};
+void SetMessageSink(TMessageSink *sink);
 
 // A plain message box: the application title as caption, one OK button.
 void ShowMessage(const QString &text);

@@ -89,5 +89,5 @@ void FormTest::loadCodes(const QString &iniText) { loadCodesFile(writeFile("code
 void FormTest::backupTick()
 {
     form->Timer1Timer();
-    form->Backup->Wait();
+    form->Backup().Wait();
 }

@@ -69,16 +69,16 @@ TEST_F(FormTest, OddDocumentsOpenAsFarAsTheyCanBeRead)
         const QString path = writeFile(c.name, c.bytes);
         open(path);
         EXPECT_EQ(messages, QStringList());
-        EXPECT_EQ(form->Panel(2), path);
+        EXPECT_EQ(form->State().DocumentPanel(), path);
         EXPECT_TRUE(form->isEnabled());
-        const QString text = form->rdtText->Text();
+        const QString text = form->Editor().Text();
         if (!c.text.isNull()) {
             EXPECT_EQ(text, c.text);
         }
         EXPECT_FALSE(text.contains(QChar(0))) << "NUL in the editor";
         for (int type : {1, 2, 3}) {
             const QString out = dir.path(QStringLiteral("out%1").arg(type));
-            EXPECT_TRUE(SaveDocument(*form->rdtText, out, type)) << type;
+            EXPECT_TRUE(SaveDocument(*&form->Editor(), out, type)) << type;
         }
     }
 }
@@ -88,7 +88,7 @@ TEST_F(FormTest, OddDocumentsOpenAsFarAsTheyCanBeRead)
 TEST_F(FormTest, UnreadableDocumentsAreReportedAndTheDocumentStays)
 {
     open(writeFile("keep.txt", "keep me"));
-    form->SetPanel(0, "Unsaved");
+    form->State().SetStateWord("Unsaved");
     QDir(dir.path()).mkdir("folder.txt");
     QDir(dir.path()).mkdir("folder.rtf");
     for (const QString name : {"missing.txt", "missing.rtf", "folder.txt", "folder.rtf"}) {
@@ -98,9 +98,9 @@ TEST_F(FormTest, UnreadableDocumentsAreReportedAndTheDocumentStays)
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].contains(dir.path(name))) << messages[0].toStdString();
         EXPECT_GT(messages[0].size(), dir.path(name).size() + 20) << "no reason given";
-        EXPECT_EQ(form->rdtText->Text(), "keep me\r\n");
-        EXPECT_EQ(form->Panel(2), dir.path("keep.txt"));
-        EXPECT_EQ(form->Panel(0), "Unsaved");
+        EXPECT_EQ(form->Editor().Text(), "keep me\r\n");
+        EXPECT_EQ(form->State().DocumentPanel(), dir.path("keep.txt"));
+        EXPECT_EQ(form->State().StateWord(), "Unsaved");
     }
 }
 
@@ -135,7 +135,7 @@ TEST_F(FormTest, LargeAndUnicodeCodeListsLoad)
         loadCodesFile(writeFile(c.name, c.bytes));
         EXPECT_EQ(messages, QStringList());
         EXPECT_EQ(Tags.size(), c.codes);
-        EXPECT_EQ(form->rdtText->Text(), "<c7>x</c7> text\r\n");
+        EXPECT_EQ(form->Editor().Text(), "<c7>x</c7> text\r\n");
         EXPECT_TRUE(form->isEnabled());
     }
     EXPECT_EQ(Tags[0].BeginTag, ToAnsi(QString::fromUtf8("<表>")));
@@ -151,7 +151,7 @@ TEST_F(FormTest, MissingCodeListGivesNoCodes)
         SCOPED_TRACE(name.toStdString());
         loadCodesFile(dir.path(name));
         EXPECT_TRUE(Tags.isEmpty());
-        EXPECT_EQ(form->rdtText->Text(), "keep me\r\n");
+        EXPECT_EQ(form->Editor().Text(), "keep me\r\n");
         EXPECT_TRUE(form->isEnabled());
     }
 }
@@ -162,7 +162,7 @@ TEST_F(FormTest, SaveThatCannotWriteKeepsThePreviousFile)
 {
     open(writeFile("a.txt", "x"));
     loadCodes(codeList);
-    form->rdtText->SetSelText(QString(20'000, 'y'));
+    form->Editor().SetSelText(QString(20'000, 'y'));
     const QByteArray previous = "the previous version\r\n";
     const QString target = writeFile("target.txt", previous);
     writeFile("plainfile", "not a folder");
@@ -180,7 +180,7 @@ TEST_F(FormTest, SaveThatCannotWriteKeepsThePreviousFile)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         messages.clear();
-        const QString before = form->Panel(2);
+        const QString before = form->State().DocumentPanel();
         const QStringList files = entries(dir.path());
         answer(c.path, 2);
         {
@@ -192,8 +192,8 @@ TEST_F(FormTest, SaveThatCannotWriteKeepsThePreviousFile)
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].contains(c.path)) << messages[0].toStdString();
         EXPECT_TRUE(messages[0].endsWith(c.reason)) << messages[0].toStdString();
-        EXPECT_EQ(form->Panel(2), before);
-        EXPECT_TRUE(form->Panel(2).contains('*'));
+        EXPECT_EQ(form->State().DocumentPanel(), before);
+        EXPECT_TRUE(form->State().DocumentPanel().contains('*'));
         EXPECT_EQ(ReadBytes(target), previous);
         EXPECT_EQ(entries(dir.path()), files) << "a temporary file was left behind";
     }
@@ -222,11 +222,11 @@ TEST_F(FormTest, FailedBackupKeepsTheLastGoodOne)
     const QString backup = dir.path("backup.tmp");
     open(writeFile("a.txt", "x"));
     loadCodes(codeList);
-    form->rdtText->SetSelText("first");
+    form->Editor().SetSelText("first");
     backupTick();
     const QByteArray good = ReadBytes(backup);
     ASSERT_TRUE(good.startsWith("{\\rtf"));
-    form->rdtText->SetSelText(QString(20'000, 'z'));
+    form->Editor().SetSelText(QString(20'000, 'z'));
     {
         FileSizeLimit limit(good.size() + 1024);
         backupTick();
@@ -238,8 +238,8 @@ TEST_F(FormTest, FailedBackupKeepsTheLastGoodOne)
     QFile::remove(backup);
     QDir(dir.path()).mkdir("backup.tmp");
     backupTick();
-    EXPECT_TRUE(form->Panel(2).contains('*'));
-    EXPECT_TRUE(form->rdtText->Text().startsWith("first"));
+    EXPECT_TRUE(form->State().DocumentPanel().contains('*'));
+    EXPECT_TRUE(form->Editor().Text().startsWith("first"));
 }
 
 // Statistics that cannot write the report, or cannot read the template, say so by
@@ -262,7 +262,7 @@ TEST_F(FormTest, ReportFailuresAreReported)
     QDir(dir.path()).rmdir("result.tpl");
     form->btnStatClick();
     EXPECT_EQ(messages.last(), "Failed!");
-    EXPECT_EQ(form->rdtText->Text(), "<p>one</p>\r\n");
+    EXPECT_EQ(form->Editor().Text(), "<p>one</p>\r\n");
     EXPECT_TRUE(form->isEnabled());
 }
 
@@ -291,7 +291,7 @@ TEST_F(FormTest, MissingOrDamagedDefaultIconIsReported)
         loadCodes(codeList);
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].contains(ico)) << messages[0].toStdString();
-        EXPECT_EQ(form->rdtText->Text(), "keep me\r\n");
+        EXPECT_EQ(form->Editor().Text(), "keep me\r\n");
         EXPECT_TRUE(form->isEnabled());
     }
 }
@@ -328,13 +328,13 @@ TEST_F(FormTest, IconFilesAreJudgedByTheirHeader)
         loadCodes("[Praise]\nabbr=PRS\nbegin=<p>\nend=</p>\nico=" + ico + "\n");
         if (c.valid) {
             EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-            ASSERT_EQ(form->imglstTag.size(), 1);
-            EXPECT_EQ(form->imglstTag[0].pixmap(16, 16).toImage().pixelColor(8, 8),
+            ASSERT_EQ(form->CodeImages().size(), 1);
+            EXPECT_EQ(form->CodeImages()[0].pixmap(16, 16).toImage().pixelColor(8, 8),
                       QIcon(dir.path("default.ico")).pixmap(16, 16).toImage().pixelColor(8, 8));
         } else {
             EXPECT_EQ(messages, QStringList{"Icon image is not valid: \"" + ico + "\""});
         }
-        EXPECT_EQ(form->rdtText->Text(), "keep me\r\n");
+        EXPECT_EQ(form->Editor().Text(), "keep me\r\n");
         QFile::remove(ico);
     }
     if (noSparseFiles)
@@ -382,7 +382,7 @@ TEST_F(FormTest, HostileAutoCodePatternIsReportedAndLeavesTheDocument)
         loadCodes(QString::fromLatin1("[A]\nbegin=<a>\nend=</a>\nregExpr=" + pattern + "\n"));
         form->btnAutoTagClick();
         EXPECT_LE(messages.size(), 1);
-        EXPECT_EQ(form->rdtText->Text(), text + "\r\n");
+        EXPECT_EQ(form->Editor().Text(), text + "\r\n");
         EXPECT_TRUE(form->isEnabled());
     }
 }

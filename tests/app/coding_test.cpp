@@ -52,7 +52,7 @@ TEST_F(FormTest, CodeListBuildsButtonsMenuAndIconsInEntryOrder)
     open(writeFile("a.txt", "hello"));
     loadCodes(threeCodes);
     ASSERT_EQ(Tags.size(), 3);
-    const QList<QWidget *> &buttons = form->tbrTag->Buttons();
+    const QList<QWidget *> &buttons = Child<TTagToolBar>(*form, "tbrTag")->Buttons();
     ASSERT_EQ(buttons.size(), 3);
     EXPECT_EQ(buttons[0]->objectName(), "tb0");
     EXPECT_EQ(buttons[1]->objectName(), "tb1");
@@ -69,26 +69,26 @@ TEST_F(FormTest, CodeListBuildsButtonsMenuAndIconsInEntryOrder)
     EXPECT_LT(buttons[0]->x(), buttons[1]->x());
     EXPECT_LT(buttons[1]->x(), buttons[2]->x());
 
-    const QList<QAction *> items = form->PopMenu->actions();
+    const QList<QAction *> items = Child<QMenu>(*form, "PopMenu")->actions();
     // The code items, then a divider with undo and redo.
     ASSERT_EQ(items.size(), 6);
     EXPECT_TRUE(items[3]->isSeparator());
-    EXPECT_EQ(items[4], form->actUndo);
-    EXPECT_EQ(items[5], form->actRedo);
+    EXPECT_EQ(items[4], Child<QAction>(*form, "actUndo"));
+    EXPECT_EQ(items[5], Child<QAction>(*form, "actRedo"));
     EXPECT_EQ(items[0]->objectName(), "mi0");
     EXPECT_EQ(items[0]->text(), "Praise(PRS): <p>...</p>");
     EXPECT_TRUE(items[1]->isSeparator());
     EXPECT_EQ(items[2]->text(), "Blame(BLAM): <b>...</b>");
-    EXPECT_EQ(form->imglstTag.size(), 3);
-    EXPECT_TRUE(form->plTag->isVisible());
+    EXPECT_EQ(form->CodeImages().size(), 3);
+    EXPECT_TRUE(Child<QWidget>(*form, "plTag")->isVisible());
 
     // A second, shorter list leaves exactly its own buttons and items.
     loadCodes("[Only]\nabbr=ONE\nbegin=<o>\nend=</o>\n");
-    EXPECT_EQ(form->tbrTag->Buttons().size(), 1);
-    EXPECT_EQ(form->PopMenu->actions().size(), 1 + 3);
-    EXPECT_EQ(form->PopMenu->actions()[0]->objectName(), "mi0");
-    EXPECT_EQ(form->imglstTag.size(), 1);
-    EXPECT_EQ(form->tbrTag->findChildren<QToolButton *>().size(), 1);
+    EXPECT_EQ(Child<TTagToolBar>(*form, "tbrTag")->Buttons().size(), 1);
+    EXPECT_EQ(Child<QMenu>(*form, "PopMenu")->actions().size(), 1 + 3);
+    EXPECT_EQ(Child<QMenu>(*form, "PopMenu")->actions()[0]->objectName(), "mi0");
+    EXPECT_EQ(form->CodeImages().size(), 1);
+    EXPECT_EQ(Child<TTagToolBar>(*form, "tbrTag")->findChildren<QToolButton *>().size(), 1);
 }
 
 // A hint shows its text as written, whatever markup it seems to hold: tags, entities,
@@ -108,7 +108,7 @@ TEST_F(FormTest, CodeButtonHintsShowTheirTextAsWritten)
     };
     for (const Case &c : cases) {
         loadCodes(QStringLiteral("[Code]\n") + c.section + "\n");
-        EXPECT_EQ(shownToolTip(form->tbrTag->Buttons().value(0)).toStdString(), c.shown) << c.section;
+        EXPECT_EQ(shownToolTip(Child<TTagToolBar>(*form, "tbrTag")->Buttons().value(0)).toStdString(), c.shown) << c.section;
     }
 }
 
@@ -116,25 +116,25 @@ TEST_F(FormTest, CodingWrapsTheSelectionFromButtonAndMenu)
 {
     open(writeFile("a.txt", "one word\r\ntwo"));
     loadCodes(threeCodes);
-    TRichEdit *e = form->rdtText;
+    TRichEdit *e = &form->Editor();
     // "word" selected, coded with Praise by its button.
     e->Select(4, 4);
-    qobject_cast<QToolButton *>(form->tbrTag->Buttons()[0])->click();
+    qobject_cast<QToolButton *>(Child<TTagToolBar>(*form, "tbrTag")->Buttons()[0])->click();
     EXPECT_EQ(e->Text(), "one <p>word</p>\r\ntwo\r\n");
     EXPECT_EQ(e->SelStart(), 15);
     EXPECT_EQ(e->SelLength(), 0);
     EXPECT_EQ(ColorFromNumber(Tags[0].Color), QColor(0, 0, 255));
     for (int i = 4; i < 15; ++i)
         EXPECT_EQ(colorAt(e, i), QColor(0, 0, 255)) << i;
-    EXPECT_EQ(form->Panel(0), "Unsaved");
+    EXPECT_EQ(form->State().StateWord(), "Unsaved");
     // Across a line break, from the menu with Blame.
     e->Select(7, 13);
-    form->PopMenu->actions()[2]->trigger();
+    Child<QMenu>(*form, "PopMenu")->actions()[2]->trigger();
     EXPECT_EQ(e->Text(), "one <p><b>word</p>\r\ntwo</b>\r\n");
     EXPECT_EQ(colorAt(e, 22), ColorFromNumber(Tags[2].Color));
     // No selection: an empty pair at the caret.
     e->Select(0, 0);
-    form->PopMenu->actions()[0]->trigger();
+    Child<QMenu>(*form, "PopMenu")->actions()[0]->trigger();
     EXPECT_TRUE(e->Text().startsWith("<p></p>one"));
     EXPECT_EQ(e->SelStart(), 7);
 }
@@ -143,7 +143,7 @@ TEST_F(FormTest, HighlightingColoursSegmentsAndShrinksTags)
 {
     open(writeFile("a.txt", "x <a>one</a> y <A>two</A>"));
     loadCodes("[A]\nabbr=A\nbegin=<a>\nend=</a>\ncolor=FF0000\n");
-    TRichEdit *e = form->rdtText;
+    TRichEdit *e = &form->Editor();
     const QColor red = ColorFromNumber(Tags[0].Color);
     EXPECT_EQ(red, QColor(255, 0, 0));
     for (int i : {2, 5, 7, 8, 11, 15, 18, 20, 24})
@@ -162,7 +162,7 @@ TEST_F(FormTest, FaultyCodePatternIsReportedOnceAndTheRestRuns)
     open(writeFile("a.txt", "<b>bad</b> (x"));
     loadCodes("[Bad]\nbegin=(\nend=x\ncolor=00FF00\n[B]\nbegin=<b>\nend=</b>\ncolor=0000FF\n");
     EXPECT_EQ(messages, QStringList{"Regular Expression Error!"});
-    EXPECT_EQ(colorAt(form->rdtText, 4), ColorFromNumber(Tags[1].Color));
+    EXPECT_EQ(colorAt(&form->Editor(), 4), ColorFromNumber(Tags[1].Color));
 }
 
 TEST_F(FormTest, AutoCodeWrapsAndHighlights)
@@ -170,9 +170,9 @@ TEST_F(FormTest, AutoCodeWrapsAndHighlights)
     open(writeFile("a.txt", "Color and colour"));
     loadCodes("[C]\nbegin=<c>\nend=</c>\ncolor=FF0000\nregExpr=colou?r\n");
     form->btnAutoTagClick();
-    EXPECT_EQ(form->rdtText->Text(), "<c>Color</c> and <c>colour</c>\r\n");
-    EXPECT_EQ(sizeAt(form->rdtText, 0), 9);
-    EXPECT_EQ(form->Panel(0), "Unsaved");
+    EXPECT_EQ(form->Editor().Text(), "<c>Color</c> and <c>colour</c>\r\n");
+    EXPECT_EQ(sizeAt(&form->Editor(), 0), 9);
+    EXPECT_EQ(form->State().StateWord(), "Unsaved");
     EXPECT_TRUE(form->isEnabled());
 }
 
@@ -182,14 +182,14 @@ TEST_F(FormTest, AutoCodeStopsAtAFaultyPatternKeepingEarlierCodes)
     loadCodes("[1]\nbegin=<1>\nend=</1>\nregExpr=cat\n"
               "[2]\nbegin=<2>\nend=</2>\nregExpr=(dog\n"
               "[3]\nbegin=<3>\nend=</3>\nregExpr=bird\n");
-    form->btnStat->setEnabled(false);
+    Child<QAction>(*form, "btnStat")->setEnabled(false);
     form->btnAutoTagClick();
-    EXPECT_EQ(form->rdtText->Text(), "<1>cat</1> dog bird\r\n");
+    EXPECT_EQ(form->Editor().Text(), "<1>cat</1> dog bird\r\n");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(form->isEnabled());
-    EXPECT_FALSE(form->btnStat->isEnabled());
+    EXPECT_FALSE(Child<QAction>(*form, "btnStat")->isEnabled());
     // No highlighting ran: the tags keep their size.
-    EXPECT_NE(sizeAt(form->rdtText, 0), 9);
+    EXPECT_NE(sizeAt(&form->Editor(), 0), 9);
 }
 
 TEST_F(FormTest, IconsComeFromTheProgramsFolderAndFallBack)
@@ -201,7 +201,7 @@ TEST_F(FormTest, IconsComeFromTheProgramsFolderAndFallBack)
     EXPECT_EQ(Tags[0].Ico, (dir.path() + "icons\\a.ico").toUtf8());
     EXPECT_EQ(Tags[1].Ico, QByteArray("/no/such.ico"));
     EXPECT_EQ(Tags[2].Ico, dir.path().toUtf8());
-    EXPECT_EQ(form->imglstTag.size(), 3);
+    EXPECT_EQ(form->CodeImages().size(), 3);
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -212,8 +212,8 @@ TEST_F(FormTest, MissingOrDamagedDefaultIconEndsTheCommandClearly)
     loadCodes("[A]\nbegin=<a>\nend=</a>\n");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(dir.path("default.ico"))) << messages[0].toStdString();
-    EXPECT_TRUE(form->tbrTag->Buttons().isEmpty());
-    EXPECT_FALSE(form->btnAutoTag->isEnabled());
+    EXPECT_TRUE(Child<TTagToolBar>(*form, "tbrTag")->Buttons().isEmpty());
+    EXPECT_FALSE(Child<QAction>(*form, "btnAutoTag")->isEnabled());
     writeFile("default.ico", "not an icon");
     loadCodes("[A]\nbegin=<a>\nend=</a>\n");
     ASSERT_EQ(messages.size(), 2);
@@ -225,14 +225,14 @@ TEST_F(FormTest, LoadEndingOnAnErrorLeavesNoStaleButtons)
 {
     open(writeFile("a.txt", "x"));
     loadCodes(threeCodes);
-    ASSERT_EQ(form->tbrTag->Buttons().size(), 3);
+    ASSERT_EQ(Child<TTagToolBar>(*form, "tbrTag")->Buttons().size(), 3);
     loadCodes("[A]\ncolor=00FF00\n[B]\ncolor=#00ff00\n[C]\n");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("is not a valid integer value")) << messages[0].toStdString();
     EXPECT_EQ(Tags.size(), 2);
-    EXPECT_LE(form->tbrTag->Buttons().size(), Tags.size());
+    EXPECT_LE(Child<TTagToolBar>(*form, "tbrTag")->Buttons().size(), Tags.size());
     // The menu ends with a divider, Undo and Redo.
-    EXPECT_LE(form->PopMenu->actions().size() - 3, Tags.size());
+    EXPECT_LE(Child<QMenu>(*form, "PopMenu")->actions().size() - 3, Tags.size());
 }
 
 TEST_F(FormTest, EmptyCodeListCompletesWithAnEmptyPanel)
@@ -240,8 +240,8 @@ TEST_F(FormTest, EmptyCodeListCompletesWithAnEmptyPanel)
     open(writeFile("a.txt", "x"));
     loadCodes("; nothing here\n");
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_TRUE(form->plTag->isVisible());
-    EXPECT_TRUE(form->tbrTag->Buttons().isEmpty());
-    EXPECT_EQ(form->PopMenu->actions().size(), 3); // the divider, Undo and Redo only
-    EXPECT_TRUE(form->btnAutoTag->isEnabled());
+    EXPECT_TRUE(Child<QWidget>(*form, "plTag")->isVisible());
+    EXPECT_TRUE(Child<TTagToolBar>(*form, "tbrTag")->Buttons().isEmpty());
+    EXPECT_EQ(Child<QMenu>(*form, "PopMenu")->actions().size(), 3); // the divider, Undo and Redo only
+    EXPECT_TRUE(Child<QAction>(*form, "btnAutoTag")->isEnabled());
 }

@@ -54,8 +54,8 @@ protected:
     void makeUnsaved()
     {
         form->OpenFiles({doc, codes});
-        form->rdtText->SetSelText("typed ");
-        ASSERT_TRUE(form->Panel(2).contains('*'));
+        form->Editor().SetSelText("typed ");
+        ASSERT_TRUE(form->State().DocumentPanel().contains('*'));
     }
     QString doc, other, codes, blank;
 };
@@ -82,42 +82,42 @@ TEST_F(DesktopTest, CommandLineOpensTheDocumentThenLoadsTheCodeList)
         messages.clear();
         Tags.clear();
         form->OpenFiles(c.files);
-        EXPECT_EQ(form->Panel(1), c.panel1) << c.files.join(' ').toStdString();
-        EXPECT_EQ(form->Panel(2), c.panel2) << c.files.join(' ').toStdString();
+        EXPECT_EQ(form->State().CodeListName(), c.panel1) << c.files.join(' ').toStdString();
+        EXPECT_EQ(form->State().DocumentPanel(), c.panel2) << c.files.join(' ').toStdString();
         if (!c.message.isEmpty())
             EXPECT_EQ(messages, QStringList{c.message});
         else if (c.panel2.isEmpty())
             ASSERT_EQ(messages.size(), 2);
         else
             EXPECT_EQ(messages, QStringList());
-        EXPECT_EQ(form->rdtText->isEnabled(), !c.panel1.isEmpty());
+        EXPECT_EQ(form->Editor().isEnabled(), !c.panel1.isEmpty());
     }
     // The missing file: the same error report as Open File gives; the code list then
     // waits for a document as the button does.
     EXPECT_TRUE(messages[0].contains(dir.path("missing.txt")));
     EXPECT_EQ(messages[1], needsDoc.arg(codes));
-    EXPECT_EQ(form->Panel(0), "");
+    EXPECT_EQ(form->State().StateWord(), "");
 }
 
 TEST_F(DesktopTest, DroppedFilesOpenOnTheEditorAndOnTheWindow)
 {
     // Only local documents and code lists are taken; the editor does not insert
     // their names as text.
-    EXPECT_FALSE(drop(form->rdtText->viewport(), {writeFile("picture.png", "x")}));
+    EXPECT_FALSE(drop(form->Editor().viewport(), {writeFile("picture.png", "x")}));
     EXPECT_FALSE(drop(form.get(), {QStringLiteral("https://example.org/a.txt")}));
-    EXPECT_EQ(form->Panel(2), "");
-    EXPECT_TRUE(drop(form->rdtText->viewport(), {doc}));
-    EXPECT_EQ(form->Panel(2), doc);
-    EXPECT_EQ(form->Panel(0), "Doc");
-    EXPECT_EQ(form->rdtText->Text(), "hello <p>world</p>\r\n");
+    EXPECT_EQ(form->State().DocumentPanel(), "");
+    EXPECT_TRUE(drop(form->Editor().viewport(), {doc}));
+    EXPECT_EQ(form->State().DocumentPanel(), doc);
+    EXPECT_EQ(form->State().StateWord(), "Doc");
+    EXPECT_EQ(form->Editor().Text(), "hello <p>world</p>\r\n");
     EXPECT_TRUE(drop(form.get(), {codes}));
-    EXPECT_EQ(form->Panel(1), "codes.ini");
-    EXPECT_TRUE(form->rdtText->isEnabled());
+    EXPECT_EQ(form->State().CodeListName(), "codes.ini");
+    EXPECT_TRUE(form->Editor().isEnabled());
     // Letter case does not matter; an RTF document comes in through the editor too.
     const QString rtf = writeFile("Coded.RTF", "{\\rtf1\\ansi coded}");
-    EXPECT_TRUE(drop(form->rdtText->viewport(), {rtf}));
-    EXPECT_EQ(form->Panel(2), rtf);
-    EXPECT_EQ(form->rdtText->Text(), "coded");
+    EXPECT_TRUE(drop(form->Editor().viewport(), {rtf}));
+    EXPECT_EQ(form->State().DocumentPanel(), rtf);
+    EXPECT_EQ(form->Editor().Text(), "coded");
     EXPECT_EQ(confirmTexts, QStringList());
     EXPECT_EQ(messages, QStringList());
 }
@@ -144,7 +144,7 @@ TEST_F(DesktopTest, DropGuardsUnsavedWorkAsTheClosePromptDoes)
             p.isEmpty() ? answerCancel() : answer(p, 2);
         form->OpenDroppedFiles({other});
         EXPECT_EQ(confirmTexts, QStringList{"Save the file?"});
-        EXPECT_EQ(form->Panel(2), c.opened ? other : doc + '*');
+        EXPECT_EQ(form->State().DocumentPanel(), c.opened ? other : doc + '*');
         EXPECT_TRUE(files.empty());
     }
     EXPECT_TRUE(ReadBytes(saved).startsWith("\xFF\xFE" "t\0y\0p\0"));
@@ -157,18 +157,18 @@ TEST_F(DesktopTest, DropGuardsUnsavedWorkAsTheClosePromptDoes)
 TEST_F(DesktopTest, StatusBarEndsWithTheEncodingTheDocumentWasReadIn)
 {
     SetAnsiCodeSet("UTF-8");
-    QLabel *label = form->lblEncoding;
+    QLabel *label = Child<QLabel>(*form, "lblEncoding");
     EXPECT_FALSE(label->isVisible()); // nothing open yet
     form->OpenFiles({DataPath("encodings/gbk.txt"), codes});
     EXPECT_EQ(label->text(), "GB18030");
     EXPECT_TRUE(label->isVisible());
     // Outside the three panels, at the right end of the bar.
-    const QLabel *panel2 = form->StatusBar1->findChild<QLabel *>("panel2");
+    const QLabel *panel2 = Child<QStatusBar>(*form, "StatusBar1")->findChild<QLabel *>("panel2");
     ASSERT_TRUE(panel2);
     EXPECT_GE(label->x(), panel2->x() + panel2->width());
-    EXPECT_EQ(form->Panel(2), DataPath("encodings/gbk.txt"));
+    EXPECT_EQ(form->State().DocumentPanel(), DataPath("encodings/gbk.txt"));
     const QString original = QString::fromUtf8(ReadBytes(DataPath("encodings/gbk.utf8")));
-    EXPECT_EQ(form->rdtText->Text(), JoinLines(SplitLines(original)));
+    EXPECT_EQ(form->Editor().Text(), JoinLines(SplitLines(original)));
     // An 8-bit save writes the code page, and the label follows the file.
     answer(dir.path("out.txt"), 3);
     form->btnSaveAsClick();
@@ -193,8 +193,8 @@ TEST_F(DesktopTest, BackupThatCannotBeWrittenIsToldOncePerRun)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("The backup could not be written to \"%1/data/backup.tmp\".").arg(blocker)))
         << messages[0].toStdString();
-    EXPECT_EQ(form->Panel(0), "");
-    EXPECT_TRUE(form->Panel(2).endsWith('*'));
+    EXPECT_EQ(form->State().StateWord(), "");
+    EXPECT_TRUE(form->State().DocumentPanel().endsWith('*'));
     // A backup that works again is written without a word.
     backupTick();
     EXPECT_TRUE(ReadBytes(dir.path("backup.tmp")).startsWith("{\\rtf"));

@@ -17,9 +17,9 @@ class ExchangeCommand : public FormTest {
 protected:
     void run(const char *action)
     {
-        QAction *a = form->mnuStudy->findChild<QAction *>(action);
+        QAction *a = Child<QMenu>(*form, "mnuStudy")->findChild<QAction *>(action);
         ASSERT_NE(a, nullptr) << action;
-        ASSERT_TRUE(form->mnuStudy->actions().contains(a));
+        ASSERT_TRUE(Child<QMenu>(*form, "mnuStudy")->actions().contains(a));
         a->trigger();
     }
 };
@@ -55,7 +55,7 @@ TEST_F(ExchangeCommand, ExportedProjectComesBackAsTheSameCodedDocument)
     // path where the file names none.
     EXPECT_FALSE(ReadBytes(dir.path("out/back.ini")).contains("ico=")) << ReadBytes(dir.path("out/back.ini")).data();
     open(dir.path("out/back.txt"));
-    EXPECT_EQ(form->rdtText->Text(), coded);
+    EXPECT_EQ(form->Editor().Text(), coded);
     EXPECT_TRUE(form->isEnabled());
     EXPECT_FALSE(form->Progress()->isVisible());
 }
@@ -75,7 +75,7 @@ TEST_F(ExchangeCommand, ExportsExplainWhatIsMissing)
     EXPECT_EQ(messages.last(), "Export Codebook needs a code list with codes: load one with Code List first.");
     loadCodes(Codes);
     shownDialogs.clear();
-    form->rdtText->SetText(QString());
+    form->Editor().SetText(QString());
     run("actExportProject");
     EXPECT_EQ(messages.last(), "Export Project needs an open document: open one with Open File first.");
     EXPECT_TRUE(shownDialogs.isEmpty());
@@ -131,7 +131,7 @@ TEST_F(ExchangeCommand, ExportedCodebookImportsAsACodeListThatLoads)
     EXPECT_EQ(Tags[0].ColorHex, "2E8B57");
     EXPECT_EQ(Tags[0].Description, "Good things");
     EXPECT_EQ(Tags[1].Name, "家庭");
-    EXPECT_EQ(form->Panel(1), "new.ini");
+    EXPECT_EQ(form->State().CodeListName(), "new.ini");
 }
 
 TEST_F(ExchangeCommand, DamagedFileEndsInTheErrorReportAndCancelDoesNothing)
@@ -161,9 +161,9 @@ TEST_F(ExchangeCommand, DocumentFolderWithAStarKeepsIt)
     for (bool edited : {false, true}) {
         SCOPED_TRACE(edited ? "edited" : "as opened");
         if (edited) {
-            form->rdtText->Select(0, 0);
-            form->rdtText->SetSelText("x");
-            ASSERT_TRUE(form->Panel(2).endsWith("interview.txt*"));
+            form->Editor().Select(0, 0);
+            form->Editor().SetSelText("x");
+            ASSERT_TRUE(form->State().DocumentPanel().endsWith("interview.txt*"));
         }
         answerCancel();
         run("actExportProject");

@@ -23,17 +23,17 @@ QByteArray utf16le(const QString &s)
 TEST_F(FormTest, StartsWithOnlyOpenAndAboutAvailable)
 {
     EXPECT_EQ(form->windowTitle(), "Velmora 1.1");
-    EXPECT_TRUE(form->btnOpen->isEnabled());
-    EXPECT_TRUE(form->btnAbout->isEnabled());
-    for (QAction *a : {form->btnLoadTag, form->btnAutoTag, form->btnSaveAs, form->btnStat, form->btnSearch})
+    EXPECT_TRUE(Child<QAction>(*form, "btnOpen")->isEnabled());
+    EXPECT_TRUE(Child<QAction>(*form, "btnAbout")->isEnabled());
+    for (QAction *a : {Child<QAction>(*form, "btnLoadTag"), Child<QAction>(*form, "btnAutoTag"), Child<QAction>(*form, "btnSaveAs"), Child<QAction>(*form, "btnStat"), Child<QAction>(*form, "btnSearch")})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-    EXPECT_FALSE(form->rdtText->isEnabled());
-    EXPECT_FALSE(form->plTag->isVisible());
-    EXPECT_FALSE(form->Timer1->isActive());
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(form->Panel(i), "");
+    EXPECT_FALSE(form->Editor().isEnabled());
+    EXPECT_FALSE(Child<QWidget>(*form, "plTag")->isVisible());
+    EXPECT_FALSE(Child<QTimer>(*form, "Timer1")->isActive());
+    for (const QString &panel : {form->State().StateWord(), form->State().CodeListName(), form->State().DocumentPanel()})
+        EXPECT_EQ(panel, "");
     QStringList captions;
-    for (QAction *a : form->tbrMenu->actions())
+    for (QAction *a : Child<QToolBar>(*form, "tbrMenu")->actions())
         captions << (a->isSeparator() ? "|" : a->text());
     EXPECT_EQ(captions.join(","), "Open File,|,Code List,Auto Code,|,Save,Statistics,Search,|,About,|,Study");
 }
@@ -58,13 +58,13 @@ TEST_F(FormTest, OpensTextInEveryEncodingAndRtf)
     };
     for (const Case &c : cases) {
         open(writeFile(c.name, c.bytes));
-        EXPECT_EQ(form->rdtText->Text(), text + "\r\n") << c.name;
-        EXPECT_EQ(form->Panel(2), dir.path(c.name));
-        EXPECT_EQ(form->Panel(0), "Doc");
-        EXPECT_TRUE(form->btnLoadTag->isEnabled());
+        EXPECT_EQ(form->Editor().Text(), text + "\r\n") << c.name;
+        EXPECT_EQ(form->State().DocumentPanel(), dir.path(c.name));
+        EXPECT_EQ(form->State().StateWord(), "Doc");
+        EXPECT_TRUE(Child<QAction>(*form, "btnLoadTag")->isEnabled());
     }
     open(writeFile("doc.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello\\par World}"));
-    EXPECT_EQ(form->rdtText->Text(), "Hello\r\nWorld");
+    EXPECT_EQ(form->Editor().Text(), "Hello\r\nWorld");
     // The open dialog starts in the program's folder with the document filter.
     EXPECT_EQ(shownDialogs.last().InitialDir, dir.path());
     EXPECT_EQ(shownDialogs.last().Filter, "Text or Rich Text Format(*.txt;*.rtf)|*.txt;*.rtf");
@@ -73,38 +73,38 @@ TEST_F(FormTest, OpensTextInEveryEncodingAndRtf)
 TEST_F(FormTest, CodeListButtonFollowsWhetherTheDocumentHasText)
 {
     open(writeFile("blank.txt", " \r\n\t\r\n"));
-    EXPECT_FALSE(form->btnLoadTag->isEnabled());
+    EXPECT_FALSE(Child<QAction>(*form, "btnLoadTag")->isEnabled());
     open(writeFile("a.txt", "x"));
-    EXPECT_TRUE(form->btnLoadTag->isEnabled());
+    EXPECT_TRUE(Child<QAction>(*form, "btnLoadTag")->isEnabled());
     // A cancelled dialog still re-evaluates the button and says "Doc".
-    form->SetPanel(0, "Unsaved");
+    form->State().SetStateWord("Unsaved");
     answerCancel();
     form->btnOpenClick();
-    EXPECT_EQ(form->Panel(0), "Doc");
-    EXPECT_EQ(form->Panel(2), dir.path("a.txt"));
-    EXPECT_TRUE(form->btnLoadTag->isEnabled());
+    EXPECT_EQ(form->State().StateWord(), "Doc");
+    EXPECT_EQ(form->State().DocumentPanel(), dir.path("a.txt"));
+    EXPECT_TRUE(Child<QAction>(*form, "btnLoadTag")->isEnabled());
 }
 
 TEST_F(FormTest, ChangesMarkTheDocumentAndCodeListClearsTheMark)
 {
     open(writeFile("a.txt", "hello"));
     loadCodes(codeList);
-    EXPECT_EQ(form->Panel(0), "Doc");
-    EXPECT_EQ(form->Panel(1), "codes.ini");
-    EXPECT_EQ(form->Panel(2), dir.path("a.txt"));
-    EXPECT_TRUE(form->rdtText->isEnabled());
-    EXPECT_TRUE(form->Timer1->isActive());
-    for (QAction *a : {form->btnAutoTag, form->btnSaveAs, form->btnStat, form->btnSearch})
+    EXPECT_EQ(form->State().StateWord(), "Doc");
+    EXPECT_EQ(form->State().CodeListName(), "codes.ini");
+    EXPECT_EQ(form->State().DocumentPanel(), dir.path("a.txt"));
+    EXPECT_TRUE(form->Editor().isEnabled());
+    EXPECT_TRUE(Child<QTimer>(*form, "Timer1")->isActive());
+    for (QAction *a : {Child<QAction>(*form, "btnAutoTag"), Child<QAction>(*form, "btnSaveAs"), Child<QAction>(*form, "btnStat"), Child<QAction>(*form, "btnSearch")})
         EXPECT_TRUE(a->isEnabled());
-    form->rdtText->Select(5, 0);
-    form->rdtText->SetSelText("!");
-    EXPECT_EQ(form->Panel(2), dir.path("a.txt") + "*");
-    EXPECT_EQ(form->Panel(0), "Unsaved");
-    form->rdtText->SetSelText("?");
-    EXPECT_EQ(form->Panel(2).count('*'), 1);
+    form->Editor().Select(5, 0);
+    form->Editor().SetSelText("!");
+    EXPECT_EQ(form->State().DocumentPanel(), dir.path("a.txt") + "*");
+    EXPECT_EQ(form->State().StateWord(), "Unsaved");
+    form->Editor().SetSelText("?");
+    EXPECT_EQ(form->State().DocumentPanel().count('*'), 1);
     loadCodes(codeList);
-    EXPECT_EQ(form->Panel(2), dir.path("a.txt"));
-    EXPECT_EQ(form->Panel(0), "Doc");
+    EXPECT_EQ(form->State().DocumentPanel(), dir.path("a.txt"));
+    EXPECT_EQ(form->State().StateWord(), "Doc");
 }
 
 TEST_F(FormTest, SavesTheThreeTypesByteForByte)
@@ -124,8 +124,8 @@ TEST_F(FormTest, SavesTheThreeTypesByteForByte)
     for (const Case &c : cases) {
         answer(dir.path(c.typed), c.type);
         form->btnSaveAsClick();
-        EXPECT_EQ(form->Panel(0), "Saved");
-        EXPECT_EQ(form->Panel(2), dir.path(c.written));
+        EXPECT_EQ(form->State().StateWord(), "Saved");
+        EXPECT_EQ(form->State().DocumentPanel(), dir.path(c.written));
         if (!c.bytes.isEmpty()) {
             EXPECT_EQ(ReadBytes(dir.path(c.written)), c.bytes) << c.written;
         }
@@ -133,7 +133,7 @@ TEST_F(FormTest, SavesTheThreeTypesByteForByte)
     EXPECT_EQ(shownDialogs.last().InitialDir, dir.path());
     // The RTF reopens to the same text.
     open(dir.path("r.rtf"));
-    EXPECT_EQ(form->rdtText->Text(), QString::fromUtf8("中 a\r\nb\r\n"));
+    EXPECT_EQ(form->Editor().Text(), QString::fromUtf8("中 a\r\nb\r\n"));
     // A saved Unicode file reopened and saved again gives the same bytes.
     open(dir.path("u.txt"));
     answer(dir.path("u2.txt"), 2);
@@ -160,7 +160,7 @@ TEST_F(FormTest, EmptyDocumentSavesAsMarkOnlyOrNothing)
 {
     open(writeFile("a.txt", "x"));
     loadCodes(codeList);
-    form->rdtText->SetText("");
+    form->Editor().SetText("");
     answer(dir.path("e.txt"), 2);
     form->btnSaveAsClick();
     EXPECT_EQ(ReadBytes(dir.path("e.txt")), QByteArray("\xFF\xFE"));
@@ -176,19 +176,19 @@ TEST_F(FormTest, BackupRulesAndSaveRemovesTheBackup)
     // Blank document: no backup.
     open(writeFile("blank.txt", "x"));
     loadCodes(codeList);
-    form->rdtText->SetText("  ");
+    form->Editor().SetText("  ");
     backupTick();
     EXPECT_FALSE(QFileInfo::exists(backup));
     // Text but panel 2 empty: no backup.
-    form->rdtText->SetText("text");
-    form->SetPanel(2, "");
+    form->Editor().SetText("text");
+    form->State().SetDocumentPath("");
     backupTick();
     EXPECT_FALSE(QFileInfo::exists(backup));
-    form->SetPanel(2, "*");
-    form->SetPanel(0, "Unsaved");
+    form->State().SetDocumentPath("*");
+    form->State().SetStateWord("Unsaved");
     backupTick();
     EXPECT_TRUE(QFileInfo::exists(backup));
-    EXPECT_EQ(form->Panel(0), "");
+    EXPECT_EQ(form->State().StateWord(), "");
     EXPECT_TRUE(ReadBytes(backup).startsWith("{\\rtf"));
     answer(dir.path("saved"), 1);
     form->btnSaveAsClick();
@@ -206,7 +206,7 @@ TEST_F(FormTest, ClosePromptGuardsUnsavedWork)
         EXPECT_TRUE(confirmTexts.isEmpty());
     }
     loadCodes(codeList);
-    form->rdtText->SetSelText("y");
+    form->Editor().SetSelText("y");
     // Yes, then cancel the save dialog: stays open, still marked.
     confirms.push_back(TAnswer::Yes);
     answerCancel();
@@ -214,18 +214,18 @@ TEST_F(FormTest, ClosePromptGuardsUnsavedWork)
     form->FormCloseQuery(canClose);
     EXPECT_FALSE(canClose);
     EXPECT_EQ(confirmTexts, QStringList{"Save the file?"});
-    EXPECT_TRUE(form->Panel(2).contains('*'));
+    EXPECT_TRUE(form->State().DocumentPanel().contains('*'));
     // Yes and save: stays open; closing again needs no prompt.
     confirms.push_back(TAnswer::Yes);
     answer(dir.path("b"), 2);
     form->FormCloseQuery(canClose);
     EXPECT_FALSE(canClose);
-    EXPECT_EQ(form->Panel(2), dir.path("b.txt"));
+    EXPECT_EQ(form->State().DocumentPanel(), dir.path("b.txt"));
     form->FormCloseQuery(canClose);
     EXPECT_TRUE(canClose);
     EXPECT_EQ(confirmTexts.size(), 2);
     // No discards; a box closed without an answer keeps the window.
-    form->rdtText->SetSelText("z");
+    form->Editor().SetSelText("z");
     confirms.push_back(TAnswer::Closed);
     form->FormCloseQuery(canClose);
     EXPECT_FALSE(canClose);
@@ -259,8 +259,8 @@ TEST_F(FormTest, OpenFileGuardsUnsavedWork)
         SCOPED_TRACE(c.name);
         open(writeFile("coded.txt", "old text"));
         loadCodes(codeList);
-        form->rdtText->SetSelText("typed ");
-        const QString coded = form->rdtText->Text();
+        form->Editor().SetSelText("typed ");
+        const QString coded = form->Editor().Text();
         confirmTexts.clear();
         answerCancel();
         form->btnOpenClick();
@@ -275,8 +275,8 @@ TEST_F(FormTest, OpenFileGuardsUnsavedWork)
         }
         form->btnOpenClick();
         EXPECT_EQ(confirmTexts, QStringList{"Save the file?"});
-        EXPECT_EQ(form->rdtText->Text(), c.opened ? QStringLiteral("new text\r\n") : coded);
-        EXPECT_EQ(form->Panel(2).endsWith('*'), !c.opened);
+        EXPECT_EQ(form->Editor().Text(), c.opened ? QStringLiteral("new text\r\n") : coded);
+        EXPECT_EQ(form->State().DocumentPanel().endsWith('*'), !c.opened);
         if (c.saveAs) {
             EXPECT_TRUE(QFile::exists(dir.path(QString(c.saveAs) + ".txt")));
         }
@@ -298,15 +298,15 @@ TEST_F(FormTest, StarInThePathIsNotTheUnsavedMark)
         confirmTexts.clear();
         open(path);
         loadCodes(codeList);
-        EXPECT_EQ(form->Panel(2), path);
+        EXPECT_EQ(form->State().DocumentPanel(), path);
         bool canClose = false;
         form->FormCloseQuery(canClose);
         EXPECT_TRUE(canClose);
         EXPECT_TRUE(confirmTexts.isEmpty());
 
-        form->rdtText->SetSelText("!");
-        form->rdtText->SetSelText("?");
-        EXPECT_EQ(form->Panel(2), path + "*");
+        form->Editor().SetSelText("!");
+        form->Editor().SetSelText("?");
+        EXPECT_EQ(form->State().DocumentPanel(), path + "*");
         answerCancel();
         form->btnSaveAsClick();
         EXPECT_EQ(shownDialogs.last().InitialDir, folder);
@@ -316,7 +316,7 @@ TEST_F(FormTest, StarInThePathIsNotTheUnsavedMark)
         EXPECT_EQ(confirmTexts.size(), 1);
 
         loadCodes(codeList);
-        EXPECT_EQ(form->Panel(2), path);
+        EXPECT_EQ(form->State().DocumentPanel(), path);
         form->FormCloseQuery(canClose);
         EXPECT_TRUE(canClose);
         EXPECT_EQ(confirmTexts.size(), 1);
@@ -328,16 +328,16 @@ TEST_F(FormTest, FailedSaveIsReportedAndKeepsTheMark)
 {
     open(writeFile("a.txt", "x"));
     loadCodes(codeList);
-    form->rdtText->SetSelText("y");
+    form->Editor().SetSelText("y");
     backupTick();
     ASSERT_TRUE(QFileInfo::exists(dir.path("backup.tmp")));
-    const QString before0 = form->Panel(0), before2 = form->Panel(2);
+    const QString before0 = form->State().StateWord(), before2 = form->State().DocumentPanel();
     answer(dir.path("no/such/folder/x"), 2);
     form->btnSaveAsClick();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(dir.path("no/such/folder/x.txt"))) << messages[0].toStdString();
-    EXPECT_EQ(form->Panel(0), before0);
-    EXPECT_EQ(form->Panel(2), before2);
+    EXPECT_EQ(form->State().StateWord(), before0);
+    EXPECT_EQ(form->State().DocumentPanel(), before2);
     EXPECT_TRUE(QFileInfo::exists(dir.path("backup.tmp")));
 }
 
@@ -345,12 +345,12 @@ TEST_F(FormTest, FailedSaveIsReportedAndKeepsTheMark)
 TEST_F(FormTest, UnreadableFileLeavesTheEditorAsItWas)
 {
     open(writeFile("a.txt", "keep me"));
-    form->SetPanel(0, "Unsaved");
+    form->State().SetStateWord("Unsaved");
     open(dir.path("missing.txt"));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(dir.path("missing.txt")));
     EXPECT_TRUE(messages[0].endsWith('.'));
-    EXPECT_EQ(form->rdtText->Text(), "keep me\r\n");
-    EXPECT_EQ(form->Panel(2), dir.path("a.txt"));
-    EXPECT_EQ(form->Panel(0), "Unsaved");
+    EXPECT_EQ(form->Editor().Text(), "keep me\r\n");
+    EXPECT_EQ(form->State().DocumentPanel(), dir.path("a.txt"));
+    EXPECT_EQ(form->State().StateWord(), "Unsaved");
 }

@@ -41,7 +41,7 @@ protected:
     void run(const char *action, const QStringList &documents, const QStringList &codeLists)
     {
         choices = {documents, codeLists};
-        QAction *a = form->mnuStudy->findChild<QAction *>(action);
+        QAction *a = Child<QMenu>(*form, "mnuStudy")->findChild<QAction *>(action);
         ASSERT_TRUE(a) << action;
         a->trigger();
     }

@@ -38,23 +38,23 @@ TEST_F(FormTest, UndoAndRedoTypingAndAManualCoding)
     const QString path = writeFile("a.txt", "one word");
     open(path);
     loadCodes(praise);
-    TRichEdit *e = form->rdtText;
+    TRichEdit *e = &form->Editor();
     e->setFocus();
-    EXPECT_FALSE(form->actUndo->isEnabled());
+    EXPECT_FALSE(Child<QAction>(*form, "actUndo")->isEnabled());
 
     // Coding: tags, text and colour are one step.
     e->Select(4, 4);
-    qobject_cast<QToolButton *>(form->tbrTag->Buttons()[0])->click();
+    qobject_cast<QToolButton *>(Child<TTagToolBar>(*form, "tbrTag")->Buttons()[0])->click();
     ASSERT_EQ(e->Text(), "one <p>word</p>\r\n");
-    EXPECT_TRUE(form->actUndo->isEnabled());
-    form->SetPanel(0, "Saved");
-    form->SetPanel(2, path);
+    EXPECT_TRUE(Child<QAction>(*form, "actUndo")->isEnabled());
+    form->State().SetStateWord("Saved");
+    form->State().SetDocumentPath(path);
     press(e, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(e->Text(), "one word\r\n");
     EXPECT_NE(colorAt(e, 4), QColor(0, 0, 255));
-    EXPECT_EQ(form->Panel(2), path + "*");
-    EXPECT_EQ(form->Panel(0), "Unsaved");
-    EXPECT_TRUE(form->actRedo->isEnabled());
+    EXPECT_EQ(form->State().DocumentPanel(), path + "*");
+    EXPECT_EQ(form->State().StateWord(), "Unsaved");
+    EXPECT_TRUE(Child<QAction>(*form, "actRedo")->isEnabled());
     press(e, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(e->Text(), "one <p>word</p>\r\n");
     for (int i = 4; i < 15; ++i)
@@ -64,9 +64,9 @@ TEST_F(FormTest, UndoAndRedoTypingAndAManualCoding)
     e->Select(0, 0);
     type(e, "ab");
     EXPECT_EQ(e->Text(), "abone <p>word</p>\r\n");
-    form->actUndo->trigger();
+    Child<QAction>(*form, "actUndo")->trigger();
     EXPECT_EQ(e->Text(), "one <p>word</p>\r\n");
-    form->actRedo->trigger();
+    Child<QAction>(*form, "actRedo")->trigger();
     EXPECT_EQ(e->Text(), "abone <p>word</p>\r\n");
     EXPECT_EQ(undoAll(e), 2);
     EXPECT_EQ(e->Text(), "one word\r\n");
@@ -78,7 +78,7 @@ TEST_F(FormTest, AutoCodeRunUndoesAsOneStepAndComesBackHighlighted)
     open(path);
     loadCodes("[C]\nbegin=<c>\nend=</c>\ncolor=FF0000\nregExpr=colou?r\n"
               "[A]\nbegin=<a>\nend=</a>\ncolor=00FF00\nregExpr=cat\n");
-    TRichEdit *e = form->rdtText;
+    TRichEdit *e = &form->Editor();
     const QColor red = ColorFromNumber(Tags[0].Color);
     const QColor green = ColorFromNumber(Tags[1].Color);
     const QString before = "<c>old</c> Color and a cat\r\n";
@@ -87,12 +87,12 @@ TEST_F(FormTest, AutoCodeRunUndoesAsOneStepAndComesBackHighlighted)
     ASSERT_EQ(e->Text(), after);
 
     for (int round = 0; round < 2; ++round) {
-        form->SetPanel(0, "Saved");
-        form->SetPanel(2, path);
-        form->actUndo->trigger();
+        form->State().SetStateWord("Saved");
+        form->State().SetDocumentPath(path);
+        Child<QAction>(*form, "actUndo")->trigger();
         EXPECT_EQ(e->Text(), before);
-        EXPECT_EQ(form->Panel(2), path + "*");
-        EXPECT_EQ(form->Panel(0), "Unsaved");
+        EXPECT_EQ(form->State().DocumentPanel(), path + "*");
+        EXPECT_EQ(form->State().StateWord(), "Unsaved");
         // Coloured with small tags, as after loading the code list.
         EXPECT_EQ(colorAt(e, 4), red);
         EXPECT_EQ(sizeAt(e, 0), 9);
@@ -100,7 +100,7 @@ TEST_F(FormTest, AutoCodeRunUndoesAsOneStepAndComesBackHighlighted)
         EXPECT_NE(colorAt(e, 12), red);
         EXPECT_FALSE(e->CanUndo()); // the whole run was one step
 
-        form->actRedo->trigger();
+        Child<QAction>(*form, "actRedo")->trigger();
         EXPECT_EQ(e->Text(), after);
         EXPECT_EQ(colorAt(e, 14), red);
         EXPECT_EQ(sizeAt(e, 11), 9);
@@ -114,24 +114,24 @@ TEST_F(FormTest, OpenFileAndCodeListStartAFreshHistory)
 {
     open(writeFile("a.txt", "text"));
     loadCodes(praise);
-    TRichEdit *e = form->rdtText;
+    TRichEdit *e = &form->Editor();
     e->setFocus();
     type(e, "x");
-    ASSERT_TRUE(form->actUndo->isEnabled());
+    ASSERT_TRUE(Child<QAction>(*form, "actUndo")->isEnabled());
     loadCodes(praise);
     EXPECT_FALSE(e->CanUndo());
-    EXPECT_FALSE(form->actUndo->isEnabled());
+    EXPECT_FALSE(Child<QAction>(*form, "actUndo")->isEnabled());
 
     type(e, "y");
-    form->actUndo->trigger();
-    ASSERT_TRUE(form->actRedo->isEnabled());
+    Child<QAction>(*form, "actUndo")->trigger();
+    ASSERT_TRUE(Child<QAction>(*form, "actRedo")->isEnabled());
     confirms.push_back(TAnswer::No); // the unsaved change is given up
     open(writeFile("b.txt", "other"));
     EXPECT_FALSE(e->CanUndo());
     EXPECT_FALSE(e->CanRedo());
-    EXPECT_FALSE(form->actUndo->isEnabled());
-    EXPECT_FALSE(form->actRedo->isEnabled());
-    form->actUndo->trigger();
+    EXPECT_FALSE(Child<QAction>(*form, "actUndo")->isEnabled());
+    EXPECT_FALSE(Child<QAction>(*form, "actRedo")->isEnabled());
+    Child<QAction>(*form, "actUndo")->trigger();
     EXPECT_EQ(e->Text(), "other\r\n");
 }
 
@@ -142,7 +142,7 @@ TEST_F(FormTest, HighlightingALongDocumentLeavesNoFormattingSteps)
         doc += "<p>segment " + QByteArray::number(i) + "</p> and <q>more</q>\r\n";
     open(writeFile("long.txt", doc));
     loadCodes(praise);
-    TRichEdit *e = form->rdtText;
+    TRichEdit *e = &form->Editor();
     const QString loaded = e->Text();
     e->Select(0, 0);
     e->SetSelText("x");
@@ -159,11 +159,11 @@ TEST_F(FormTest, ContextMenuEndsWithUndoAndRedo)
 {
     open(writeFile("a.txt", "text"));
     loadCodes("");
-    TRichEdit *e = form->rdtText;
+    TRichEdit *e = &form->Editor();
     const auto shown = [&] {
         emit e->customContextMenuRequested(QPoint(5, 5));
-        const bool visible = form->PopMenu->isVisible();
-        form->PopMenu->hide();
+        const bool visible = Child<QMenu>(*form, "PopMenu")->isVisible();
+        Child<QMenu>(*form, "PopMenu")->hide();
         return visible;
     };
     // No codes and nothing to undo: no menu.
@@ -171,7 +171,7 @@ TEST_F(FormTest, ContextMenuEndsWithUndoAndRedo)
     e->setFocus();
     type(e, "z");
     EXPECT_TRUE(shown());
-    const QList<QAction *> items = form->PopMenu->actions();
+    const QList<QAction *> items = Child<QMenu>(*form, "PopMenu")->actions();
     ASSERT_EQ(items.size(), 3);
     EXPECT_FALSE(items[0]->isVisible()); // no divider above nothing
     EXPECT_EQ(items[1]->text(), "Undo");

@@ -102,14 +102,14 @@ int main(int argc, char **argv)
             }
 
             // Manual codings spread over the document, every code in turn.
-            const QList<QAction *> items = form.PopMenu->actions();
+            const QList<QAction *> items = Child<QMenu>(form, "PopMenu")->actions();
             unsigned seed = 12345;
             QList<long> after;
             for (int i = 0; i < 1000; ++i) {
                 seed = seed * 1103515245u + 12345u;
-                const int len = form.rdtText->TextLength();
+                const int len = form.Editor().TextLength();
                 const int start = int((seed >> 4) % unsigned(std::max(1, len - 40)));
-                form.rdtText->Select(start, 1 + int(seed % 30));
+                form.Editor().Select(start, 1 + int(seed % 30));
                 QAction *a = items[i % items.size()];
                 if (!a->isSeparator())
                     a->trigger();
@@ -162,9 +162,9 @@ int main(int argc, char **argv)
                 answers.push_back(dir.path("big.txt"));
                 form.btnOpenClick();
                 report("opened 100 MB text");
-                if (!messages.isEmpty() || form.rdtText->TextLength() < bigSize - bigSize / 100) {
+                if (!messages.isEmpty() || form.Editor().TextLength() < bigSize - bigSize / 100) {
                     std::printf("100 MB text: %lld characters, %lld messages\n",
-                                qlonglong(form.rdtText->TextLength()), qlonglong(messages.size()));
+                                qlonglong(form.Editor().TextLength()), qlonglong(messages.size()));
                     ++failures;
                 }
             }

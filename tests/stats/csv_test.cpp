@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -127,12 +128,16 @@ TEST(Csv, FormulaLikeCellsAreKeptAsText)
 }
 
 // The same cells come back after a spreadsheet program has read the file and
-// written it out again. Needs LibreOffice; skipped where it is not installed.
+// written it out again. Needs LibreOffice with its spreadsheet; skipped where it
+// is not installed (a machine may have the word processor alone).
 TEST(Csv, SpreadsheetReadsTheSameCells)
 {
     const QString soffice = QStandardPaths::findExecutable("soffice");
     if (soffice.isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    const QString program = QFileInfo(QFileInfo(soffice).canonicalFilePath()).absolutePath();
+    if (!QFileInfo::exists(program + "/libsclo.so"))
+        GTEST_SKIP() << "LibreOffice Calc is not installed";
     ScratchDir dir;
     const TStatArray stats = awkwardStats();
     WriteCsv(stats, dir.path("result.csv"));

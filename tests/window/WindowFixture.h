@@ -53,7 +53,7 @@ protected:
     // The editor's view as painted now.
     QImage paintedText();
 
-    TRichEdit *editor() const { return form->rdtText; }
+    TRichEdit *editor() const { return &form->Editor(); }
 
     ScratchDir dir;
     std::unique_ptr<TForm1> form;

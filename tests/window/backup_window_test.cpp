@@ -7,6 +7,7 @@
 #include "app/Backup.h"
 #include "app/DocumentFiles.h"
 #include "app/Unit1.h"
+#include "app/WindowState.h"
 #include "platform/Paths.h"
 #include "platform/RichEdit.h"
 
@@ -19,26 +20,26 @@ TEST(Window, TypingGoesOnDuringABackup)
     form.resize(900, 650);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    TRichEdit *ed = form.rdtText;
+    TRichEdit *ed = &form.Editor();
     ed->setEnabled(true);
     ed->SetText(QString::fromUtf8("访谈 a short line of the interview\r\n").repeated(100'000));
     ed->setFocus();
-    form.SetPanel(2, dir.path("doc.txt"));
+    form.State().SetDocumentPath(dir.path("doc.txt"));
 
     int typedWhileBusy = 0;
     QTimer typist;
     // A few keystrokes, as a user types them, between the snapshot's slices.
     typist.setInterval(20);
     QObject::connect(&typist, &QTimer::timeout, [&] {
-        if (!form.Backup->TakingSnapshot() || typedWhileBusy == 5)
+        if (!form.Backup().TakingSnapshot() || typedWhileBusy == 5)
             return;
         QTest::keyClick(ed, Qt::Key_X);
         ++typedWhileBusy;
     });
     bool finished = false;
-    QObject::connect(form.Backup, &TBackup::Finished, [&](bool ok) { finished = ok; });
+    QObject::connect(&form.Backup(), &TBackup::Finished, [&](bool ok) { finished = ok; });
     form.Timer1Timer();
-    EXPECT_EQ(form.Panel(0), "backup");
+    EXPECT_EQ(form.State().StateWord(), "backup");
     typist.start();
     for (int i = 0; i < 400 && !finished; ++i)
         QTest::qWait(50);
@@ -46,8 +47,8 @@ TEST(Window, TypingGoesOnDuringABackup)
     ASSERT_TRUE(finished);
     EXPECT_GT(typedWhileBusy, 0);
     // Typing said "Unsaved" meanwhile; the finished backup leaves that word alone.
-    EXPECT_EQ(form.Panel(0), "Unsaved");
+    EXPECT_EQ(form.State().StateWord(), "Unsaved");
     ASSERT_TRUE(SaveDocument(*ed, dir.path("saved.rtf"), stRichText));
     EXPECT_EQ(ReadBytes(OutputFile("backup.tmp")), ReadBytes(dir.path("saved.rtf")));
-    form.SetPanel(1, QString()); // no close prompt
+    form.State().SetCodeListName(QString()); // no close prompt
 }

@@ -52,9 +52,9 @@ TEST_P(InputDuringColouring, ReachesNothing)
     dialogWatch.start();
     QTimer::singleShot(0, form.get(), [&] {
         arrivedInPass = running;
-        QTest::mouseClick(form->tbrTag->Buttons().first(), Qt::LeftButton);
+        QTest::mouseClick(Child<TTagToolBar>(*form, "tbrTag")->Buttons().first(), Qt::LeftButton);
         QTest::keyClicks(editor(), "ab");
-        QTest::mouseClick(form->tbrMenu->widgetForAction(form->btnOpen), Qt::LeftButton);
+        QTest::mouseClick(Child<QToolBar>(*form, "tbrMenu")->widgetForAction(Child<QAction>(*form, "btnOpen")), Qt::LeftButton);
         // The window manager still resizes a busy window: the view lays out anew.
         form->resize(520, 420);
         wheel(3);
@@ -69,8 +69,8 @@ TEST_P(InputDuringColouring, ReachesNothing)
 
     EXPECT_EQ(editor()->Text(), expected);
     EXPECT_EQ(dialogs, 0);
-    EXPECT_EQ(form->Panel(2), doc);
-    EXPECT_EQ(form->Panel(0), "Doc");
+    EXPECT_EQ(form->State().DocumentPanel(), doc);
+    EXPECT_EQ(form->State().StateWord(), "Doc");
     // Every segment coloured, the caret at the start, the editor ready for typing.
     EXPECT_EQ(editor()->SelStart(), 0);
     EXPECT_EQ(editor()->SelLength(), 0);
@@ -80,7 +80,7 @@ TEST_P(InputDuringColouring, ReachesNothing)
     EXPECT_FALSE(paintedText().isNull());
     QTest::keyClicks(editor(), "x");
     EXPECT_EQ(editor()->Text(), "x" + expected);
-    EXPECT_EQ(form->Panel(2), doc + "*");
+    EXPECT_EQ(form->State().DocumentPanel(), doc + "*");
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, InputDuringColouring,
@@ -117,7 +117,7 @@ TEST_F(WindowTest, MessageDuringColouringCanBeAnswered)
     poll.stop();
     EXPECT_EQ(shown, (QStringList{"Regular Expression Error!", "Regular Expression Error!"}));
     EXPECT_TRUE(form->isEnabled());
-    EXPECT_EQ(form->Panel(1), "bad.ini");
+    EXPECT_EQ(form->State().CodeListName(), "bad.ini");
     EXPECT_TRUE(editor()->Text().contains("<prs>wonderful</prs>"));
 }
 

@@ -25,14 +25,14 @@ TEST_P(SaveDialog, WritesTheChosenTypeAndReopens)
     const QString doc = longDocument(1, "interview.txt");
     DialogSeen open = throughDialog([&] { form->btnOpenClick(); }, {doc});
     EXPECT_EQ(open.types, QStringList{"Text or Rich Text Format(*.txt;*.rtf)"});
-    EXPECT_EQ(form->Panel(2), doc);
+    EXPECT_EQ(form->State().DocumentPanel(), doc);
     const QString text = editor()->Text();
     ASSERT_TRUE(text.contains(QString::fromUtf8("你能谈谈")));
 
     // Return taken while typing still shows completions: the list goes with the dialog.
     DialogSeen codes = throughDialog([&] { form->btnLoadTagClick(); }, {sampleCodeList(), -1, true});
     EXPECT_EQ(codes.types, QStringList{"Tagset File(*.ini)"});
-    EXPECT_EQ(form->Panel(1), "codelist.ini");
+    EXPECT_EQ(form->State().CodeListName(), "codelist.ini");
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
     // The type list reads as the filter's descriptions; the chosen one decides the format.
@@ -42,7 +42,7 @@ TEST_P(SaveDialog, WritesTheChosenTypeAndReopens)
     EXPECT_EQ(save.chosenType, save.types.value(c.type));
     EXPECT_EQ(QDir(save.directory), QDir(dir.path()));
     const QString written = dir.path(c.written);
-    EXPECT_EQ(form->Panel(2), written);
+    EXPECT_EQ(form->State().DocumentPanel(), written);
     ASSERT_TRUE(QFile::exists(written));
     EXPECT_EQ(FileStart(written, c.start.size()), c.start);
     if (c.type != 0) {
@@ -51,7 +51,7 @@ TEST_P(SaveDialog, WritesTheChosenTypeAndReopens)
 
     // The saved file opens again as the same text (8-bit text in a UTF-8 locale too).
     throughDialog([&] { form->btnOpenClick(); }, {written});
-    EXPECT_EQ(form->Panel(2), written);
+    EXPECT_EQ(form->State().DocumentPanel(), written);
     EXPECT_EQ(editor()->Text(), text);
 }
 
@@ -66,14 +66,14 @@ TEST_F(WindowTest, CancelledDialogsChangeNothing)
     form->OpenDocumentFile(longDocument(1));
     form->LoadCodeListFile(sampleCodeList());
     editor()->SetSelText("x");
-    const QString panel2 = form->Panel(2);
+    const QString panel2 = form->State().DocumentPanel();
     ASSERT_TRUE(panel2.endsWith('*'));
     for (auto command : {&TForm1::btnSaveAsClick, &TForm1::btnLoadTagClick}) {
         DialogSeen seen = throughDialog([&] { (form.get()->*command)(); }, {});
         EXPECT_TRUE(seen.shown);
-        EXPECT_EQ(form->Panel(2), panel2);
+        EXPECT_EQ(form->State().DocumentPanel(), panel2);
     }
-    EXPECT_EQ(form->Panel(1), "codelist.ini");
+    EXPECT_EQ(form->State().CodeListName(), "codelist.ini");
 }
 
 } // namespace

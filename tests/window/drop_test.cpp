@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "app/Unit1.h"
+#include "app/WindowState.h"
 #include "codelist/TagInfo.h"
 #include "platform/RichEdit.h"
 
@@ -30,15 +31,15 @@ TEST(Window, DropAsksBeforeReplacingUnsavedWork)
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         form.OpenFiles({dir.path("doc.txt"), dir.path("codes.ini")});
-        ASSERT_EQ(form.Panel(1), "codes.ini");
-        form.rdtText->setFocus();
-        QTest::keyClicks(form.rdtText, "typed ");
-        ASSERT_TRUE(form.Panel(2).endsWith('*'));
+        ASSERT_EQ(form.State().CodeListName(), "codes.ini");
+        form.Editor().setFocus();
+        QTest::keyClicks(&form.Editor(), "typed ");
+        ASSERT_TRUE(form.State().DocumentPanel().endsWith('*'));
 
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(dir.path("other.txt"))});
         data.setText(dir.path("other.txt"));
-        QWidget *target = form.rdtText->viewport();
+        QWidget *target = form.Editor().viewport();
         const QPointF at(20, 20);
         QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
@@ -47,7 +48,7 @@ TEST(Window, DropAsksBeforeReplacingUnsavedWork)
         QApplication::sendEvent(target, &drop);
         ASSERT_TRUE(drop.isAccepted());
         // Nothing happens inside the drop itself.
-        EXPECT_TRUE(form.Panel(2).endsWith('*'));
+        EXPECT_TRUE(form.State().DocumentPanel().endsWith('*'));
 
         QString asked;
         bool answered = false;
@@ -61,11 +62,11 @@ TEST(Window, DropAsksBeforeReplacingUnsavedWork)
             box->button(QMessageBox::No)->click();
         });
         poll.start(20);
-        for (int i = 0; i < 200 && form.Panel(2) != dir.path("other.txt"); ++i)
+        for (int i = 0; i < 200 && form.State().DocumentPanel() != dir.path("other.txt"); ++i)
             QTest::qWait(20);
         EXPECT_EQ(asked, "Save the file?");
-        EXPECT_EQ(form.Panel(2), dir.path("other.txt"));
-        EXPECT_EQ(form.rdtText->Text(), "dropped document\r\n");
+        EXPECT_EQ(form.State().DocumentPanel(), dir.path("other.txt"));
+        EXPECT_EQ(form.Editor().Text(), "dropped document\r\n");
     }
     Tags.clear();
     TagIniFile.reset();

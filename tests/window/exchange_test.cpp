@@ -17,7 +17,7 @@ protected:
         WriteBytes(dir.path("a.txt"), "<prs>text</prs>");
         form->OpenDocumentFile(dir.path("a.txt"));
         form->LoadCodeListFile(dir.path("codes.ini"));
-        return throughDialogs([&] { form->mnuStudy->findChild<QAction *>("actExportCodebook")->trigger(); },
+        return throughDialogs([&] { Child<QMenu>(*form, "mnuStudy")->findChild<QAction *>("actExportCodebook")->trigger(); },
                               {{QStringLiteral("book")}}, &messages);
     }
 };

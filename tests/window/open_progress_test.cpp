@@ -48,7 +48,7 @@ TEST_F(WindowTest, OpenFileOfLongRtfPaintsTheBarFilling)
     EXPECT_FALSE(form->Progress()->isVisible());
     EXPECT_TRUE(form->isEnabled());
     EXPECT_EQ(editor()->Text(), ReadDocumentText(path));
-    EXPECT_EQ(form->Panel(2), path);
+    EXPECT_EQ(form->State().DocumentPanel(), path);
 }
 
 } // namespace

@@ -15,12 +15,12 @@ TEST_F(WindowTest, CodingPanelReachesEveryButtonAtTheSmallestSize)
     QApplication::processEvents();
     auto *scroll = form->findChild<QScrollArea *>(QStringLiteral("plTagScroll"));
     ASSERT_TRUE(scroll);
-    const QWidget *last = form->tbrTag->Buttons().last();
+    const QWidget *last = Child<TTagToolBar>(*form, "tbrTag")->Buttons().last();
     ASSERT_GT(last->y(), 0) << "the buttons fit in one row; the case needs a narrower window";
-    EXPECT_GE(form->tbrTag->height(), last->geometry().bottom());
+    EXPECT_GE(Child<TTagToolBar>(*form, "tbrTag")->height(), last->geometry().bottom());
     QScrollBar *bar = scroll->verticalScrollBar();
     bar->setValue(bar->maximum());
     QApplication::processEvents();
-    const QRect shown(form->tbrTag->mapFrom(scroll->viewport(), QPoint(0, 0)), scroll->viewport()->size());
+    const QRect shown(Child<TTagToolBar>(*form, "tbrTag")->mapFrom(scroll->viewport(), QPoint(0, 0)), scroll->viewport()->size());
     EXPECT_TRUE(shown.contains(last->geometry())) << "last button out of reach";
 }

@@ -109,7 +109,7 @@ TEST_P(ScrolledCommand, RunsAndShowsTheText)
         const int start = editor()->Index(at);
         editor()->Select(start, 3);
         const QString word = editor()->SelText();
-        QTest::mouseClick(form->tbrTag->Buttons().first(), Qt::LeftButton);
+        QTest::mouseClick(Child<TTagToolBar>(*form, "tbrTag")->Buttons().first(), Qt::LeftButton);
         EXPECT_EQ(editor()->Text().mid(start, word.size() + 11), "<prs>" + word + "</prs>");
         break;
     }

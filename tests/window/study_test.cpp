@@ -31,7 +31,7 @@ TEST_F(WindowTest, StudyStatisticsThroughTheRealFileDialogs)
     WriteBytes(dir.path("two.txt"), "<a>\xE5\xAD\xA6</a>");
     WriteBytes(dir.path("codes.ini"), "[A]\nbegin=<a>\nend=</a>\n");
     Opened viewer;
-    QAction *study = form->mnuStudy->findChild<QAction *>(QStringLiteral("actStudyStatistics"));
+    QAction *study = Child<QMenu>(*form, "mnuStudy")->findChild<QAction *>(QStringLiteral("actStudyStatistics"));
     ASSERT_TRUE(study);
     QStringList messages;
     const QList<DialogSeen> seen = throughDialogs([&] { study->trigger(); },

@@ -1,0 +1,96 @@
+#include "app/CodingCommands.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include "app/BusyWindow.h"
+#include "app/CommandHost.h"
+#include "app/Dialogs.h"
+#include "app/DocumentFiles.h"
+#include "app/TagViews.h"
+#include "app/WindowState.h"
+#include "codelist/TagInfo.h"
+#include "coding/AutoCode.h"
+#include "coding/Highlighter.h"
+#include "coding/ManualCoding.h"
+#include "platform/CodePage.h"
+#include "platform/IniFile.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "platform/RichEdit.h"
+
+static void loadCodeList(TCommandHost &host, const QString &path)
+{
+    TRichEdit &editor = host.Editor();
+    {
+        // As in Open File: no input reaches the document or the views while the
+        // list is read and the document coloured.
+        TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Code List"));
+        editor.setEnabled(true);
+        TagIniFile = std::make_unique<TIniFile>(path);
+        // Views first lose what the old list gave them, so no button outlives its entry.
+        host.ShowCodeList({}, {});
+        ReadTagList(*TagIniFile, Tags);
+        QList<QIcon> images;
+        LoadTagImages(Tags, images);
+        host.ShowCodeList(Tags, images);
+        host.State().SetCodeListName(QFileInfo(path).fileName());
+        HighlightTags(Tags, editor, busy.Reporter());
+    }
+    host.FocusEditor();
+    host.CodeListReady();
+    // A new code list starts a fresh history, as a newly opened document does.
+    editor.ClearUndo();
+    host.State().SetStateWord(QStringLiteral("Doc"));
+    // Only the mark the program appended goes; a "*" in the path stays.
+    host.State().ClearUnsaved();
+}
+
+void CodeListCommand(TCommandHost &host)
+{
+    RunCommand([&] {
+        TFileDialog &dialog = host.OpenDialog();
+        dialog.InitialDir = StartDir();
+        dialog.Filter = CodeListFilter;
+        if (dialog.Execute())
+            loadCodeList(host, dialog.FileName);
+    });
+}
+
+void CodeListFileCommand(TCommandHost &host, const QString &path)
+{
+    RunCommand([&] { loadCodeList(host, path); });
+}
+
+void CodeSelectionCommand(TCommandHost &host, int index)
+{
+    RunCommand([&] {
+        if (index < 0 || index >= Tags.size())
+            return;
+        TRichEdit &editor = host.Editor();
+        const TTagInfo &tag = Tags[index];
+        const QString coded = FromAnsi(tag.BeginTag) + editor.SelText() + FromAnsi(tag.EndTag);
+        InsertTaggedText(editor, coded, tag.Color);
+        host.FocusEditor();
+    });
+}
+
+void AutoCodeCommand(TCommandHost &host)
+{
+    RunCommand([&] {
+        TRichEdit &editor = host.Editor();
+        {
+            TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Auto Code"));
+            // The replacement lets no events run: show the busy window first.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            AutoTag(Tags, editor);
+            // No filling bar here: repainting it while the run's formats join its undo
+            // step cost a fifth of the command on a long document.
+            if (!Tags.isEmpty())
+                HighlightTags(Tags, editor);
+            host.EnableStatistics();
+        }
+        if (!Tags.isEmpty())
+            host.FocusEditor();
+    });
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The coding commands: Code List, coding a selection, Auto Code.
+#include <QString>
+
+class TCommandHost;
+
+// Code List through the dialog, and on a path chosen elsewhere.
+void CodeListCommand(TCommandHost &host);
+void CodeListFileCommand(TCommandHost &host, const QString &path);
+// Wraps the selection in the tags of entry index of Tags, in its colour.
+void CodeSelectionCommand(TCommandHost &host, int index);
+void AutoCodeCommand(TCommandHost &host);

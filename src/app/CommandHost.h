@@ -1,0 +1,48 @@
+#pragma once
+// What the command files need of the main window, and no more: the editor, the
+// state in the status bar, the progress bar, the file dialogs, and the few changes
+// of the window's views a command brings about. The window implements it; the
+// command files never see its widgets.
+#include <QIcon>
+#include <QList>
+#include <QString>
+
+#include "codelist/TagInfo.h"
+
+class QProgressBar;
+class QWidget;
+class TBackup;
+class TFileDialog;
+class TFindDialog;
+class TRichEdit;
+class TWindowState;
+
+class TCommandHost {
+public:
+    virtual ~TCommandHost() = default;
+
+    // The window itself: owner of dialogs, what a busy command disables.
+    virtual QWidget &Window() = 0;
+    virtual TRichEdit &Editor() = 0;
+    virtual TWindowState &State() = 0;
+    // The bar beside the panels that shows a command's progress.
+    virtual QProgressBar *Progress() = 0;
+    virtual TFileDialog &OpenDialog() = 0;
+    virtual TFileDialog &SaveDialog() = 0;
+    virtual TFindDialog &FindDialog() = 0;
+    virtual TBackup &Backup() = 0;
+
+    // The encoding label at the right end of the status bar.
+    virtual void SetEncoding(const QString &encoding) = 0;
+    // The coding panel and the context menu show list with its images (empty: none).
+    virtual void ShowCodeList(const TTagArray &list, const QList<QIcon> &images) = 0;
+    // A code list is loaded: the editor, the coding panel and the commands that need
+    // one become available, the backup starts.
+    virtual void CodeListReady() = 0;
+    // Code List is available for a document that is not blank.
+    virtual void UpdateCodeListCommand() = 0;
+    // Statistics is available.
+    virtual void EnableStatistics() = 0;
+    // The editor takes the focus, once the window is enabled again.
+    virtual void FocusEditor() = 0;
+};

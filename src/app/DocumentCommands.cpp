@@ -1,0 +1,158 @@
+#include "app/DocumentCommands.h"
+
+#include <QCoreApplication>
+#include <QSignalBlocker>
+
+#include "app/Backup.h"
+#include "app/BusyWindow.h"
+#include "app/CommandHost.h"
+#include "app/Dialogs.h"
+#include "app/DocumentFiles.h"
+#include "app/FindDialog.h"
+#include "app/WindowState.h"
+#include "codelist/TagInfo.h"
+#include "coding/Highlighter.h"
+#include "platform/CodePage.h"
+#include "platform/DocumentText.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "platform/RichEdit.h"
+#include "platform/Strings.h"
+
+static void openDocument(TCommandHost &host, const QString &path)
+{
+    TRichEdit &editor = host.Editor();
+    bool highlighted = false;
+    {
+        // Reading and colouring let the window repaint, but nothing the user does
+        // may reach the document or start another command meanwhile.
+        TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Open File"));
+        QString encoding;
+        // The bar repaints the status bar while the file goes in: the old path with
+        // a "*" and "Unsaved" would show for a document that is only being loaded.
+        const QSignalBlocker quiet(&editor);
+        const bool plain = LoadDocument(editor, path, &encoding, busy.Reporter());
+        host.SetEncoding(encoding);
+        highlighted = plain && !Tags.isEmpty();
+        if (highlighted)
+            HighlightTags(Tags, editor, busy.Reporter());
+        editor.ClearUndo();
+    }
+    if (highlighted)
+        host.FocusEditor();
+    host.State().SetDocumentPath(path);
+}
+
+bool KeepsUnsavedWork(TCommandHost &host) { return ClosePrompt(host) == TPromptResult::Keep; }
+
+void OpenDocumentCommand(TCommandHost &host)
+{
+    RunCommand([&] {
+        TFileDialog &dialog = host.OpenDialog();
+        dialog.InitialDir = StartDir();
+        dialog.Filter = DocumentFilter;
+        // Asked once a file is chosen, so that a cancelled dialog never asks.
+        if (dialog.Execute() && !KeepsUnsavedWork(host))
+            openDocument(host, dialog.FileName);
+        host.UpdateCodeListCommand();
+        host.State().SetStateWord(QStringLiteral("Doc"));
+    });
+}
+
+void OpenDocumentFileCommand(TCommandHost &host, const QString &path)
+{
+    RunCommand([&] {
+        openDocument(host, path);
+        host.UpdateCodeListCommand();
+        host.State().SetStateWord(QStringLiteral("Doc"));
+    });
+}
+
+bool SaveCommand(TCommandHost &host)
+{
+    bool saved = false;
+    RunCommand([&] {
+        TWindowState &state = host.State();
+        TFileDialog &dialog = host.SaveDialog();
+        dialog.InitialDir = FolderPart(state.DocumentPath());
+        dialog.Filter = SaveFilter;
+        if (!dialog.Execute())
+            return;
+        const int type = dialog.FilterIndex;
+        const QString name = EnsureExtension(dialog.FileName, type == stRichText ? QStringLiteral(".rtf")
+                                                                                 : QStringLiteral(".txt"));
+        QString reason;
+        TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Save"));
+        // A long document takes a while to write: let the busy window show first.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        saved = SaveDocument(host.Editor(), name, type, &reason, busy.Reporter());
+        busy.Idle();
+        if (!saved) {
+            // The "*" stays, so the close prompt still guards the unsaved work.
+            // A file error names the file and the system's reason already.
+            const QString where = reason.contains(name) ? QString() : QStringLiteral(" to \"%1\"").arg(name);
+            ShowMessage(QStringLiteral("The document could not be saved%1.\n%2").arg(where, reason));
+            return;
+        }
+        state.SetStateWord(QStringLiteral("Saved"));
+        host.Backup().Saved(OutputFile(QStringLiteral("backup.tmp")));
+        state.SetDocumentPath(name);
+        host.SetEncoding(type == stRichText ? RichTextEncoding
+                         : type == stUnicodeText ? QStringLiteral("UTF-16LE")
+                                                 : QString::fromLatin1(AnsiCodeSet()));
+    });
+    return saved;
+}
+
+TPromptResult ClosePrompt(TCommandHost &host)
+{
+    const TWindowState &state = host.State();
+    if (!state.HasCodeList() || !state.Unsaved())
+        return TPromptResult::Discard;
+    switch (Confirm(&host.Window(), QStringLiteral("Save the file?"))) {
+    case TAnswer::Yes:
+        return SaveCommand(host) ? TPromptResult::Saved : TPromptResult::Keep;
+    case TAnswer::No:
+        return TPromptResult::Discard;
+    case TAnswer::Closed:
+        break;
+    }
+    return TPromptResult::Keep;
+}
+
+void BackupTick(TCommandHost &host)
+{
+    RunCommand([&] {
+        // The write goes on on a thread of its own; its end empties panel 0.
+        // The place is looked up only for a backup that will be written.
+        TBackup &backup = host.Backup();
+        if (!IsBlank(host.State().DocumentPanel()) && backup.Due() &&
+            backup.Tick(OutputFile(QStringLiteral("backup.tmp"))))
+            host.State().SetStateWord(QStringLiteral("backup"));
+    });
+}
+
+void ShowFindCommand(TCommandHost &host)
+{
+    RunCommand([&] {
+        QWidget &window = host.Window();
+        const QPoint offset = host.Editor().mapTo(&window, QPoint(0, 0));
+        host.FindDialog().ShowAt(window.mapToGlobal(offset + QPoint(100, 100)));
+    });
+}
+
+void FindNextCommand(TCommandHost &host)
+{
+    RunCommand([&] {
+        TRichEdit &editor = host.Editor();
+        const TFindDialog &find = host.FindDialog();
+        const int start = editor.SelLength() != 0 ? editor.SelStart() + editor.SelLength() : 0;
+        const int length = editor.TextLength() - start;
+        const QString what = find.FindText();
+        const int pos = editor.FindText(what, start, length, find.MatchCase(), find.WholeWord());
+        if (pos == -1)
+            return;
+        editor.setFocus();
+        editor.Select(pos, int(what.size()));
+    });
+}

@@ -1,0 +1,66 @@
+#include "app/StatisticsCommand.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QUrl>
+
+#include "app/BusyWindow.h"
+#include "app/CommandHost.h"
+#include "codelist/TagInfo.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "platform/RichEdit.h"
+#include "stats/Csv.h"
+#include "stats/Report.h"
+#include "stats/Statistics.h"
+
+void StatisticsCommand(TCommandHost &host)
+{
+    RunCommand([&] {
+        QElapsedTimer clock;
+        clock.start();
+        TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Statistics"));
+        Stats.clear();
+        const TTagArray tags = Tags;
+        const QString text = host.Editor().Text();
+        for (const TTagInfo &tag : tags) {
+            if (IsSeparator(tag) || tag.Name.isEmpty())
+                continue;
+            Stats.append(ComputeStatInfo(tag, text));
+        }
+        const QString report = OutputFile(QStringLiteral("result.htm"));
+        if (WriteReport(Stats, FixedFile(QStringLiteral("result.tpl")), report)) {
+            FinishReport(busy, clock, report, [&] { WriteCsv(Stats, OutputFile(QStringLiteral("result.csv"))); });
+        } else {
+            busy.Idle();
+            ShowMessage(QStringLiteral("Failed!"));
+        }
+    });
+}
+
+void FinishReport(TBusyWindow &busy, const QElapsedTimer &clock, const QString &report,
+                  const std::function<void()> &writeTable)
+{
+    // The table is an extra: the report decides the command, a table that cannot
+    // be written is told afterwards.
+    QString tableError;
+    try {
+        writeTable();
+    } catch (const EPlatformError &e) {
+        tableError = e.message();
+    }
+    busy.Idle();
+    ShowMessage(FormatSeconds(clock.elapsed() / 1000.0) + QStringLiteral(" second(s) used."));
+    OpenReport(report);
+    if (!tableError.isEmpty())
+        ShowErrorReport(tableError);
+}
+
+void OpenReport(const QString &path)
+{
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        ShowMessage(QStringLiteral("The report \"%1\" was written, but no program could be started to show it. "
+                                   "Open it in a web browser.")
+                        .arg(QDir::toNativeSeparators(path)));
+}

@@ -1,0 +1,86 @@
+// The keyboard on the real window: answering the close prompt with Escape, and
+// typing on after a code's button was clicked.
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "WindowFixture.h"
+#include "app/TagToolBar.h"
+#include "app/WindowState.h"
+#include "platform/RichEdit.h"
+
+namespace {
+
+class Keyboard : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        WriteBytes(dir.path("doc.txt"), "first line\r\n");
+        WriteBytes(dir.path("other.txt"), "other document\r\n");
+        WriteBytes(dir.path("codes.ini"), "[Praise]\nabbr=PRS\nbegin=<p>\nend=</p>\ncolor=FF0000\n");
+        form->OpenFiles({dir.path("doc.txt"), dir.path("codes.ini")});
+        ASSERT_EQ(form->State().CodeListName(), "codes.ini");
+    }
+    // Runs command while the user presses key on the message box it shows; returns
+    // the box's text.
+    QString answerBox(const std::function<void()> &command, Qt::Key key)
+    {
+        QString asked;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !asked.isNull() || !box->isVisible())
+                return;
+            asked = box->text();
+            QTest::keyClick(box, key);
+        });
+        poll.start(20);
+        command();
+        return asked;
+    }
+};
+
+} // namespace
+
+// A box closed without an answer keeps the window and its unsaved coding, whether
+// the window was being closed or another document was to replace it.
+TEST_F(Keyboard, EscapeOnTheClosePromptKeepsTheWork)
+{
+    form->Editor().setFocus();
+    QTest::keyClicks(&form->Editor(), "typed ");
+    const QString text = form->Editor().Text();
+    ASSERT_TRUE(form->State().Unsaved());
+
+    EXPECT_EQ(answerBox([&] { form->close(); }, Qt::Key_Escape), "Save the file?");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(answerBox([&] { form->OpenDroppedFiles({dir.path("other.txt")}); }, Qt::Key_Escape),
+              "Save the file?");
+    EXPECT_EQ(form->Editor().Text(), text);
+    EXPECT_TRUE(form->State().Unsaved());
+    EXPECT_EQ(form->State().DocumentPath(), dir.path("doc.txt"));
+
+    // No still discards, as before.
+    EXPECT_EQ(answerBox([&] { form->OpenDroppedFiles({dir.path("other.txt")}); }, Qt::Key_N), "Save the file?");
+    EXPECT_EQ(form->State().DocumentPath(), dir.path("other.txt"));
+}
+
+// Clicking a code's button codes the selection and leaves the caret right after
+// the end tag, so the next keys land in the document.
+TEST_F(Keyboard, TypingGoesOnAfterACodeButton)
+{
+    TRichEdit &editor = form->Editor();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    editor.setFocus();
+    editor.Select(0, 5);
+    auto *button = qobject_cast<QToolButton *>(Child<TTagToolBar>(*form, "tbrTag")->Buttons().value(0));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClicks(QApplication::focusWidget(), "!");
+    EXPECT_EQ(editor.Text(), "<p>first</p>! line\r\n");
+    EXPECT_EQ(QApplication::focusWidget(), &editor);
+}
