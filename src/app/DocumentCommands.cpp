@@ -154,5 +154,10 @@ void FindNextCommand(TCommandHost &host)
             return;
         editor.setFocus();
         editor.Select(pos, int(what.size()));
+        // The dialog must not hide what it found.
+        QRect found = editor.cursorRect();
+        found.setLeft(0);
+        found.setRight(editor.viewport()->width());
+        host.FindDialog().KeepClearOf(QRect(editor.viewport()->mapToGlobal(found.topLeft()), found.size()));
     });
 }

@@ -1,5 +1,7 @@
 #include "app/FindDialog.h"
 
+#include <QScreen>
+
 #include "platform/CodePage.h"
 
 #include <QCheckBox>
@@ -123,6 +125,21 @@ void TFindDialog::TextEdited(const QString &text)
     acceptedText = result;
     edtFindText->setText(result);
     edtFindText->setCursorPosition(int(qMin(head.size() + kept.size(), result.size())));
+}
+
+void TFindDialog::KeepClearOf(const QRect &found)
+{
+    const QRect frame = frameGeometry();
+    if (!isVisible() || !frame.intersects(found))
+        return;
+    const QScreen *screen = this->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    const int gap = 8;
+    QPoint to(frame.x(), found.bottom() + gap);
+    if (room.isValid() && to.y() + frame.height() > room.bottom())
+        to.setY(std::max(room.top(), found.top() - gap - frame.height()));
+    move(to);
+    placedAt = to;
 }
 
 void TFindDialog::ShowAt(QPoint globalPos)

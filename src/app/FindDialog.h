@@ -29,6 +29,9 @@ public:
     // Opens the dialog at globalPos without blocking. An open dialog is brought
     // to the front, and moved only when globalPos differs from where it was last placed.
     void ShowAt(QPoint globalPos);
+    // Moves an open dialog off the found text (global coordinates), below it where
+    // the screen has room, else above.
+    void KeepClearOf(const QRect &found);
 
     QLineEdit *edtFindText;
     QCheckBox *chkMatchCase;

@@ -186,7 +186,13 @@ void BuildTagToolBar(const TTagArray &list, const QList<QIcon> &images, TTagTool
             b->setIcon(images[i]);
         b->setIconSize(QSize(16, 16));
         b->setToolTip(PlainToolTip(TagHint(t)));
+        b->setAccessibleName(FromAnsi(t.Name));
+        b->setAccessibleDescription(TagHint(t));
         QObject::connect(b, &QToolButton::clicked, bar, [execute, b] { execute(b); });
         bar->InsertFirst(b);
     }
+    // Screen readers go through the buttons in the order of their children: make
+    // that the order they are seen in.
+    for (QWidget *w : bar->Buttons())
+        w->raise();
 }

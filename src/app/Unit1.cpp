@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QTimer>
@@ -39,6 +40,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     createStatusBar();
     createActions();
     createCommandBar();
+    createMenuBar();
+    createKeyboardRoutes();
 
     // Until a code list is loaded the document is shown but cannot be edited: keep
     // it as readable as an enabled editor.
@@ -85,6 +88,11 @@ void TForm1::createStatusBar()
     lblEncoding->setFrameShadow(QFrame::Sunken);
     lblEncoding->setContentsMargins(4, 0, 4, 0);
     lblEncoding->hide();
+    // As wide as the longest usual name, so the path beside it does not move.
+    int width = 0;
+    for (const char *name : {"UTF-8 (BOM)", "UTF-16LE", "UTF-16BE", "GB18030", "SHIFT_JIS", "ISO-8859-15", "RTF"})
+        width = std::max(width, lblEncoding->fontMetrics().horizontalAdvance(QLatin1String(name)));
+    lblEncoding->setFixedWidth(width + 16);
     ui->StatusBar1->addPermanentWidget(lblEncoding);
     ui->StatusBar1->setFixedHeight(std::max(19, ui->StatusBar1->sizeHint().height()));
 }
@@ -171,6 +179,111 @@ void TForm1::createCommandBar()
     AddExchangeCommands(*this, *mnuStudy);
     // The bar never gets narrower than its buttons, whose captions would be cut.
     bar->setMinimumWidth(std::max(bar->minimumWidth(), bar->sizeHint().width()));
+}
+
+void TForm1::createMenuBar()
+{
+    // The same commands as the command bar, in the usual groups, for the keyboard.
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("mnuMain"));
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    file->addAction(ui->btnOpen);
+    file->addAction(ui->btnSaveAs);
+    file->addSeparator();
+    QAction *quit = file->addAction(QStringLiteral("Quit"), this, &QWidget::close);
+    quit->setObjectName(QStringLiteral("actQuit"));
+    quit->setShortcut(QKeySequence::Quit);
+    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("mnuEdit"));
+    edit->addAction(actUndo);
+    edit->addAction(actRedo);
+    edit->addSeparator();
+    edit->addAction(ui->btnSearch);
+    QMenu *code = bar->addMenu(QStringLiteral("&Code"));
+    code->setObjectName(QStringLiteral("mnuCode"));
+    code->addAction(ui->btnLoadTag);
+    code->addAction(ui->btnAutoTag);
+    code->addAction(ui->btnStat);
+    // The drop-down's own menu stands behind btnStudy, whose caption it would take.
+    QMenu *study = bar->addMenu(QStringLiteral("&Study"));
+    study->setObjectName(QStringLiteral("mnuStudyBar"));
+    study->addActions(mnuStudy->actions());
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    help->addAction(ui->btnAbout);
+}
+
+void TForm1::createKeyboardRoutes()
+{
+    ui->btnLoadTag->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    ui->btnAutoTag->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    ui->btnStat->setShortcut(QKeySequence(Qt::Key_F9));
+    ui->btnAbout->setShortcut(QKeySequence::HelpContents);
+    const struct {
+        const char *action;
+        QKeyCombination key;
+    } study[] = {
+        {"actStudyStatistics", Qt::CTRL | Qt::SHIFT | Qt::Key_D},
+        {"actCoderAgreement", Qt::CTRL | Qt::SHIFT | Qt::Key_G},
+        {"actExportProject", Qt::CTRL | Qt::SHIFT | Qt::Key_E},
+        {"actExportDocuments", Qt::CTRL | Qt::SHIFT | Qt::Key_P},
+        {"actExportCodebook", Qt::CTRL | Qt::SHIFT | Qt::Key_B},
+        {"actImportCodebook", Qt::CTRL | Qt::SHIFT | Qt::Key_I},
+        {"actImportDocuments", Qt::CTRL | Qt::SHIFT | Qt::Key_M},
+    };
+    for (const auto &s : study)
+        if (QAction *a = mnuStudy->findChild<QAction *>(QLatin1String(s.action)))
+            a->setShortcut(QKeySequence(s.key));
+    // Every command's key works wherever the focus is in the window.
+    for (QAction *a : {ui->btnOpen, ui->btnLoadTag, ui->btnAutoTag, ui->btnSaveAs, ui->btnStat, ui->btnSearch,
+                       ui->btnAbout}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    for (QAction *a : mnuStudy->actions())
+        if (!a->isSeparator()) {
+            a->setShortcutContext(Qt::WindowShortcut);
+            addAction(a);
+        }
+
+    // The context menu from the keyboard, at the caret.
+    auto *menuKey = new QAction(this);
+    menuKey->setObjectName(QStringLiteral("actContextMenu"));
+    menuKey->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
+    menuKey->setShortcutContext(Qt::WidgetShortcut);
+    ui->rdtText->addAction(menuKey);
+    connect(menuKey, &QAction::triggered, this,
+            [this] { popupMenu(ui->rdtText->cursorRect().bottomLeft()); });
+    // Tab types a tab in the document; F6 moves between the editor and the command bar.
+    auto *area = new QAction(this);
+    area->setObjectName(QStringLiteral("actSwitchArea"));
+    area->setShortcut(QKeySequence(Qt::Key_F6));
+    area->setShortcutContext(Qt::WindowShortcut);
+    addAction(area);
+    connect(area, &QAction::triggered, this, &TForm1::switchFocusArea);
+    for (QToolButton *b : ui->tbrMenu->findChildren<QToolButton *>())
+        b->setFocusPolicy(Qt::TabFocus);
+
+    // For screen readers: plain names and descriptions.
+    ui->rdtText->setAccessibleName(QStringLiteral("Document"));
+    ui->rdtText->setAccessibleDescription(
+        QStringLiteral("The document's text with its coded segments; each segment stands between its code's tags."));
+    ui->tbrMenu->setAccessibleName(QStringLiteral("Commands"));
+    ui->tbrTag->setAccessibleName(QStringLiteral("Codes"));
+}
+
+void TForm1::switchFocusArea()
+{
+    if (!ui->rdtText->hasFocus()) {
+        FocusEditor();
+        return;
+    }
+    for (QAction *a : ui->tbrMenu->actions())
+        if (QWidget *b = ui->tbrMenu->widgetForAction(a); b && !a->isSeparator() && b->isEnabled()) {
+            b->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
 }
 
 TRichEdit &TForm1::Editor() { return *ui->rdtText; }
@@ -275,12 +388,15 @@ void TForm1::OpenFiles(const QStringList &paths)
 
 void TForm1::SetEncoding(const QString &encoding)
 {
-    lblEncoding->setText(encoding);
+    // A longer name is cut; the tip has it whole.
+    const int room = lblEncoding->width() - 8;
+    lblEncoding->setText(lblEncoding->fontMetrics().elidedText(encoding, Qt::ElideRight, room));
+    encodingName = encoding;
     lblEncoding->setToolTip(QStringLiteral("Encoding of the document: %1").arg(encoding));
     lblEncoding->setVisible(!encoding.isEmpty());
 }
 
-QString TForm1::Encoding() const { return lblEncoding->text(); }
+QString TForm1::Encoding() const { return encodingName; }
 
 void TForm1::warnBackupOnce(const QString &path, const QString &reason)
 {
@@ -304,7 +420,13 @@ void TForm1::ShowCodeList(const TTagArray &list, const QList<QIcon> &images)
 void TForm1::CodeListReady()
 {
     Timer1->start();
-    ui->plTag->show();
+    if (!codingPanelShown) {
+        // The panel's own height at first; after that, what the user dragged it to.
+        codingPanelShown = true;
+        ui->plTag->show();
+        const int total = ui->Splitter1->height() - ui->Splitter1->handleWidth();
+        ui->Splitter1->setSizes({48, std::max(0, total - 48)});
+    }
     ui->btnAutoTag->setEnabled(true);
     ui->btnSaveAs->setEnabled(true);
     ui->btnSearch->setEnabled(true);

@@ -99,6 +99,11 @@ private:
     void createStatusBar();
     void createActions();
     void createCommandBar();
+    void createMenuBar();
+    // The keys that reach every command, and the focus out of the editor.
+    void createKeyboardRoutes();
+    // F6: between the editor and the command bar.
+    void switchFocusArea();
     void buildPopMenu(const TTagArray &list);
     void popupMenu(const QPoint &pos);
     // A backup that cannot be written is told once per run, not on every tick.
@@ -122,9 +127,11 @@ private:
     // At the right end of the status bar, beside the three panels: the encoding
     // the open document was read in (or written in, after Save).
     QLabel *lblEncoding;
+    QString encodingName;
     QProgressBar *progress; // shown while a long command runs
     std::unique_ptr<TFileDialog> openDialog, saveDialog;
     bool backupWarned = false;
+    bool codingPanelShown = false;
     // The click handler of every code button and code menu item.
     std::function<void(QObject *)> executeTag;
 };

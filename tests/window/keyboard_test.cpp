@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QMenuBar>
 
 #include "WindowFixture.h"
 #include "app/TagToolBar.h"
@@ -83,4 +84,46 @@ TEST_F(Keyboard, TypingGoesOnAfterACodeButton)
     QTest::keyClicks(QApplication::focusWidget(), "!");
     EXPECT_EQ(editor.Text(), "<p>first</p>! line\r\n");
     EXPECT_EQ(QApplication::focusWidget(), &editor);
+}
+
+// Every command has a key and a place in the menu bar; Shift+F10 and the Menu key
+// open the context menu at the caret; F6 leaves the editor for the command bar and
+// comes back.
+TEST_F(Keyboard, EveryCommandCanBeReachedWithoutTheMouse)
+{
+    QStringList missing;
+    QSet<QString> keys;
+    for (QAction *menu : form->menuBar()->actions())
+        for (QAction *a : menu->menu()->actions()) {
+            if (a->isSeparator())
+                continue;
+            if (a->shortcut().isEmpty())
+                missing << a->text();
+            else
+                EXPECT_FALSE(keys.contains(a->shortcut().toString())) << a->shortcut().toString().toStdString();
+            keys << a->shortcut().toString();
+        }
+    EXPECT_EQ(missing.join(", ").toStdString(), "");
+    for (QAction *a : Child<QMenu>(*form, "mnuStudy")->actions())
+        EXPECT_TRUE(a->isSeparator() || keys.contains(a->shortcut().toString())) << a->text().toStdString();
+
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TRichEdit &editor = form->Editor();
+    editor.setFocus();
+    auto *menu = Child<QMenu>(*form, "PopMenu");
+    for (const QKeyCombination key : {Qt::SHIFT | Qt::Key_F10, QKeyCombination(Qt::Key_Menu)}) {
+        QTest::keyClick(&editor, key.key(), key.keyboardModifiers());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+        EXPECT_TRUE(editor.viewport()->rect().contains(editor.viewport()->mapFromGlobal(menu->pos())));
+        menu->hide();
+    }
+
+    QTest::keyClick(&editor, Qt::Key_F6);
+    auto *button = qobject_cast<QToolButton *>(QApplication::focusWidget());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->parent(), Child<QToolBar>(*form, "tbrMenu"));
+    QTest::keyClick(button, Qt::Key_F6);
+    EXPECT_EQ(QApplication::focusWidget(), &editor);
+    EXPECT_EQ(editor.accessibleName(), "Document");
 }
