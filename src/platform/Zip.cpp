@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/Errors.h"
@@ -22,7 +23,9 @@ struct ZipError {
 
 } // namespace
 
-TZipReader::TZipReader(const QByteArray &bytes, const QString &fileName) : data(bytes), fileName(fileName)
+TZipReader::TZipReader(const QByteArray &bytes, const QString &fileName)
+    : data(bytes), fileName(fileName),
+      budget(std::clamp(MaxRatio * qint64(bytes.size()), MinBudget, MaxBudget))
 {
     ZipError error;
     zip_source_t *src = zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &error.e);
@@ -61,27 +64,77 @@ long long TZipReader::locate(const QString &name) const
 
 bool TZipReader::Contains(const QString &name) const { return locate(name) >= 0; }
 
+void TZipReader::refuse(const QString &why) const
+{
+    throw EFileError(QStringLiteral("\"%1\" is refused as too large, a zip bomb: %2 (a project may inflate to "
+                                    "%3 times its own size, at least %4 MB and at most %5 MB)")
+                         .arg(fileName, why)
+                         .arg(MaxRatio)
+                         .arg(MinBudget >> 20)
+                         .arg(MaxBudget >> 20));
+}
+
+void TZipReader::take(quint64 bytes, const QString &name) const
+{
+    if (bytes > quint64(budget - used))
+        refuse(QStringLiteral("with \"%1\" (%2 bytes) what is read from it comes to more than %3 bytes")
+                   .arg(name)
+                   .arg(bytes)
+                   .arg(budget));
+    used += qint64(bytes);
+}
+
 QByteArray TZipReader::Read(const QString &name) const
 {
     const long long index = locate(name);
     if (index < 0)
         throw EFileError(QStringLiteral("\"%1\" holds no file \"%2\"").arg(fileName, name));
+    if (const auto done = read.constFind(index); done != read.cend()) {
+        take(quint64(done->size()), name);
+        return *done;
+    }
     zip_stat_t st;
     zip_stat_init(&st);
-    // The standard's limit for one file inside a project.
-    constexpr zip_uint64_t Limit = 2147483647u;
-    if (zip_stat_index(archive, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > Limit)
+    if (zip_stat_index(archive, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         throw EFileError(QStringLiteral("\"%1\": the size of \"%2\" cannot be read").arg(fileName, name));
+    // The declared size first, so that nothing is inflated of an entry too large.
+    take(st.size, name);
+    used -= qint64(st.size); // taken for good once inflated
+    const qint64 declared = qint64(st.size);
     zip_file_t *f = zip_fopen_index(archive, zip_uint64_t(index), 0);
     if (!f)
         throw EFileError(QStringLiteral("\"%1\": \"%2\" cannot be opened: %3")
                              .arg(fileName, name, QString::fromLocal8Bit(zip_strerror(archive))));
-    QByteArray out(qsizetype(st.size), Qt::Uninitialized);
-    const zip_int64_t got = zip_fread(f, out.data(), st.size);
-    const QString reason = QString::fromLocal8Bit(zip_file_strerror(f));
-    zip_fclose(f);
-    if (got < 0 || zip_uint64_t(got) != st.size)
-        throw EFileError(QStringLiteral("\"%1\": \"%2\" cannot be read: %3").arg(fileName, name, reason));
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> open(f, zip_fclose);
+    // Inflated piece by piece, one byte past the declared size: a directory that
+    // declares less than the entry holds is found before the memory is spent.
+    QByteArray out;
+    out.reserve(qsizetype(std::min<qint64>(declared, qint64(1) << 24)));
+    constexpr qint64 Piece = 1 << 16;
+    for (;;) {
+        const qint64 want = std::min<qint64>(Piece, declared + 1 - out.size());
+        const qsizetype at = out.size();
+        out.resize(at + qsizetype(want));
+        const zip_int64_t got = zip_fread(f, out.data() + at, zip_uint64_t(want));
+        if (got < 0)
+            throw EFileError(QStringLiteral("\"%1\": \"%2\" cannot be read: %3")
+                                 .arg(fileName, name, QString::fromLocal8Bit(zip_file_strerror(f))));
+        out.resize(at + qsizetype(got));
+        if (out.size() > declared)
+            refuse(QStringLiteral("\"%1\" inflates to more than the %2 bytes its directory declares")
+                       .arg(name)
+                       .arg(declared));
+        if (got == 0)
+            break;
+    }
+    if (out.size() != declared)
+        throw EFileError(QStringLiteral("\"%1\": \"%2\" cannot be read: it holds %3 of the %4 bytes its "
+                                        "directory declares")
+                             .arg(fileName, name)
+                             .arg(out.size())
+                             .arg(declared));
+    take(quint64(out.size()), name);
+    read.insert(index, out);
     return out;
 }
 

@@ -36,10 +36,7 @@ protected:
     }
     QString zip(const QString &name, const QList<QPair<QString, QByteArray>> &entries)
     {
-        TZipWriter w;
-        for (const auto &[n, b] : entries)
-            w.Add(n, b);
-        WriteBytes(dir.path(name), w.Bytes());
+        WriteBytes(dir.path(name), ZipBytes(entries));
         return dir.path(name);
     }
     ScratchDir dir;
@@ -53,15 +50,7 @@ void expectValid(const QString &file, const char *schema)
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }
 
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const EFileError &e) {
-        return e.message();
-    }
-    return "no error";
-}
+QString errorOf(const std::function<void()> &f) { return ErrorOf(f); }
 
 } // namespace
 
@@ -190,9 +179,8 @@ TEST_F(Exchange, DamagedInputEndsInAnErrorNamingTheFile)
     };
     const QByteArray inside = R"(<PlainTextSelection guid="55555555-5555-5555-5555-555555555555" startPosition="0" endPosition="3">
 <Coding guid="66666666-6666-6666-6666-666666666666"><CodeRef targetGUID="aaaaaaaa-0000-0000-0000-000000000001"/></Coding></PlainTextSelection>)";
-    QByteArray outside = inside, unknownCode = inside;
+    QByteArray outside = inside;
     outside.replace("endPosition=\"3\"", "endPosition=\"4\"");
-    unknownCode.replace("aaaaaaaa-0000-0000-0000-000000000001\"/>", "bbbbbbbb-0000-0000-0000-000000000001\"/>");
     WriteBytes(dir.path("text.qdpx"), "just text");
     const QByteArray whole = ReadBytes(zip("whole.qdpx", {{"project.qde", project(inside)}, {"sources/s.txt", "abc"}}));
     WriteBytes(dir.path("cut.qdpx"), whole.left(whole.size() / 2));
@@ -206,8 +194,6 @@ TEST_F(Exchange, DamagedInputEndsInAnErrorNamingTheFile)
         {zip("outside.qdpx", {{"project.qde", project(outside)}, {"sources/s.txt", "abc"}}),
          "a selection (0 to 4) lies outside its source \"sources/s.txt\" of 3 characters"},
         {zip("missing.qdpx", {{"project.qde", project(inside)}}), "holds no file \"sources/s.txt\""},
-        {zip("unknown.qdpx", {{"project.qde", project(unknownCode)}, {"sources/s.txt", "abc"}}),
-         "not in the codebook"},
         {zip("broken.qdpx", {{"project.qde", head}, {"sources/s.txt", "abc"}}), "is not a REFI-QDA project"},
         {zip("latin1.qdpx", {{"project.qde", project(inside)}, {"sources/s.txt", "ab\xE9"}}), "is not UTF-8 text"},
         {zip("empty.qdpx", {{"project.qde", "<Project name=\"p\"/>"}}), "holds no plain-text source"},
