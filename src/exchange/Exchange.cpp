@@ -119,6 +119,23 @@ QByteArray codeListBytes(const QList<TCodeListEntry> &entries, const QString &fr
     return CodeListIni(entries);
 }
 
+// name cut to at most bytes in UTF-8, never inside a character.
+QString shortened(const QString &name, qsizetype bytes)
+{
+    QString out;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < name.size();) {
+        const qsizetype len = name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate() ? 2 : 1;
+        const qsizetype size = name.mid(i, len).toUtf8().size();
+        if (used + size > bytes)
+            break;
+        out += name.mid(i, len);
+        used += size;
+        i += len;
+    }
+    return out.trimmed();
+}
+
 QString withoutTxt(const QString &path)
 {
     return path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? path.chopped(4) : path;
@@ -271,7 +288,9 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
     for (const TExchangeSource &s : project.Sources) {
         QString file = chosen;
         if (total > 1) {
-            const QString base = stem + QStringLiteral(" - ") + fileSafe(s.Name);
+            // A file name takes 255 bytes: room is left for " (n).txt".
+            const qsizetype room = 255 - QFileInfo(stem).fileName().toUtf8().size() - 3 - 12;
+            const QString base = stem + QStringLiteral(" - ") + shortened(fileSafe(s.Name), std::max<qsizetype>(room, 16));
             file = base + QStringLiteral(".txt");
             for (int n = 2; used.contains(file.toLower()); ++n)
                 file = QStringLiteral("%1 (%2).txt").arg(base).arg(n);

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -458,7 +459,7 @@ bool CountsCrLfOnce(const QString &origin)
 
 TExchangeProject ReadProjectFile(const QString &path)
 {
-    const TZipReader zip(ReadWholeFile(path), path);
+    const TZipReader zip(path);
     Reader rd(projectQde(zip, path), path, QStringLiteral("project"));
     rd.root(QStringLiteral("Project"));
     TExchangeProject project;
@@ -643,10 +644,12 @@ TExchangeProject ReadProjectFile(const QString &path)
 
 QList<TExchangeCode> ReadCodebookFile(const QString &path)
 {
-    const QByteArray bytes = ReadWholeFile(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        ReadWholeFile(path); // throws, naming the file and why
     QList<TExchangeCode> codes;
-    if (bytes.startsWith("PK")) {
-        const TZipReader zip(bytes, path);
+    if (file.peek(2) == "PK") {
+        const TZipReader zip(path);
         Reader rd(projectQde(zip, path), path, QStringLiteral("project"));
         rd.root(QStringLiteral("Project"));
         while (rd.next()) {
@@ -657,7 +660,13 @@ QList<TExchangeCode> ReadCodebookFile(const QString &path)
         }
         return codes;
     }
-    Reader rd(bytes, path, QStringLiteral("codebook"));
+    // A codebook is a few kilobytes; none is read past what a project may inflate to.
+    if (file.size() > TZipReader::MaxBudget)
+        throw EFileError(QStringLiteral("\"%1\" is refused as too large: a codebook may take at most %2 MB")
+                             .arg(path)
+                             .arg(TZipReader::MaxBudget >> 20));
+    file.close();
+    Reader rd(ReadWholeFile(path), path, QStringLiteral("codebook"));
     rd.root(QStringLiteral("CodeBook"));
     rd.codes(codes);
     return codes;

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <QFile>
+
 #include <algorithm>
 #include <memory>
 
@@ -24,20 +26,36 @@ struct ZipError {
 } // namespace
 
 TZipReader::TZipReader(const QByteArray &bytes, const QString &fileName)
-    : data(bytes), fileName(fileName),
-      budget(std::clamp(MaxRatio * qint64(bytes.size()), MinBudget, MaxBudget))
+    : data(bytes), fileName(fileName), budget(budgetOf(bytes.size()))
 {
     ZipError error;
-    zip_source_t *src = zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &error.e);
+    open(zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &error.e), error.e);
+}
+
+TZipReader::TZipReader(const QString &path) : fileName(path)
+{
+    // Opened here first, so that a missing or unreadable file is told as any other.
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+    budget = budgetOf(f.size());
+    ZipError error;
+    open(zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, &error.e), error.e);
+}
+
+qint64 TZipReader::budgetOf(qint64 archiveSize) { return std::clamp(MaxRatio * archiveSize, MinBudget, MaxBudget); }
+
+void TZipReader::open(zip_source_t *src, zip_error_t &error)
+{
     if (src)
-        archive = zip_open_from_source(src, ZIP_RDONLY, &error.e);
+        archive = zip_open_from_source(src, ZIP_RDONLY, &error);
     if (!archive) {
         if (src)
             zip_source_free(src);
-        if (zip_error_code_zip(&error.e) == ZIP_ER_NOZIP)
+        if (zip_error_code_zip(&error) == ZIP_ER_NOZIP)
             throw EFileError(QStringLiteral("\"%1\" is not a REFI-QDA project: it is not a zip archive").arg(fileName));
         throw EFileError(QStringLiteral("\"%1\" is not a REFI-QDA project: its zip archive cannot be read (%2)")
-                             .arg(fileName, zipMessage(&error.e)));
+                             .arg(fileName, zipMessage(&error)));
     }
 }
 

@@ -21,6 +21,9 @@ public:
     static constexpr qint64 MaxBudget = qint64(256) << 20; // 256 MiB
 
     TZipReader(const QByteArray &bytes, const QString &fileName);
+    // The archive in a file, read from it entry by entry: an archive of large media
+    // whose text alone is wanted never has to be held whole.
+    explicit TZipReader(const QString &path);
     ~TZipReader();
     TZipReader(const TZipReader &) = delete;
     TZipReader &operator=(const TZipReader &) = delete;
@@ -37,6 +40,8 @@ public:
     qint64 Used() const { return used; }
 
 private:
+    static qint64 budgetOf(qint64 archiveSize);
+    void open(struct zip_source *src, struct zip_error &error);
     long long locate(const QString &name) const;
     void take(quint64 bytes, const QString &name) const;
     [[noreturn]] void refuse(const QString &why) const;

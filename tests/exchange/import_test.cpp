@@ -146,6 +146,9 @@ TEST_F(Import, TheBudgetGrowsWithTheArchiveUpToItsCeiling)
     EXPECT_EQ(zip.Read("a"), noise.left(100000));
     EXPECT_EQ(zip.Read("a"), noise.left(100000));
     EXPECT_EQ(zip.Used(), 200000); // a second read counts again
+    // Read from the file, the archive has the budget of its bytes.
+    WriteBytes(dir.path("m.zip"), medium);
+    EXPECT_EQ(TZipReader(dir.path("m.zip")).Budget(), 100 * medium.size());
 }
 
 TEST_F(Import, ADoctypeIsRefusedWhereverItStands)
@@ -361,12 +364,18 @@ TEST_F(Import, AnImportThatFailsLeavesNothing)
 // An entry name that leads out of the archive is never read nor used as a path.
 TEST_F(Import, SourcePathsThatLeaveTheArchiveAreNotTaken)
 {
+    // A source's name too long for a file name is cut, at a whole character.
+    const QString longName = QString::fromUtf8("访谈").repeated(100);
     const QString path = qdpx("p.qdpx", {{"project.qde", project(source("up", "../x.txt") + source("abs", "/etc/x.txt") +
-                                                                 source("ok", "ok.txt"))},
+                                                                 source("ok", "ok.txt") + source(longName, "ok.txt"))},
                                          {"sources/ok.txt", "fine"},
                                          {"x.txt", "outside"}});
     const TImported done = import(path);
     EXPECT_EQ(done.Skipped, QStringList({"text source \"up\" (its plain text is not inside the project)",
                                          "text source \"abs\" (its plain text is not inside the project)"}));
+    ASSERT_EQ(done.Files.size(), 3);
+    EXPECT_EQ(done.Files[0], dir.path("out - ok.txt"));
     EXPECT_EQ(ReadDocumentText(done.Files[0]), "fine\r\n");
+    EXPECT_EQ(done.Files[1], dir.path("out - " + longName.left(79) + ".txt"));
+    EXPECT_EQ(ReadDocumentText(done.Files[1]), "fine\r\n");
 }
