@@ -290,7 +290,8 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
         if (total > 1) {
             // A file name takes 255 bytes: room is left for " (n).txt".
             const qsizetype room = 255 - QFileInfo(stem).fileName().toUtf8().size() - 3 - 12;
-            const QString base = stem + QStringLiteral(" - ") + shortened(fileSafe(s.Name), std::max<qsizetype>(room, 16));
+            const QString base =
+                stem + QStringLiteral(" - ") + shortened(fileSafe(s.Name), std::max<qsizetype>(room, 16));
             file = base + QStringLiteral(".txt");
             for (int n = 2; used.contains(file.toLower()); ++n)
                 file = QStringLiteral("%1 (%2).txt").arg(base).arg(n);

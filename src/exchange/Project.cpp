@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <QUuid>
@@ -328,7 +327,7 @@ QString internalEntry(const QString &plainPath)
     const QString rest = plainPath.mid(11);
     if (rest.isEmpty() || rest.startsWith('/') || rest.startsWith('\\') || rest.contains(':'))
         return {};
-    for (const QString &part : rest.split(QRegularExpression(QStringLiteral("[/\\\\]"))))
+    for (const QString &part : QString(rest).replace('\\', '/').split('/'))
         if (part == QLatin1String("..") || part == QLatin1String("."))
             return {};
     return QStringLiteral("sources/") + rest;
@@ -532,7 +531,8 @@ TExchangeProject ReadProjectFile(const QString &path)
         if (first == codeIndex.cend())
             codeIndex.insert(key, i);
         else
-            project.Notices << QStringLiteral("The codes %1 and %2 share one GUID (%3): the codings of both went to %1.")
+            project.Notices << QStringLiteral("The codes %1 and %2 share one GUID (%3): the codings of both went "
+                                              "to %1.")
                                    .arg(quoted(project.Codes[*first].Name), quoted(project.Codes[i].Name),
                                         project.Codes[i].Guid);
     }

@@ -92,14 +92,19 @@ void TZipReader::refuse(const QString &why) const
                          .arg(MaxBudget >> 20));
 }
 
-void TZipReader::take(quint64 bytes, const QString &name) const
+void TZipReader::fits(quint64 bytes, const QString &name) const
 {
     if (bytes > quint64(budget - used))
         refuse(QStringLiteral("with \"%1\" (%2 bytes) what is read from it comes to more than %3 bytes")
                    .arg(name)
                    .arg(bytes)
                    .arg(budget));
-    used += qint64(bytes);
+}
+
+void TZipReader::take(qint64 bytes, const QString &name) const
+{
+    fits(quint64(bytes), name);
+    used += bytes;
 }
 
 QByteArray TZipReader::Read(const QString &name) const
@@ -108,7 +113,7 @@ QByteArray TZipReader::Read(const QString &name) const
     if (index < 0)
         throw EFileError(QStringLiteral("\"%1\" holds no file \"%2\"").arg(fileName, name));
     if (const auto done = read.constFind(index); done != read.cend()) {
-        take(quint64(done->size()), name);
+        take(done->size(), name);
         return *done;
     }
     zip_stat_t st;
@@ -116,8 +121,7 @@ QByteArray TZipReader::Read(const QString &name) const
     if (zip_stat_index(archive, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         throw EFileError(QStringLiteral("\"%1\": the size of \"%2\" cannot be read").arg(fileName, name));
     // The declared size first, so that nothing is inflated of an entry too large.
-    take(st.size, name);
-    used -= qint64(st.size); // taken for good once inflated
+    fits(st.size, name);
     const qint64 declared = qint64(st.size);
     zip_file_t *f = zip_fopen_index(archive, zip_uint64_t(index), 0);
     if (!f)
@@ -151,7 +155,7 @@ QByteArray TZipReader::Read(const QString &name) const
                              .arg(fileName, name)
                              .arg(out.size())
                              .arg(declared));
-    take(quint64(out.size()), name);
+    take(out.size(), name);
     read.insert(index, out);
     return out;
 }

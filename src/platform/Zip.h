@@ -1,13 +1,13 @@
 #pragma once
-// Zip archives in memory, through libzip: a project or document file is read whole and written
-// whole (the file itself is replaced safely by WriteWholeFile).
+// Zip archives through libzip: read from bytes or from a file entry by entry, written whole
+// (the file itself is replaced safely by WriteWholeFile).
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
-// Reads the entries of a project's zip archive held in bytes. Errors throw EFileError naming
-// fileName, the file the bytes came from.
+// Reads the entries of a zip archive held in bytes or in a file. Errors throw EFileError
+// naming fileName, the file the bytes came from.
 //
 // A small archive can inflate to gigabytes (a zip bomb), and its directory may declare
 // sizes that are not true. So all reads from one archive together may give at most
@@ -43,7 +43,8 @@ private:
     static qint64 budgetOf(qint64 archiveSize);
     void open(struct zip_source *src, struct zip_error &error);
     long long locate(const QString &name) const;
-    void take(quint64 bytes, const QString &name) const;
+    void fits(quint64 bytes, const QString &name) const;
+    void take(qint64 bytes, const QString &name) const;
     [[noreturn]] void refuse(const QString &why) const;
     QByteArray data; // libzip reads from it while the archive is open
     QString fileName;

@@ -114,7 +114,8 @@ TEST_F(Import, ZipBombsAndLyingDirectoriesAreRefused)
         SCOPED_TRACE(c.name);
         const QString path = file(c.name, c.zip);
         const QString message = ErrorOf([&] { import(path); });
-        EXPECT_TRUE(message.startsWith("\"" + path + "\" is refused as too large, a zip bomb: ")) << message.toStdString();
+        EXPECT_TRUE(message.startsWith("\"" + path + "\" is refused as too large, a zip bomb: "))
+            << message.toStdString();
         EXPECT_TRUE(message.contains(c.says)) << message.toStdString();
         EXPECT_TRUE(message.endsWith("(a project may inflate to 100 times its own size, at least 1 MB and at most "
                                      "256 MB)"))
@@ -259,23 +260,23 @@ TEST_F(Import, PositionsOfWritersThatCountCrLfOnceAreCorrected)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.origin);
-        const QString path = qdpx("p.qdpx", {{"project.qde", project(source("s", "s.txt", selection(c.start, c.end,
-                                                                                              coding(CodeA))),
-                                                                     {}, c.origin)},
-                                             {"sources/s.txt", text}});
-        EXPECT_EQ(ReadDocumentText(import(path, QStringLiteral("out%1.txt").arg(&c - cases)).Files[0]), c.document);
+        const QByteArray qde = project(source("s", "s.txt", selection(c.start, c.end, coding(CodeA))), {}, c.origin);
+        const QString path = qdpx("p.qdpx", {{"project.qde", qde}, {"sources/s.txt", text}});
+        const TImported done = import(path, QStringLiteral("out%1.txt").arg(&c - cases));
+        EXPECT_EQ(ReadDocumentText(done.Files[0]), c.document);
     }
     // Past the writer's own length is outside, as for any other.
-    const QString outside = qdpx("o.qdpx", {{"project.qde", project(source("s", "s.txt", selection(0, 15, coding(CodeA))),
-                                                                    {}, "ATLAS.ti")},
-                                            {"sources/s.txt", text}});
+    const QByteArray past = project(source("s", "s.txt", selection(0, 15, coding(CodeA))), {}, "ATLAS.ti");
+    const QString outside = qdpx("o.qdpx", {{"project.qde", past}, {"sources/s.txt", text}});
     EXPECT_TRUE(ErrorOf([&] { import(outside); }).contains("a selection (0 to 15) lies outside its source"));
 }
 
 TEST_F(Import, NotesDescriptionsAndUsersAreKeptAndTold)
 {
     const QByteArray ref = "<NoteRef targetGUID=\"{%1}\"/>";
-    auto noteRef = [&](int n) { return QString::fromLatin1(ref).arg(QStringLiteral("99999999-0000-0000-0000-00000000000%1").arg(n)).toUtf8(); };
+    auto noteRef = [&](int n) {
+        return QString::fromLatin1(ref).arg(QStringLiteral("99999999-0000-0000-0000-00000000000%1").arg(n)).toUtf8();
+    };
     auto note = [&](int n, const QByteArray &inside, const QByteArray &path = {}) {
         return "<Note guid=\"99999999-0000-0000-0000-00000000000" + QByteArray::number(n) + "\" name=\"note " +
                QByteArray::number(n) + "\"" + path + ">" + inside + "</Note>";
@@ -359,6 +360,23 @@ TEST_F(Import, AnImportThatFailsLeavesNothing)
                                                          "name, or move that file away first");
     EXPECT_EQ(left(), QStringList({"out - two.txt", "p.qdpx"}));
     EXPECT_EQ(ReadBytes(dir.path("out - two.txt")), "mine");
+
+    // An export that fails leaves the project it would replace as it was, and no temporary.
+    QByteArray noise(300000, Qt::Uninitialized);
+    quint32 x = 1;
+    for (char &c : noise)
+        c = char('a' + ((x = x * 1103515245 + 12345) >> 24) % 26);
+    TTagArray tags(1);
+    tags[0].Name = "A";
+    tags[0].BeginTag = "<a>";
+    tags[0].EndTag = "</a>";
+    {
+        const FileSizeLimit limit(100000);
+        EXPECT_TRUE(ErrorOf([&] { ExportProject(path, {{"d", "<a>" + QString::fromLatin1(noise) + "</a>"}}, tags); })
+                        .startsWith("Cannot write file \"" + path + "\""));
+    }
+    EXPECT_EQ(left(), QStringList({"out - two.txt", "p.qdpx"}));
+    EXPECT_EQ(ReadProjectFile(path).Sources.size(), 2);
 }
 
 // An entry name that leads out of the archive is never read nor used as a path.
@@ -366,13 +384,15 @@ TEST_F(Import, SourcePathsThatLeaveTheArchiveAreNotTaken)
 {
     // A source's name too long for a file name is cut, at a whole character.
     const QString longName = QString::fromUtf8("访谈").repeated(100);
-    const QString path = qdpx("p.qdpx", {{"project.qde", project(source("up", "../x.txt") + source("abs", "/etc/x.txt") +
-                                                                 source("ok", "ok.txt") + source(longName, "ok.txt"))},
+    const QByteArray sources = source("up", "../x.txt") + source("abs", "/etc/x.txt") +
+                               source("back", "a\\..\\..\\x.txt") + source("ok", "ok.txt") + source(longName, "ok.txt");
+    const QString path = qdpx("p.qdpx", {{"project.qde", project(sources)},
                                          {"sources/ok.txt", "fine"},
                                          {"x.txt", "outside"}});
     const TImported done = import(path);
     EXPECT_EQ(done.Skipped, QStringList({"text source \"up\" (its plain text is not inside the project)",
-                                         "text source \"abs\" (its plain text is not inside the project)"}));
+                                         "text source \"abs\" (its plain text is not inside the project)",
+                                         "text source \"back\" (its plain text is not inside the project)"}));
     ASSERT_EQ(done.Files.size(), 3);
     EXPECT_EQ(done.Files[0], dir.path("out - ok.txt"));
     EXPECT_EQ(ReadDocumentText(done.Files[0]), "fine\r\n");
