@@ -95,7 +95,7 @@ QList<TCodeListEntry> CodeListFromCodebook(const QList<TExchangeCode> &codes, co
         }
         TCodeListEntry e;
         e.Name = unique(
-            name, sections, nextSection, [&](int n) { return QStringLiteral("%1 (%2)").arg(name).arg(n); }, sectionKey);
+            name, sections, nextSection, [&](int n) { return QStringLiteral("%1 (%2)").arg(name, QString::number(n)); }, sectionKey);
         out.append(e);
     }
     for (qsizetype i = 0; i < codes.size(); ++i) {
@@ -114,7 +114,7 @@ QList<TCodeListEntry> CodeListFromCodebook(const QList<TExchangeCode> &codes, co
         }
         const QString first = tagBase(e.Name);
         const QString base = unique(
-            first, tags, nextTag, [&](int n) { return QStringLiteral("%1_%2").arg(first).arg(n); }, tagKey);
+            first, tags, nextTag, [&](int n) { return QStringLiteral("%1_%2").arg(first, QString::number(n)); }, tagKey);
         e.Abbr = e.Name.left(4);
         e.BeginTag = '<' + base + '>';
         e.EndTag = QStringLiteral("</") + base + '>';

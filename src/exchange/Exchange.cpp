@@ -89,11 +89,8 @@ constexpr qsizetype CodeListRoom = 16384;
 {
     throw EFileError(QStringLiteral("\"%1\": the names of its %2 codes take %3%4 bytes, more than the %5 a "
                                     "code list can hold, so some codes would be lost")
-                         .arg(from)
-                         .arg(codes)
-                         .arg(atLeast ? QStringLiteral("at least ") : QString())
-                         .arg(bytes)
-                         .arg(CodeListRoom));
+                         .arg(from, QString::number(codes), atLeast ? QStringLiteral("at least ") : QString(),
+                              QString::number(bytes), QString::number(CodeListRoom)));
 }
 
 // Before the codes are named: their names as they stand, which naming only makes
@@ -294,7 +291,7 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
                 stem + QStringLiteral(" - ") + shortened(fileSafe(s.Name), std::max<qsizetype>(room, 16));
             file = base + QStringLiteral(".txt");
             for (int n = 2; used.contains(file.toLower()); ++n)
-                file = QStringLiteral("%1 (%2).txt").arg(base).arg(n);
+                file = QStringLiteral("%1 (%2).txt").arg(base, QString::number(n));
         }
         used.insert(file.toLower());
         files << file;

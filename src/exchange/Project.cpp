@@ -96,7 +96,7 @@ public:
     void checkXml() const
     {
         if (r.hasError())
-            fail(QStringLiteral("%1 (line %2)").arg(r.errorString()).arg(r.lineNumber()));
+            fail(QStringLiteral("%1 (line %2)").arg(r.errorString(), QString::number(r.lineNumber())));
     }
     // The root element, which must be named root. The format has no DOCTYPE, and the
     // entities one declares can make a file of a few hundred bytes take gigabytes.
@@ -596,7 +596,8 @@ TExchangeProject ReadProjectFile(const QString &path)
             if (sel.start < 0 || sel.end < sel.start || sel.end > counted)
                 throw EFileError(QStringLiteral("\"%1\": a selection (%2 to %3) lies outside its source \"%4\" "
                                                 "of %5 characters")
-                                     .arg(path).arg(sel.start).arg(sel.end).arg(where).arg(counted));
+                                     .arg(path, QString::number(sel.start), QString::number(sel.end), where,
+                                          QString::number(counted)));
             const qsizetype start = toPoints(sel.start), end = toPoints(sel.end);
             for (const QString &g : sel.codes)
                 if (const TExchangeCode *c = code(g))
@@ -663,8 +664,7 @@ QList<TExchangeCode> ReadCodebookFile(const QString &path)
     // A codebook is a few kilobytes; none is read past what a project may inflate to.
     if (file.size() > TZipReader::MaxBudget)
         throw EFileError(QStringLiteral("\"%1\" is refused as too large: a codebook may take at most %2 MB")
-                             .arg(path)
-                             .arg(TZipReader::MaxBudget >> 20));
+                             .arg(path, QString::number(TZipReader::MaxBudget >> 20)));
     file.close();
     Reader rd(ReadWholeFile(path), path, QStringLiteral("codebook"));
     rd.root(QStringLiteral("CodeBook"));

@@ -86,19 +86,15 @@ void TZipReader::refuse(const QString &why) const
 {
     throw EFileError(QStringLiteral("\"%1\" is refused as too large, a zip bomb: %2 (a project may inflate to "
                                     "%3 times its own size, at least %4 MB and at most %5 MB)")
-                         .arg(fileName, why)
-                         .arg(MaxRatio)
-                         .arg(MinBudget >> 20)
-                         .arg(MaxBudget >> 20));
+                         .arg(fileName, why, QString::number(MaxRatio), QString::number(MinBudget >> 20),
+                              QString::number(MaxBudget >> 20)));
 }
 
 void TZipReader::fits(quint64 bytes, const QString &name) const
 {
     if (bytes > quint64(budget - used))
         refuse(QStringLiteral("with \"%1\" (%2 bytes) what is read from it comes to more than %3 bytes")
-                   .arg(name)
-                   .arg(bytes)
-                   .arg(budget));
+                   .arg(name, QString::number(bytes), QString::number(budget)));
 }
 
 void TZipReader::take(qint64 bytes, const QString &name) const
@@ -144,17 +140,14 @@ QByteArray TZipReader::Read(const QString &name) const
         out.resize(at + qsizetype(got));
         if (out.size() > declared)
             refuse(QStringLiteral("\"%1\" inflates to more than the %2 bytes its directory declares")
-                       .arg(name)
-                       .arg(declared));
+                       .arg(name, QString::number(declared)));
         if (got == 0)
             break;
     }
     if (out.size() != declared)
         throw EFileError(QStringLiteral("\"%1\": \"%2\" cannot be read: it holds %3 of the %4 bytes its "
                                         "directory declares")
-                             .arg(fileName, name)
-                             .arg(out.size())
-                             .arg(declared));
+                             .arg(fileName, name, QString::number(out.size()), QString::number(declared)));
     take(out.size(), name);
     read.insert(index, out);
     return out;

@@ -204,6 +204,10 @@ TEST_F(Import, ManyCodesOfOneNameAreNamedInOnePass)
     for (const TCodeListEntry &e : entries)
         tags.insert(e.BeginTag.toLower());
     EXPECT_EQ(tags.size(), 100000);
+    // A "%" in a name is no placeholder.
+    const QList<TCodeListEntry> percent = CodeListFromCodebook({{"g", "50%1", "", ""}, {"g", "50%1", "", ""}});
+    EXPECT_EQ(percent[1].Name, "50%1 (2)");
+    EXPECT_EQ(percent[1].BeginTag, "<50_1__2_>");
 
     // Import Codebook sees that they cannot fit before it names them.
     QByteArray xml = "<CodeBook xmlns=\"urn:QDA-XML:codebook:1.0\"><Codes>";
