@@ -123,6 +123,14 @@ TEST_F(Import, ZipBombsAndLyingDirectoriesAreRefused)
     }
     EXPECT_EQ(left(), QStringList({"big.qdpx", "lies.qdpx", "shared.qdpx"}));
 
+    // A codebook larger than a project may inflate to is not read at all (the file is sparse).
+    QFile huge(dir.path("huge.qdc"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize((qint64(256) << 20) + 1));
+    huge.close();
+    EXPECT_EQ(ErrorOf([&] { ImportCodebook(huge.fileName(), dir.path("codes.ini")); }),
+              "\"" + huge.fileName() + "\" is refused as too large: a codebook may take at most 256 MB");
+    QFile::remove(huge.fileName());
+
     // Two sources of one file: both documents, the file read once.
     const QString two = qdpx("two.qdpx", {{"project.qde", project(source("x", "s.txt") + source("y", "s.txt"))},
                                           {"sources/s.txt", "same"}});
