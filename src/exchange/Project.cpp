@@ -537,18 +537,17 @@ TExchangeProject ReadProjectFile(const QString &path)
                                         project.Codes[i].Guid);
     }
 
-    auto noteText = [&](const PendingNote &n) {
-        if (n.entry.isEmpty() || !zip.Contains(n.entry))
-            return n.text;
-        return QString::fromUtf8(zip.Read(n.entry));
-    };
+    // A note's file is read once, however many places refer to it: the copies share it.
     auto addNotes = [&](const QStringList &refs, TExchangeNote owner) {
         for (const QString &ref : refs) {
-            const auto n = notes.constFind(guidKey(ref));
-            if (n == notes.cend())
+            const auto n = notes.find(guidKey(ref));
+            if (n == notes.end())
                 continue;
+            if (!n->entry.isEmpty() && zip.Contains(n->entry))
+                n->text = QString::fromUtf8(zip.Read(n->entry));
+            n->entry.clear();
             owner.Name = n->name;
-            owner.Text = noteText(*n);
+            owner.Text = n->text;
             project.Notes.append(owner);
         }
     };
