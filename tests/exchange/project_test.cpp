@@ -50,8 +50,6 @@ void expectValid(const QString &file, const char *schema)
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }
 
-QString errorOf(const std::function<void()> &f) { return ErrorOf(f); }
-
 } // namespace
 
 TEST_F(Exchange, ExportedProjectAndCodebookValidateAgainstTheSchemas)
@@ -179,8 +177,9 @@ TEST_F(Exchange, DamagedInputEndsInAnErrorNamingTheFile)
     };
     const QByteArray inside = R"(<PlainTextSelection guid="55555555-5555-5555-5555-555555555555" startPosition="0" endPosition="3">
 <Coding guid="66666666-6666-6666-6666-666666666666"><CodeRef targetGUID="aaaaaaaa-0000-0000-0000-000000000001"/></Coding></PlainTextSelection>)";
-    QByteArray outside = inside;
+    QByteArray outside = inside, unknownCode = inside;
     outside.replace("endPosition=\"3\"", "endPosition=\"4\"");
+    unknownCode.replace("aaaaaaaa-0000-0000-0000-000000000001\"/>", "bbbbbbbb-0000-0000-0000-000000000001\"/>");
     WriteBytes(dir.path("text.qdpx"), "just text");
     const QByteArray whole = ReadBytes(zip("whole.qdpx", {{"project.qde", project(inside)}, {"sources/s.txt", "abc"}}));
     WriteBytes(dir.path("cut.qdpx"), whole.left(whole.size() / 2));
@@ -199,13 +198,20 @@ TEST_F(Exchange, DamagedInputEndsInAnErrorNamingTheFile)
         {zip("empty.qdpx", {{"project.qde", "<Project name=\"p\"/>"}}), "holds no plain-text source"},
     };
     for (const Case &c : cases) {
-        const QString message = errorOf([&] { ImportProjectDocuments(c.file, dir.path("out.txt"), {}); });
+        const QString message = ErrorOf([&] { ImportProjectDocuments(c.file, dir.path("out.txt"), {}); });
         EXPECT_TRUE(message.contains(c.file)) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << message.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.path("out.txt")));
+    // A coding of a code the codebook lacks (a case, say) no longer refuses the project:
+    // the rest comes in, and the report tells it.
+    const QString unknown = zip("unknown.qdpx", {{"project.qde", project(unknownCode)}, {"sources/s.txt", "abc"}});
+    const TImported rest = ImportProjectDocuments(unknown, dir.path("rest.txt"), {});
+    EXPECT_EQ(ReadDocumentText(rest.Files[0]), "abc\r\n");
+    ASSERT_EQ(rest.Notices.size(), 1);
+    EXPECT_TRUE(rest.Notices[0].contains("1 coding in \"s\" of a code that is not in the codebook was left out"));
     WriteBytes(dir.path("wrong.qdc"), "<Project name=\"p\"/>");
-    EXPECT_TRUE(errorOf([&] { ReadCodebookFile(dir.path("wrong.qdc")); }).contains("its root element is not CodeBook"));
+    EXPECT_TRUE(ErrorOf([&] { ReadCodebookFile(dir.path("wrong.qdc")); }).contains("its root element is not CodeBook"));
 }
 
 // The user agreed to replace the chosen file only: a code list or document named
@@ -229,7 +235,7 @@ TEST_F(Exchange, ImportReplacesNoFileButTheChosenOne)
         const QString inTheWay = folder + '/' + QString::fromUtf8(c.inTheWay);
         WriteBytes(inTheWay, "mine");
         const QString message =
-            errorOf([&] { ImportProjectDocuments(dir.path(c.project), folder + "/back.txt", tags); });
+            ErrorOf([&] { ImportProjectDocuments(dir.path(c.project), folder + "/back.txt", tags); });
         EXPECT_EQ(message, "\"" + inTheWay + "\" already exists and would be replaced: choose another name, "
                            "or move that file away first");
         EXPECT_EQ(ReadBytes(inTheWay), "mine");
