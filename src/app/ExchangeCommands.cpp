@@ -216,6 +216,8 @@ void importDocuments(TExchangeDialogs &d)
                             count(done.Segments, "coded segment", "coded segments"), lines.join('\n'));
     if (!done.Skipped.isEmpty())
         text += QStringLiteral("\n\nNot taken (this program codes plain text only):\n") + done.Skipped.join('\n');
+    if (!done.Notices.isEmpty())
+        text += QStringLiteral("\n\nAlso:\n") + done.Notices.join('\n');
     ShowMessage(text);
 }
 

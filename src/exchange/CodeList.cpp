@@ -39,12 +39,20 @@ QString tagBase(const QString &name)
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(out.constData()), out.size());
 }
 
-// base, or the first of make(2), make(3) ... whose key is not used yet.
-template <typename Make, typename Key> QString unique(const QString &base, QSet<QString> &used, Make make, Key key)
+// base, or the first of make(2), make(3) ... whose key is not used yet. next keeps,
+// for each base, the number to try first: those below it are taken for good, so that
+// many codes of one name cost one look-up each rather than one for every earlier code.
+template <typename Make, typename Key>
+QString unique(const QString &base, QSet<QString> &used, QHash<QString, int> &next, Make make, Key key)
 {
     QString name = base;
-    for (int n = 2; used.contains(key(name)); ++n)
-        name = make(n);
+    if (used.contains(key(name))) {
+        int &n = next[key(base)];
+        n = std::max(n, 2);
+        for (name = make(n); used.contains(key(name)); name = make(++n)) {
+        }
+        ++n;
+    }
     used.insert(key(name));
     return name;
 }
@@ -71,6 +79,7 @@ QList<TCodeListEntry> CodeListFromCodebook(const QList<TExchangeCode> &codes, co
 
     QList<TCodeListEntry> out;
     QSet<QString> sections, tags;
+    QHash<QString, int> nextSection, nextTag;
     QList<qsizetype> from(codes.size(), -1); // the known entry each code keeps
     for (qsizetype i = 0; i < codes.size(); ++i) {
         QString name = oneLine(codes[i].Name);
@@ -86,7 +95,7 @@ QList<TCodeListEntry> CodeListFromCodebook(const QList<TExchangeCode> &codes, co
         }
         TCodeListEntry e;
         e.Name = unique(
-            name, sections, [&](int n) { return QStringLiteral("%1 (%2)").arg(name).arg(n); }, sectionKey);
+            name, sections, nextSection, [&](int n) { return QStringLiteral("%1 (%2)").arg(name, QString::number(n)); }, sectionKey);
         out.append(e);
     }
     for (qsizetype i = 0; i < codes.size(); ++i) {
@@ -105,7 +114,7 @@ QList<TCodeListEntry> CodeListFromCodebook(const QList<TExchangeCode> &codes, co
         }
         const QString first = tagBase(e.Name);
         const QString base = unique(
-            first, tags, [&](int n) { return QStringLiteral("%1_%2").arg(first).arg(n); }, tagKey);
+            first, tags, nextTag, [&](int n) { return QStringLiteral("%1_%2").arg(first, QString::number(n)); }, tagKey);
         e.Abbr = e.Name.left(4);
         e.BeginTag = '<' + base + '>';
         e.EndTag = QStringLiteral("</") + base + '>';

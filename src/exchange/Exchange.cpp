@@ -4,10 +4,17 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 
 #include "exchange/CodedText.h"
 #include "platform/CodePage.h"
 #include "platform/Errors.h"
+#include "platform/Strings.h"
 #include "platform/TextFile.h"
 
 TExchangeSource SourceFromDocument(const QString &name, const QString &coded, const TCodebookOfList &codes,
@@ -76,18 +83,54 @@ QString fileSafe(const QString &name)
     return out.isEmpty() ? QStringLiteral("source") : out;
 }
 
-// The code list of a codebook, written only when Code List can see every code: it
-// reads the section names through a buffer of 16384 bytes.
-void writeCodeList(const QString &iniPath, const QList<TCodeListEntry> &entries, const QString &from)
+constexpr qsizetype CodeListRoom = 16384;
+
+[[noreturn]] void tooManyNames(const QString &from, qsizetype codes, qsizetype bytes, bool atLeast)
+{
+    throw EFileError(QStringLiteral("\"%1\": the names of its %2 codes take %3%4 bytes, more than the %5 a "
+                                    "code list can hold, so some codes would be lost")
+                         .arg(from, QString::number(codes), atLeast ? QStringLiteral("at least ") : QString(),
+                              QString::number(bytes), QString::number(CodeListRoom)));
+}
+
+// Before the codes are named: their names as they stand, which naming only makes
+// longer, must fit already.
+void checkRoom(const QList<TExchangeCode> &codes, const QString &from)
+{
+    qsizetype bytes = 1;
+    for (const TExchangeCode &c : codes)
+        bytes += std::max<qsizetype>(ToAnsi(TrimText(c.Name)).size(), 1) + 1;
+    if (bytes > CodeListRoom)
+        tooManyNames(from, codes.size(), bytes, true);
+}
+
+// The code list of a codebook, only when Code List can see every code: it reads the
+// section names through a buffer of 16384 bytes.
+QByteArray codeListBytes(const QList<TCodeListEntry> &entries, const QString &from)
 {
     qsizetype bytes = 1;
     for (const TCodeListEntry &e : entries)
         bytes += ToAnsi(e.Name).size() + 1;
-    if (bytes > 16384)
-        throw EFileError(QStringLiteral("\"%1\": the names of its %2 codes take %3 bytes, more than the 16384 a "
-                                        "code list can hold, so some codes would be lost")
-                             .arg(from).arg(entries.size()).arg(bytes));
-    WriteWholeFile(iniPath, CodeListIni(entries));
+    if (bytes > CodeListRoom)
+        tooManyNames(from, entries.size(), bytes, false);
+    return CodeListIni(entries);
+}
+
+// name cut to at most bytes in UTF-8, never inside a character.
+QString shortened(const QString &name, qsizetype bytes)
+{
+    QString out;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < name.size();) {
+        const qsizetype len = name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate() ? 2 : 1;
+        const qsizetype size = name.mid(i, len).toUtf8().size();
+        if (used + size > bytes)
+            break;
+        out += name.mid(i, len);
+        used += size;
+        i += len;
+    }
+    return out.trimmed();
 }
 
 QString withoutTxt(const QString &path)
@@ -95,13 +138,139 @@ QString withoutTxt(const QString &path)
     return path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? path.chopped(4) : path;
 }
 
+[[noreturn]] void inTheWay(const QString &file)
+{
+    throw EFileError(QStringLiteral("\"%1\" already exists and would be replaced: choose another name, "
+                                    "or move that file away first")
+                         .arg(QDir::toNativeSeparators(file)));
+}
+
+// An import's files, written into a hidden folder beside them and moved into place
+// together at the end; until then, and whatever ends the import early, nothing of
+// it is where the user looks. Only replaceable may be replaced: it is written last,
+// through WriteWholeFile, so it keeps its permissions and a link stays a link.
+class TStagedFiles {
+public:
+    TStagedFiles(const QString &folder, const QString &replaceable)
+        : dir(QDir(folder).filePath(QStringLiteral(".velmora-import-XXXXXX"))), replaceable(replaceable)
+    {
+        if (!dir.isValid())
+            throw EFileError(QStringLiteral("Cannot create a folder in \"%1\". %2")
+                                 .arg(QDir::toNativeSeparators(folder), dir.errorString()));
+    }
+    void Write(const QString &target, const QByteArray &bytes)
+    {
+        if (target == replaceable) {
+            last = bytes;
+            return;
+        }
+        const QString staged = dir.filePath(QString::number(files.size()));
+        WriteWholeFile(staged, bytes);
+        files.append({staged, target});
+    }
+    void Commit()
+    {
+        QStringList moved;
+        try {
+            for (const auto &[staged, target] : files) {
+                moveNew(staged, target);
+                moved << target;
+            }
+            if (!replaceable.isEmpty() && !last.isNull())
+                WriteWholeFile(replaceable, last);
+        } catch (...) {
+            for (const QString &m : moved)
+                QFile::remove(m);
+            throw;
+        }
+    }
+
+private:
+    // Moves staged to target, which must not exist: a file that turned up there
+    // meanwhile is someone's work.
+    static void moveNew(const QString &staged, const QString &target)
+    {
+        const QByteArray from = QFile::encodeName(staged), to = QFile::encodeName(target);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return;
+        int error = errno;
+        if (error == EINVAL || error == ENOSYS) {
+            // A file system that cannot refuse by itself.
+            if (QFileInfo::exists(target))
+                inTheWay(target);
+            if (::rename(from.constData(), to.constData()) == 0)
+                return;
+            error = errno;
+        }
+        if (error == EEXIST)
+            inTheWay(target);
+        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2")
+                             .arg(target, QString::fromLocal8Bit(std::strerror(error))));
+    }
+
+    QTemporaryDir dir;
+    QString replaceable;
+    QByteArray last;
+    QList<QPair<QString, QString>> files; // staged, target
+};
+
+// "3 notes", "1 user".
+QString count(qsizetype n, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+// Where notes of one kind belong, counted: "2 on the source "a", 1 on the project".
+QString whereNotes(const QList<TExchangeNote> &notes)
+{
+    QStringList order;
+    QHash<QString, int> counts;
+    for (const TExchangeNote &n : notes) {
+        QString at = !n.Code.isEmpty() ? QStringLiteral("on the code \"%1\"").arg(n.Code)
+                     : n.Source.isEmpty() ? QStringLiteral("on the project")
+                     : n.Start >= 0       ? QStringLiteral("on selections in \"%1\"").arg(n.Source)
+                                          : QStringLiteral("on the source \"%1\"").arg(n.Source);
+        if (!counts.contains(at))
+            order << at;
+        ++counts[at];
+    }
+    QStringList parts;
+    for (const QString &at : order)
+        parts << QStringLiteral("%1 %2").arg(counts[at]).arg(at);
+    return parts.join(QStringLiteral(", "));
+}
+
+// The closing report's sentences on notes, descriptions and users, which no document holds.
+QStringList notesNotices(const QList<TExchangeNote> &notes, const QStringList &users)
+{
+    QList<TExchangeNote> memos, selections, others;
+    for (const TExchangeNote &n : notes)
+        (!n.Description ? memos : n.Start >= 0 ? selections : others).append(n);
+    QStringList out;
+    if (!memos.isEmpty())
+        out << QStringLiteral("%1 not taken (%2).").arg(count(memos.size(), "note", "notes"), whereNotes(memos));
+    if (!selections.isEmpty())
+        out << QStringLiteral("%1 not taken (%2).")
+                   .arg(count(selections.size(), "selection description", "selection descriptions"),
+                        whereNotes(selections));
+    if (!others.isEmpty())
+        out << QStringLiteral("%1 not taken (%2).")
+                   .arg(count(others.size(), "description", "descriptions"), whereNotes(others));
+    if (!users.isEmpty())
+        out << QStringLiteral("%1 not taken (%2).")
+                   .arg(count(users.size(), "user", "users"), users.join(QStringLiteral(", ")));
+    return out;
+}
+
 } // namespace
 
 TImported ImportProjectDocuments(const QString &projectPath, const QString &chosen, const TTagArray &known,
                                  const std::function<void(int, int)> &progress)
 {
-    const TExchangeProject project = ReadProjectFile(projectPath);
+    TExchangeProject project = ReadProjectFile(projectPath);
+    checkRoom(project.Codes, projectPath);
     const QList<TCodeListEntry> entries = CodeListFromCodebook(project.Codes, known);
+    const QByteArray codeList = codeListBytes(entries, projectPath);
     if (project.Sources.isEmpty()) {
         QString why = QStringLiteral("\"%1\" holds no plain-text source to import").arg(projectPath);
         if (!project.Skipped.isEmpty())
@@ -116,10 +285,13 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
     for (const TExchangeSource &s : project.Sources) {
         QString file = chosen;
         if (total > 1) {
-            const QString base = stem + QStringLiteral(" - ") + fileSafe(s.Name);
+            // A file name takes 255 bytes: room is left for " (n).txt".
+            const qsizetype room = 255 - QFileInfo(stem).fileName().toUtf8().size() - 3 - 12;
+            const QString base =
+                stem + QStringLiteral(" - ") + shortened(fileSafe(s.Name), std::max<qsizetype>(room, 16));
             file = base + QStringLiteral(".txt");
             for (int n = 2; used.contains(file.toLower()); ++n)
-                file = QStringLiteral("%1 (%2).txt").arg(base).arg(n);
+                file = QStringLiteral("%1 (%2).txt").arg(base, QString::number(n));
         }
         used.insert(file.toLower());
         files << file;
@@ -128,28 +300,40 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
     // someone's work, so nothing is written while one is in the way.
     for (const QString &f : files + QStringList{ini})
         if (f != chosen && QFileInfo::exists(f))
-            throw EFileError(QStringLiteral("\"%1\" already exists and would be replaced: choose another name, "
-                                            "or move that file away first")
-                                 .arg(QDir::toNativeSeparators(f)));
-    writeCodeList(ini, entries, projectPath);
+            inTheWay(f);
+    TStagedFiles staged(QFileInfo(chosen).absolutePath(), chosen);
+    staged.Write(ini, codeList);
     TImported out;
     out.Skipped = project.Skipped;
+    out.Notices = project.Notices;
     for (int i = 0; i < total; ++i) {
-        const TExchangeSource &s = project.Sources[i];
+        TExchangeSource &s = project.Sources[i];
+        // A document ends at its first NUL; one character for another keeps every position.
+        if (const qsizetype nuls = s.Text.count(QChar(0)); nuls > 0) {
+            s.Text.replace(QChar(0), QChar(QChar::ReplacementCharacter));
+            out.Notices << QStringLiteral("%1 in \"%2\" became %3, since a document ends at a NUL.")
+                               .arg(count(nuls, "NUL character", "NUL characters"), s.Name,
+                                    QString(QChar(QChar::ReplacementCharacter)));
+        }
         // The form Save writes as Unicode text, so the document opens as it was.
-        WriteWholeFile(files[i], EncodeUnicodeLines(SplitLines(CodedDocument(s, project, entries))));
-        out.Files << files[i];
+        staged.Write(files[i], EncodeUnicodeLines(SplitLines(CodedDocument(s, project, entries))));
         out.Segments += int(s.Selections.size());
         if (progress)
             progress(i + 1, total);
     }
+    staged.Commit();
+    out.Files = files;
     out.Files << ini;
+    out.Notes = project.Notes;
+    out.Users = project.Users;
+    out.Notices << notesNotices(project.Notes, project.Users);
     return out;
 }
 
 int ImportCodebook(const QString &codebookPath, const QString &iniPath)
 {
     const QList<TExchangeCode> codes = ReadCodebookFile(codebookPath);
-    writeCodeList(iniPath, CodeListFromCodebook(codes), codebookPath);
+    checkRoom(codes, codebookPath);
+    WriteWholeFile(iniPath, codeListBytes(CodeListFromCodebook(codes), codebookPath));
     return int(codes.size());
 }

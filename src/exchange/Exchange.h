@@ -38,16 +38,27 @@ struct TImported {
     QStringList Files;   // documents written, then the code list
     QStringList Skipped; // what the project held that was not taken
     int Segments = 0;
+    // What the user should know of what was changed or left out, one sentence each:
+    // codes sharing a GUID, codings of unknown codes, NUL characters, notes,
+    // descriptions and users.
+    QStringList Notices;
+    // Notes and descriptions, which the documents have no place for, and the users.
+    QList<TExchangeNote> Notes;
+    QStringList Users;
 };
 // Writes each plain-text source of a project as a coded document, and the code list
 // for them. One source goes to chosen itself; several go beside it, each named
 // chosen's name, " - " and the source's name. The code list goes beside chosen with
 // the extension .ini. Codes the loaded list (known) has keep its tags. Only chosen
 // may already exist (the user agreed to replace it): throws EFileError, writing
-// nothing, when another of the files does.
+// nothing, when another of the files does. The files are written into a hidden
+// folder beside chosen and moved into place together at the end, so an import that
+// fails or is interrupted leaves none of them. A NUL in a source's text (which the
+// documents cannot hold: they end at it) becomes U+FFFD.
 // progress(done, total) is called after each document.
 TImported ImportProjectDocuments(const QString &projectPath, const QString &chosen, const TTagArray &known,
                                  const std::function<void(int, int)> &progress = {});
 
 // A codebook file or a project's codebook as a code list file; returns the codes.
+// Throws before the codes are named when they cannot fit in a code list.
 int ImportCodebook(const QString &codebookPath, const QString &iniPath);

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
@@ -13,6 +14,7 @@
 #include "exchange/CodedText.h"
 #include "platform/Zip.h"
 #include "platform/Errors.h"
+#include "platform/Strings.h"
 #include "platform/TextFile.h"
 
 namespace {
@@ -94,13 +96,17 @@ public:
     void checkXml() const
     {
         if (r.hasError())
-            fail(QStringLiteral("%1 (line %2)").arg(r.errorString()).arg(r.lineNumber()));
+            fail(QStringLiteral("%1 (line %2)").arg(r.errorString(), QString::number(r.lineNumber())));
     }
-    // The root element, which must be named root.
+    // The root element, which must be named root. The format has no DOCTYPE, and the
+    // entities one declares can make a file of a few hundred bytes take gigabytes.
     void root(const QString &name)
     {
-        while (!r.atEnd() && !r.isStartElement())
+        while (!r.atEnd() && !r.isStartElement()) {
             r.readNext();
+            if (r.isDTD())
+                fail(QStringLiteral("it has a DOCTYPE, which the format does not use, so it is refused"));
+        }
         checkXml();
         if (!r.isStartElement() || r.name() != name)
             fail(QStringLiteral("its root element is not %1").arg(name));
@@ -133,8 +139,9 @@ public:
     }
 
     // At a CodeBook start: every Code within it, nested ones after their parent.
-    // Elements not known here are entered, so no code inside them is lost.
-    void codes(QList<TExchangeCode> &out)
+    // Elements not known here are entered, so no code inside them is lost. noteRefs,
+    // when given, gets the index in out and the target of each code's NoteRef.
+    void codes(QList<TExchangeCode> &out, QList<QPair<qsizetype, QString>> *noteRefs = nullptr)
     {
         QList<qsizetype> open; // indexes in out of the Codes being read
         int depth = 0;         // elements inside the innermost open code
@@ -152,6 +159,9 @@ public:
                     out.append(c);
                 } else if (r.name() == QLatin1String("Description") && !open.isEmpty() && depth == 0) {
                     out[open.last()].Description = text();
+                } else if (r.name() == QLatin1String("NoteRef") && !open.isEmpty() && depth == 0 && noteRefs) {
+                    noteRefs->append({open.last(), attribute("targetGUID")});
+                    ++depth;
                 } else {
                     ++depth;
                 }
@@ -308,23 +318,158 @@ QStringList codings(Reader &rd, QStringView element)
     return guids;
 }
 
+// The zip entry of an internal:// path, or empty when the path leads out of the
+// archive's own files (an absolute path, "..").
+QString internalEntry(const QString &plainPath)
+{
+    if (!plainPath.startsWith(QLatin1String("internal://")))
+        return {};
+    const QString rest = plainPath.mid(11);
+    if (rest.isEmpty() || rest.startsWith('/') || rest.startsWith('\\') || rest.contains(':'))
+        return {};
+    for (const QString &part : QString(rest).replace('\\', '/').split('/'))
+        if (part == QLatin1String("..") || part == QLatin1String("."))
+            return {};
+    return QStringLiteral("sources/") + rest;
+}
+
+// Positions of a writer that counts each CR LF as one character, as code points.
+class TCrLfOnce {
+public:
+    explicit TCrLfOnce(const QString &text)
+    {
+        qsizetype point = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate())
+                continue;
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                breaks.append(point - breaks.size()); // where the writer counts this break
+            ++point;
+        }
+        count = point - breaks.size();
+    }
+    qsizetype Count() const { return count; }
+    // Each break before the position adds the LF the writer did not count.
+    qsizetype ToCodePoints(qsizetype p) const
+    {
+        return p + (std::lower_bound(breaks.begin(), breaks.end(), p) - breaks.begin());
+    }
+
+private:
+    QList<qsizetype> breaks;
+    qsizetype count = 0;
+};
+
+struct PendingSelection {
+    qsizetype start = 0, end = 0;
+    QStringList codes;
+    QString description;
+    QStringList notes;
+};
+
+struct Pending {
+    TExchangeSource source;
+    QString entry;   // sources/... in the zip, or empty for content in the XML
+    bool hasContent = false;
+    QList<PendingSelection> selections;
+    QStringList wholeCodings;
+    QString description;
+    QStringList notes;
+};
+
+struct PendingNote {
+    QString name, text, entry;
+};
+
+void readSelection(Reader &rd, Pending &p)
+{
+    PendingSelection sel;
+    sel.start = position(rd, "startPosition");
+    sel.end = position(rd, "endPosition");
+    while (rd.next() && !rd.endOf(u"PlainTextSelection")) {
+        if (rd.startOf(u"Description"))
+            sel.description = rd.text();
+        else if (rd.startOf(u"CodeRef"))
+            sel.codes << rd.attribute("targetGUID");
+        else if (rd.startOf(u"NoteRef"))
+            sel.notes << rd.attribute("targetGUID");
+    }
+    p.selections.append(sel);
+}
+
+Pending readTextSource(Reader &rd)
+{
+    Pending p;
+    p.source.Guid = rd.attribute("guid");
+    p.source.Name = rd.attribute("name");
+    p.entry = internalEntry(rd.attribute("plainTextPath"));
+    while (rd.next() && !rd.endOf(u"TextSource")) {
+        if (!rd.r.isStartElement())
+            continue;
+        if (rd.startOf(u"PlainTextContent")) {
+            p.source.Text = rd.text();
+            p.hasContent = true;
+        } else if (rd.startOf(u"PlainTextSelection")) {
+            readSelection(rd, p);
+        } else if (rd.startOf(u"Coding")) {
+            p.wholeCodings << codings(rd, u"Coding");
+        } else if (rd.startOf(u"Description")) {
+            p.description = rd.text();
+        } else if (rd.startOf(u"NoteRef")) {
+            p.notes << rd.attribute("targetGUID");
+            rd.skip();
+        } else {
+            rd.skip();
+        }
+    }
+    return p;
+}
+
+// The Note elements up to the end of Notes, by GUID.
+void readNotes(Reader &rd, QHash<QString, PendingNote> &notes, QStringList &order)
+{
+    while (rd.next() && !rd.endOf(u"Notes")) {
+        if (!rd.startOf(u"Note"))
+            continue;
+        PendingNote n;
+        const QString guid = guidKey(rd.attribute("guid"));
+        n.name = rd.attribute("name");
+        n.entry = internalEntry(rd.attribute("plainTextPath"));
+        while (rd.next() && !rd.endOf(u"Note")) {
+            if (rd.startOf(u"PlainTextContent"))
+                n.text = rd.text();
+            else if (rd.r.isStartElement())
+                rd.skip();
+        }
+        if (!notes.contains(guid))
+            order << guid;
+        notes.insert(guid, n);
+    }
+}
+
+QString quoted(const QString &s) { return '"' + s + '"'; }
+
 } // namespace
+
+bool CountsCrLfOnce(const QString &origin)
+{
+    return origin.trimmed().startsWith(QLatin1String("ATLAS.ti"), Qt::CaseInsensitive);
+}
 
 TExchangeProject ReadProjectFile(const QString &path)
 {
-    const TZipReader zip(ReadWholeFile(path), path);
+    const TZipReader zip(path);
     Reader rd(projectQde(zip, path), path, QStringLiteral("project"));
     rd.root(QStringLiteral("Project"));
     TExchangeProject project;
     project.Name = rd.attribute("name");
-    QHash<QString, int> codeIndex;
-    struct Pending {
-        TExchangeSource source;
-        QString entry;   // sources/... in the zip, or empty for content in the XML
-        bool hasContent = false;
-        QStringList wholeCodings;
-    };
+    project.Origin = rd.attribute("origin");
     QList<Pending> pending;
+    QList<QPair<qsizetype, QString>> codeNotes;
+    QStringList projectNotes;
+    QString projectDescription;
+    QHash<QString, PendingNote> notes;
+    QStringList noteOrder;
     int level = 0; // elements open below Project
     while (rd.next()) {
         if (rd.r.isEndElement()) {
@@ -334,32 +479,30 @@ TExchangeProject ReadProjectFile(const QString &path)
         if (!rd.r.isStartElement())
             continue;
         if (level == 0 && rd.startOf(u"CodeBook")) {
-            rd.codes(project.Codes);
+            rd.codes(project.Codes, &codeNotes);
+            continue;
+        }
+        if (level == 0 && rd.startOf(u"Users")) {
+            while (rd.next() && !rd.endOf(u"Users"))
+                if (rd.startOf(u"User"))
+                    project.Users << rd.attribute("name");
+            continue;
+        }
+        if (level == 0 && rd.startOf(u"Notes")) {
+            readNotes(rd, notes, noteOrder);
+            continue;
+        }
+        if (level == 0 && rd.startOf(u"Description")) {
+            projectDescription = rd.text();
+            continue;
+        }
+        if (level == 0 && rd.startOf(u"NoteRef")) {
+            projectNotes << rd.attribute("targetGUID");
+            rd.skip();
             continue;
         }
         if (level == 1 && rd.startOf(u"TextSource")) {
-            Pending p;
-            p.source.Guid = rd.attribute("guid");
-            p.source.Name = rd.attribute("name");
-            const QString plainPath = rd.attribute("plainTextPath");
-            if (plainPath.startsWith(QLatin1String("internal://")))
-                p.entry = QStringLiteral("sources/") + plainPath.mid(11);
-            while (rd.next() && !rd.endOf(u"TextSource")) {
-                if (!rd.r.isStartElement())
-                    continue;
-                if (rd.startOf(u"PlainTextContent")) {
-                    p.source.Text = rd.text();
-                    p.hasContent = true;
-                } else if (rd.startOf(u"PlainTextSelection")) {
-                    const qsizetype start = position(rd, "startPosition"), end = position(rd, "endPosition");
-                    for (const QString &g : codings(rd, u"PlainTextSelection"))
-                        p.source.Selections.append({start, end, g});
-                } else if (rd.startOf(u"Coding")) {
-                    p.wholeCodings << codings(rd, u"Coding");
-                } else {
-                    rd.skip();
-                }
-            }
+            Pending p = readTextSource(rd);
             if (p.entry.isEmpty() && !p.hasContent)
                 project.Skipped << QStringLiteral("text source \"%1\" (its plain text is not inside the project)")
                                        .arg(p.source.Name);
@@ -379,39 +522,134 @@ TExchangeProject ReadProjectFile(const QString &path)
         }
         ++level;
     }
-    for (int i = 0; i < project.Codes.size(); ++i)
-        codeIndex.insert(guidKey(project.Codes[i].Guid), i);
+
+    // Of codes sharing a GUID the first takes the codings; the user is told.
+    QHash<QString, int> codeIndex;
+    for (int i = 0; i < project.Codes.size(); ++i) {
+        const QString key = guidKey(project.Codes[i].Guid);
+        const auto first = codeIndex.constFind(key);
+        if (first == codeIndex.cend())
+            codeIndex.insert(key, i);
+        else
+            project.Notices << QStringLiteral("The codes %1 and %2 share one GUID (%3): the codings of both went "
+                                              "to %1.")
+                                   .arg(quoted(project.Codes[*first].Name), quoted(project.Codes[i].Name),
+                                        project.Codes[i].Guid);
+    }
+
+    // A note's file is read once, however many places refer to it: the copies share it.
+    auto addNotes = [&](const QStringList &refs, TExchangeNote owner) {
+        for (const QString &ref : refs) {
+            const auto n = notes.find(guidKey(ref));
+            if (n == notes.end())
+                continue;
+            if (!n->entry.isEmpty() && zip.Contains(n->entry))
+                n->text = QString::fromUtf8(zip.Read(n->entry));
+            n->entry.clear();
+            owner.Name = n->name;
+            owner.Text = n->text;
+            project.Notes.append(owner);
+        }
+    };
+    auto addDescription = [&](const QString &text, TExchangeNote owner) {
+        if (TrimText(text).isEmpty())
+            return;
+        owner.Description = true;
+        owner.Text = text;
+        project.Notes.append(owner);
+    };
+    addDescription(projectDescription, {});
+    addNotes(projectNotes, {});
+
+    const bool crLfOnce = CountsCrLfOnce(project.Origin);
+    QHash<QString, QString> texts; // a file several sources name is read and decoded once
     for (Pending &p : pending) {
         TExchangeSource &s = p.source;
         const QString where = p.entry.isEmpty() ? s.Name : p.entry;
-        if (!p.hasContent)
-            s.Text = decodeSource(zip.Read(p.entry), path, p.entry);
+        if (!p.hasContent) {
+            const QByteArray bytes = zip.Read(p.entry); // counts against the archive's budget each time
+            const QString key = p.entry.toLower();
+            auto known = texts.constFind(key);
+            if (known == texts.cend())
+                known = texts.insert(key, decodeSource(bytes, path, p.entry));
+            s.Text = *known;
+        }
         const qsizetype length = TCodePoints(s.Text).Count();
-        for (const QString &g : p.wholeCodings)
-            s.Selections.append({0, length, g});
-        for (TExchangeSelection &sel : s.Selections) {
-            if (sel.Start < 0 || sel.End < sel.Start || sel.End > length)
+        const TCrLfOnce once(crLfOnce ? s.Text : QString());
+        const qsizetype counted = crLfOnce ? once.Count() : length;
+        auto toPoints = [&](qsizetype q) { return crLfOnce ? once.ToCodePoints(q) : q; };
+        int unknown = 0;
+        auto code = [&](const QString &guid) -> const TExchangeCode * {
+            const auto it = codeIndex.constFind(guidKey(guid));
+            if (it == codeIndex.cend()) {
+                ++unknown;
+                return nullptr;
+            }
+            return &project.Codes[*it];
+        };
+        TExchangeNote owner;
+        owner.Source = s.Name;
+        addDescription(p.description, owner);
+        addNotes(p.notes, owner);
+        for (const PendingSelection &sel : p.selections) {
+            if (sel.start < 0 || sel.end < sel.start || sel.end > counted)
                 throw EFileError(QStringLiteral("\"%1\": a selection (%2 to %3) lies outside its source \"%4\" "
                                                 "of %5 characters")
-                                     .arg(path).arg(sel.Start).arg(sel.End).arg(where).arg(length));
-            auto it = codeIndex.constFind(guidKey(sel.CodeGuid));
-            if (it == codeIndex.cend())
-                throw EFileError(QStringLiteral("\"%1\": a selection in \"%2\" is coded with a code that is not "
-                                                "in the codebook (%3)")
-                                     .arg(path, where, sel.CodeGuid));
-            sel.CodeGuid = project.Codes[*it].Guid;
+                                     .arg(path, QString::number(sel.start), QString::number(sel.end), where,
+                                          QString::number(counted)));
+            const qsizetype start = toPoints(sel.start), end = toPoints(sel.end);
+            for (const QString &g : sel.codes)
+                if (const TExchangeCode *c = code(g))
+                    s.Selections.append({start, end, c->Guid});
+            TExchangeNote at = owner;
+            at.Start = start;
+            at.End = end;
+            addDescription(sel.description, at);
+            addNotes(sel.notes, at);
         }
+        for (const QString &g : p.wholeCodings)
+            if (const TExchangeCode *c = code(g))
+                s.Selections.append({0, length, c->Guid});
+        if (unknown > 0)
+            project.Notices << QStringLiteral("%1 in %2 of a code that is not in the codebook %3 left out.")
+                                   .arg(unknown == 1 ? QStringLiteral("1 coding")
+                                                     : QStringLiteral("%1 codings").arg(unknown),
+                                        quoted(s.Name), QLatin1String(unknown == 1 ? "was" : "were"));
         project.Sources.append(std::move(s));
     }
+    for (const auto &[index, ref] : codeNotes) {
+        TExchangeNote owner;
+        owner.Code = project.Codes[index].Name;
+        addNotes({ref}, owner);
+    }
+    // Notes nothing refers to belong to the project.
+    QSet<QString> referred;
+    auto refer = [&](const QStringList &refs) {
+        for (const QString &r : refs)
+            referred.insert(guidKey(r));
+    };
+    refer(projectNotes);
+    for (const Pending &p : pending) {
+        refer(p.notes);
+        for (const PendingSelection &sel : p.selections)
+            refer(sel.notes);
+    }
+    for (const auto &c : codeNotes)
+        referred.insert(guidKey(c.second));
+    for (const QString &guid : noteOrder)
+        if (!referred.contains(guid))
+            addNotes({guid}, {});
     return project;
 }
 
 QList<TExchangeCode> ReadCodebookFile(const QString &path)
 {
-    const QByteArray bytes = ReadWholeFile(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        ReadWholeFile(path); // throws, naming the file and why
     QList<TExchangeCode> codes;
-    if (bytes.startsWith("PK")) {
-        const TZipReader zip(bytes, path);
+    if (file.peek(2) == "PK") {
+        const TZipReader zip(path);
         Reader rd(projectQde(zip, path), path, QStringLiteral("project"));
         rd.root(QStringLiteral("Project"));
         while (rd.next()) {
@@ -422,7 +660,12 @@ QList<TExchangeCode> ReadCodebookFile(const QString &path)
         }
         return codes;
     }
-    Reader rd(bytes, path, QStringLiteral("codebook"));
+    // A codebook is a few kilobytes; none is read past what a project may inflate to.
+    if (file.size() > TZipReader::MaxBudget)
+        throw EFileError(QStringLiteral("\"%1\" is refused as too large: a codebook may take at most %2 MB")
+                             .arg(path, QString::number(TZipReader::MaxBudget >> 20)));
+    file.close();
+    Reader rd(ReadWholeFile(path), path, QStringLiteral("codebook"));
     rd.root(QStringLiteral("CodeBook"));
     rd.codes(codes);
     return codes;

@@ -27,13 +27,36 @@ struct TExchangeSource {
     QList<TExchangeSelection> Selections;
 };
 
+// A note, or the description of the project, a source or a selection: text the coded
+// documents have no place for, kept with what it belongs to.
+struct TExchangeNote {
+    bool Description = false; // a Description element rather than a Note
+    QString Name;             // the note's name
+    QString Text;
+    QString Source; // the name of the source it belongs to, or empty
+    QString Code;   // the name of the code it belongs to, or empty
+    // The selection it belongs to, in code points of the source's text; -1 when none.
+    qsizetype Start = -1;
+    qsizetype End = -1;
+};
+
 struct TExchangeProject {
     QString Name;
+    QString Origin; // the tool that wrote it, as it names itself
     QList<TExchangeCode> Codes; // nested codes flattened, parents first
     QList<TExchangeSource> Sources;
     // What a read project held that is not taken (sources that are no plain text).
     QStringList Skipped;
+    // What reading changed or left out, one sentence each: codes sharing a GUID,
+    // codings of codes the codebook does not have.
+    QStringList Notices;
+    QList<TExchangeNote> Notes;
+    QStringList Users; // their names
 };
+
+// Whether the tool that wrote a project (its origin) counts CR LF as one character
+// in positions.
+bool CountsCrLfOnce(const QString &origin);
 
 // A new GUID, and one that is the same for the same text.
 QString NewGuid();
@@ -49,10 +72,13 @@ void WriteProjectFile(const QString &path, const TExchangeProject &project);
 void WriteCodebookFile(const QString &path, const QList<TExchangeCode> &codes);
 
 // Reads a project file: its codebook and its plain-text sources with their codings
-// (a coding of a whole source becomes a selection over all of it). Every fault (not
-// a zip, no project.qde, a missing source file, a selection outside its source, a
-// coding of an unknown code) throws EFileError naming the file.
+// (a coding of a whole source becomes a selection over all of it), notes,
+// descriptions and users. Codings of a code the codebook lacks are left out and told
+// in Notices; of codes sharing a GUID the first takes the codings. Positions of
+// writers that count CR LF as one character (CountsCrLfOnce) become code points.
+// Every fault (not a zip, too large to inflate, a DOCTYPE, no project.qde, a missing
+// source file, a selection outside its source) throws EFileError naming the file.
 TExchangeProject ReadProjectFile(const QString &path);
 // The codes of a codebook file or of a project file's codebook (told apart by
-// their content). Elements it does not know are passed over.
+// their content). Elements it does not know are passed over; a DOCTYPE is refused.
 QList<TExchangeCode> ReadCodebookFile(const QString &path);

@@ -2,6 +2,9 @@
 
 #include <zip.h>
 
+#include <QFile>
+
+#include <algorithm>
 #include <memory>
 
 #include "platform/Errors.h"
@@ -22,19 +25,37 @@ struct ZipError {
 
 } // namespace
 
-TZipReader::TZipReader(const QByteArray &bytes, const QString &fileName) : data(bytes), fileName(fileName)
+TZipReader::TZipReader(const QByteArray &bytes, const QString &fileName)
+    : data(bytes), fileName(fileName), budget(budgetOf(bytes.size()))
 {
     ZipError error;
-    zip_source_t *src = zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &error.e);
+    open(zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &error.e), error.e);
+}
+
+TZipReader::TZipReader(const QString &path) : fileName(path)
+{
+    // Opened here first, so that a missing or unreadable file is told as any other.
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+    budget = budgetOf(f.size());
+    ZipError error;
+    open(zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, &error.e), error.e);
+}
+
+qint64 TZipReader::budgetOf(qint64 archiveSize) { return std::clamp(MaxRatio * archiveSize, MinBudget, MaxBudget); }
+
+void TZipReader::open(zip_source_t *src, zip_error_t &error)
+{
     if (src)
-        archive = zip_open_from_source(src, ZIP_RDONLY, &error.e);
+        archive = zip_open_from_source(src, ZIP_RDONLY, &error);
     if (!archive) {
         if (src)
             zip_source_free(src);
-        if (zip_error_code_zip(&error.e) == ZIP_ER_NOZIP)
+        if (zip_error_code_zip(&error) == ZIP_ER_NOZIP)
             throw EFileError(QStringLiteral("\"%1\" is not a REFI-QDA project: it is not a zip archive").arg(fileName));
         throw EFileError(QStringLiteral("\"%1\" is not a REFI-QDA project: its zip archive cannot be read (%2)")
-                             .arg(fileName, zipMessage(&error.e)));
+                             .arg(fileName, zipMessage(&error)));
     }
 }
 
@@ -61,27 +82,74 @@ long long TZipReader::locate(const QString &name) const
 
 bool TZipReader::Contains(const QString &name) const { return locate(name) >= 0; }
 
+void TZipReader::refuse(const QString &why) const
+{
+    throw EFileError(QStringLiteral("\"%1\" is refused as too large, a zip bomb: %2 (a project may inflate to "
+                                    "%3 times its own size, at least %4 MB and at most %5 MB)")
+                         .arg(fileName, why, QString::number(MaxRatio), QString::number(MinBudget >> 20),
+                              QString::number(MaxBudget >> 20)));
+}
+
+void TZipReader::fits(quint64 bytes, const QString &name) const
+{
+    if (bytes > quint64(budget - used))
+        refuse(QStringLiteral("with \"%1\" (%2 bytes) what is read from it comes to more than %3 bytes")
+                   .arg(name, QString::number(bytes), QString::number(budget)));
+}
+
+void TZipReader::take(qint64 bytes, const QString &name) const
+{
+    fits(quint64(bytes), name);
+    used += bytes;
+}
+
 QByteArray TZipReader::Read(const QString &name) const
 {
     const long long index = locate(name);
     if (index < 0)
         throw EFileError(QStringLiteral("\"%1\" holds no file \"%2\"").arg(fileName, name));
+    if (const auto done = read.constFind(index); done != read.cend()) {
+        take(done->size(), name);
+        return *done;
+    }
     zip_stat_t st;
     zip_stat_init(&st);
-    // The standard's limit for one file inside a project.
-    constexpr zip_uint64_t Limit = 2147483647u;
-    if (zip_stat_index(archive, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > Limit)
+    if (zip_stat_index(archive, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         throw EFileError(QStringLiteral("\"%1\": the size of \"%2\" cannot be read").arg(fileName, name));
+    // The declared size first, so that nothing is inflated of an entry too large.
+    fits(st.size, name);
+    const qint64 declared = qint64(st.size);
     zip_file_t *f = zip_fopen_index(archive, zip_uint64_t(index), 0);
     if (!f)
         throw EFileError(QStringLiteral("\"%1\": \"%2\" cannot be opened: %3")
                              .arg(fileName, name, QString::fromLocal8Bit(zip_strerror(archive))));
-    QByteArray out(qsizetype(st.size), Qt::Uninitialized);
-    const zip_int64_t got = zip_fread(f, out.data(), st.size);
-    const QString reason = QString::fromLocal8Bit(zip_file_strerror(f));
-    zip_fclose(f);
-    if (got < 0 || zip_uint64_t(got) != st.size)
-        throw EFileError(QStringLiteral("\"%1\": \"%2\" cannot be read: %3").arg(fileName, name, reason));
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> open(f, zip_fclose);
+    // Inflated piece by piece, one byte past the declared size: a directory that
+    // declares less than the entry holds is found before the memory is spent.
+    QByteArray out;
+    out.reserve(qsizetype(std::min<qint64>(declared, qint64(1) << 24)));
+    constexpr qint64 Piece = 1 << 16;
+    for (;;) {
+        const qint64 want = std::min<qint64>(Piece, declared + 1 - out.size());
+        const qsizetype at = out.size();
+        out.resize(at + qsizetype(want));
+        const zip_int64_t got = zip_fread(f, out.data() + at, zip_uint64_t(want));
+        if (got < 0)
+            throw EFileError(QStringLiteral("\"%1\": \"%2\" cannot be read: %3")
+                                 .arg(fileName, name, QString::fromLocal8Bit(zip_file_strerror(f))));
+        out.resize(at + qsizetype(got));
+        if (out.size() > declared)
+            refuse(QStringLiteral("\"%1\" inflates to more than the %2 bytes its directory declares")
+                       .arg(name, QString::number(declared)));
+        if (got == 0)
+            break;
+    }
+    if (out.size() != declared)
+        throw EFileError(QStringLiteral("\"%1\": \"%2\" cannot be read: it holds %3 of the %4 bytes its "
+                                        "directory declares")
+                             .arg(fileName, name, QString::number(out.size()), QString::number(declared)));
+    take(out.size(), name);
+    read.insert(index, out);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "FormFixture.h"
 #include "exchange/Project.h"
 #include "platform/RichEdit.h"
+#include "platform/Zip.h"
 
 namespace {
 
@@ -216,4 +217,25 @@ TEST_F(ExchangeCommand, SaveDialogsAskBeforeReplacing)
     answer(dir.path("a.txt"), 2);
     form->btnSaveAsClick();
     EXPECT_TRUE(confirmTexts.isEmpty());
+}
+
+// What the import changed or left out closes its report.
+TEST_F(ExchangeCommand, ImportTellsWhatItLeftOut)
+{
+    TZipWriter zip;
+    zip.Add("project.qde", R"(<Project xmlns="urn:QDA-XML:project:1.0" name="p" origin="a tool">
+<Users><User guid="11111111-1111-1111-1111-111111111111" name="Ann"/></Users>
+<CodeBook><Codes><Code guid="aaaaaaaa-0000-0000-0000-000000000001" name="A" isCodable="true"/></Codes></CodeBook>
+<Sources><TextSource guid="44444444-4444-4444-4444-444444444444" name="talk" plainTextPath="internal://t.txt">
+<Coding guid="66666666-6666-6666-6666-666666666666"><CodeRef targetGUID="cccccccc-0000-0000-0000-000000000001"/></Coding>
+</TextSource></Sources></Project>)");
+    zip.Add("sources/t.txt", "text");
+    WriteBytes(dir.path("p.qdpx"), zip.Bytes());
+    answer(dir.path("p.qdpx"));
+    answer(dir.path("back"));
+    run("actImportDocuments");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith("with Statistics.\n\nAlso:\n1 coding in \"talk\" of a code that is not in the "
+                                     "codebook was left out.\n1 user not taken (Ann)."))
+        << messages[0].toStdString();
 }

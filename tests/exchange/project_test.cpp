@@ -36,10 +36,7 @@ protected:
     }
     QString zip(const QString &name, const QList<QPair<QString, QByteArray>> &entries)
     {
-        TZipWriter w;
-        for (const auto &[n, b] : entries)
-            w.Add(n, b);
-        WriteBytes(dir.path(name), w.Bytes());
+        WriteBytes(dir.path(name), ZipBytes(entries));
         return dir.path(name);
     }
     ScratchDir dir;
@@ -51,16 +48,6 @@ void expectValid(const QString &file, const char *schema)
     lint.start("xmllint", {"--noout", "--schema", SchemaPath(schema), file});
     ASSERT_TRUE(lint.waitForFinished(-1)) << "xmllint (tools/install-deps.sh installs it) did not run";
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
-}
-
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const EFileError &e) {
-        return e.message();
-    }
-    return "no error";
 }
 
 } // namespace
@@ -206,20 +193,25 @@ TEST_F(Exchange, DamagedInputEndsInAnErrorNamingTheFile)
         {zip("outside.qdpx", {{"project.qde", project(outside)}, {"sources/s.txt", "abc"}}),
          "a selection (0 to 4) lies outside its source \"sources/s.txt\" of 3 characters"},
         {zip("missing.qdpx", {{"project.qde", project(inside)}}), "holds no file \"sources/s.txt\""},
-        {zip("unknown.qdpx", {{"project.qde", project(unknownCode)}, {"sources/s.txt", "abc"}}),
-         "not in the codebook"},
         {zip("broken.qdpx", {{"project.qde", head}, {"sources/s.txt", "abc"}}), "is not a REFI-QDA project"},
         {zip("latin1.qdpx", {{"project.qde", project(inside)}, {"sources/s.txt", "ab\xE9"}}), "is not UTF-8 text"},
         {zip("empty.qdpx", {{"project.qde", "<Project name=\"p\"/>"}}), "holds no plain-text source"},
     };
     for (const Case &c : cases) {
-        const QString message = errorOf([&] { ImportProjectDocuments(c.file, dir.path("out.txt"), {}); });
+        const QString message = ErrorOf([&] { ImportProjectDocuments(c.file, dir.path("out.txt"), {}); });
         EXPECT_TRUE(message.contains(c.file)) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << message.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.path("out.txt")));
+    // A coding of a code the codebook lacks (a case, say) no longer refuses the project:
+    // the rest comes in, and the report tells it.
+    const QString unknown = zip("unknown.qdpx", {{"project.qde", project(unknownCode)}, {"sources/s.txt", "abc"}});
+    const TImported rest = ImportProjectDocuments(unknown, dir.path("rest.txt"), {});
+    EXPECT_EQ(ReadDocumentText(rest.Files[0]), "abc\r\n");
+    ASSERT_EQ(rest.Notices.size(), 1);
+    EXPECT_TRUE(rest.Notices[0].contains("1 coding in \"s\" of a code that is not in the codebook was left out"));
     WriteBytes(dir.path("wrong.qdc"), "<Project name=\"p\"/>");
-    EXPECT_TRUE(errorOf([&] { ReadCodebookFile(dir.path("wrong.qdc")); }).contains("its root element is not CodeBook"));
+    EXPECT_TRUE(ErrorOf([&] { ReadCodebookFile(dir.path("wrong.qdc")); }).contains("its root element is not CodeBook"));
 }
 
 // The user agreed to replace the chosen file only: a code list or document named
@@ -243,7 +235,7 @@ TEST_F(Exchange, ImportReplacesNoFileButTheChosenOne)
         const QString inTheWay = folder + '/' + QString::fromUtf8(c.inTheWay);
         WriteBytes(inTheWay, "mine");
         const QString message =
-            errorOf([&] { ImportProjectDocuments(dir.path(c.project), folder + "/back.txt", tags); });
+            ErrorOf([&] { ImportProjectDocuments(dir.path(c.project), folder + "/back.txt", tags); });
         EXPECT_EQ(message, "\"" + inTheWay + "\" already exists and would be replaced: choose another name, "
                            "or move that file away first");
         EXPECT_EQ(ReadBytes(inTheWay), "mine");
