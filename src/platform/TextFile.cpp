@@ -102,7 +102,8 @@ qsizetype lineBreaks(const QString &text)
 // these do not arise from the other order (U+0A00, U+2000 ... are rare), and, in
 // text without them, by the ASCII characters; then the sample must read as sound
 // text: few controls or broken surrogate pairs, and not mostly pairs of ASCII
-// bytes, which is 8-bit text that happens to hold a NUL.
+// bytes, which is 8-bit text that happens to hold a NUL. An odd number of bytes is
+// no UTF-16.
 std::optional<bool> unmarkedUtf16(const QByteArray &bytes)
 {
     const qsizetype n = std::min<qsizetype>(bytes.size(), 1 << 16) & ~qsizetype(1);
