@@ -58,13 +58,22 @@ QString FolderPart(const QString &path)
 
 bool LoadDocument(TRichEdit &editor, const QString &path, QString *encoding, const TProgress &progress)
 {
+    TTextFileInfo info;
+    const bool plain = LoadDocument(editor, path, info, progress);
+    if (encoding)
+        *encoding = info.encoding;
+    return plain;
+}
+
+bool LoadDocument(TRichEdit &editor, const QString &path, TTextFileInfo &info, const TProgress &progress)
+{
     const QByteArray bytes = ReadWholeFile(path);
     const bool plain = IsPlainTextPath(path);
-    QString used = RichTextEncoding;
+    TTextFileInfo found{RichTextEncoding, 0};
     // Plain text counts decoding as the first share of the work, the editor's
     // append as the rest.
     constexpr qint64 total = 1000, decoded = 100;
-    const QStringList lines = plain ? SplitLines(DecodeTextFile(bytes, &used)) : QStringList();
+    const QStringList lines = plain ? SplitLines(DecodeTextFile(bytes, found)) : QStringList();
     if (plain && progress)
         progress(decoded, total);
     editor.Clear();
@@ -80,7 +89,27 @@ bool LoadDocument(TRichEdit &editor, const QString &path, QString *encoding, con
         if (lines.isEmpty())
             progress(total, total);
     }
-    if (encoding)
-        *encoding = used;
+    info = found;
     return plain;
 }
+
+QString NulCutMessage(const QString &path, qsizetype line)
+{
+    if (line <= 0)
+        return QString();
+    return QStringLiteral("\"%1\" was cut at a NUL byte at line %2: the rest of the file is not shown, "
+                          "and saving over the file would lose it.")
+        .arg(path)
+        .arg(line);
+}
+
+QString AnsiLossQuestion(qsizetype count)
+{
+    if (count <= 0)
+        return QString();
+    return QStringLiteral("%1 will become \"?\": the code page %2 cannot hold %3. Save as ANSI text anyway?")
+        .arg(count == 1 ? QStringLiteral("1 character") : QStringLiteral("%1 characters").arg(count),
+             QString::fromLatin1(AnsiCodeSet()), count == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+}
+
+QString AnsiSaveQuestion(const TRichEdit &editor) { return AnsiLossQuestion(UnrepresentableCount(editor.Text())); }

@@ -5,6 +5,7 @@
 #include "platform/Progress.h"
 
 class TRichEdit;
+struct TTextFileInfo;
 
 enum TSaveType { stRichText = 1, stUnicodeText = 2, stAnsiText = 3 };
 
@@ -30,3 +31,17 @@ QString FolderPart(const QString &path);
 // come, ending with done equal to total.
 bool LoadDocument(TRichEdit &editor, const QString &path, QString *encoding = nullptr,
                   const TProgress &progress = {});
+// The same, and puts into info the encoding and, for plain text, the line at which
+// the text was cut at a NUL (info.nulLine, 0 when whole; see NulCutMessage).
+// A file larger than MaxFileBytes is refused unread (EFileError naming it).
+bool LoadDocument(TRichEdit &editor, const QString &path, TTextFileInfo &info, const TProgress &progress = {});
+
+// The warning to show after opening path when its text was cut at a NUL on line
+// (info.nulLine); empty when line is 0.
+QString NulCutMessage(const QString &path, qsizetype line);
+// The question (Yes to save, No to go back) to ask before saving text as ANSI text
+// when count of its characters cannot be written in the code page; empty when count
+// is 0.
+QString AnsiLossQuestion(qsizetype count);
+// The same question for the editor's document (UnrepresentableCount of its text).
+QString AnsiSaveQuestion(const TRichEdit &editor);

@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 
@@ -15,15 +16,15 @@ QByteArray localeCodeSet()
     static const QByteArray cs = [] {
         std::setlocale(LC_CTYPE, "");
         const char *name = nl_langinfo(CODESET);
-        QByteArray n = name && *name ? QByteArray(name) : QByteArray("UTF-8");
-        // The C locale says ANSI_X3.4-1968; take it as plain ASCII.
-        return n;
+        return name && *name ? QByteArray(name) : QByteArray("UTF-8");
     }();
     return cs;
 }
 
 bool isUtf8(const QByteArray &cs)
 {
+    if (IsPlainAsciiCodeSet(cs))
+        return true;
     QByteArray n = cs.toUpper();
     return n == "UTF-8" || n == "UTF8";
 }
@@ -41,9 +42,126 @@ public:
     iconv_t cd;
 };
 
+// Converts n UTF-16 code units through cd (UTF-16LE to the code set), appending to
+// out when given; a character the code set cannot hold becomes "?" there (a
+// surrogate pair is one character). Returns how many did. Leaves cd reset.
+qsizetype convertPiece(iconv_t cd, const char16_t *units, size_t n, QByteArray *out)
+{
+    qsizetype lost = 0;
+    const char *in = reinterpret_cast<const char *>(units);
+    size_t inLeft = n * 2;
+    char buf[4096];
+    auto keep = [&](const char *o) {
+        if (out)
+            out->append(buf, o - buf);
+    };
+    while (inLeft > 0) {
+        char *o = buf;
+        size_t oLeft = sizeof buf;
+        size_t r = iconv(cd, const_cast<char **>(&in), &inLeft, &o, &oLeft);
+        keep(o);
+        if (r == size_t(-1)) {
+            if (errno == E2BIG)
+                continue;
+            // EILSEQ or EINVAL: skip one character.
+            const char16_t *u = reinterpret_cast<const char16_t *>(in);
+            size_t skip = 2;
+            if (inLeft >= 4 && QChar::isHighSurrogate(u[0]) && QChar::isLowSurrogate(u[1]))
+                skip = 4;
+            in += skip;
+            inLeft -= std::min(skip, inLeft);
+            ++lost;
+            if (out)
+                out->append('?');
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    // Some converters hold back a letter for a combining mark that may follow.
+    char *o = buf;
+    size_t oLeft = sizeof buf;
+    iconv(cd, nullptr, nullptr, &o, &oLeft);
+    keep(o);
+    return lost;
+}
+
+// Whether cd writes every ASCII character as that byte, so that ASCII can pass
+// without it; a code set that is no ASCII superset (UTF-7, EBCDIC) goes through whole.
+bool keepsAscii(iconv_t cd)
+{
+    char16_t ascii[98];
+    QByteArray expected;
+    for (int i = 0; i < 98; ++i) {
+        ascii[i] = i < 95 ? char16_t(0x20 + i) : i == 95 ? u'\t' : i == 96 ? u'\r' : u'\n';
+        expected.append(char(ascii[i]));
+    }
+    QByteArray out;
+    return convertPiece(cd, ascii, 98, &out) == 0 && out == expected;
+}
+
+// The whole text through cd, as convertPiece. Text outside ASCII goes through in
+// pieces of a few hundred characters: glibc's converter costs time in proportion to
+// the piece at every character it cannot convert, which made a long Chinese text in
+// a Latin code page take minutes.
+qsizetype fromUtf16(iconv_t cd, const QString &text, QByteArray *out)
+{
+    const bool direct = keepsAscii(cd);
+    const auto *u = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype n = text.size();
+    constexpr qsizetype piece = 256;
+    qsizetype lost = 0;
+    for (qsizetype i = 0; i < n;) {
+        qsizetype end = i;
+        if (direct && u[i] < 0x80) {
+            while (end < n && u[end] < 0x80)
+                ++end;
+            if (out) {
+                const qsizetype had = out->size();
+                out->resize(had + end - i);
+                for (qsizetype k = i; k < end; ++k)
+                    (*out)[had + k - i] = char(u[k]);
+            }
+            i = end;
+            continue;
+        }
+        const qsizetype limit = std::min(n, i + piece);
+        while (end < limit && !(direct && u[end] < 0x80))
+            ++end;
+        if (end < n && QChar::isHighSurrogate(u[end - 1]) && QChar::isLowSurrogate(u[end]))
+            ++end; // a pair stays whole
+        lost += convertPiece(cd, u + i, size_t(end - i), out);
+        i = end;
+    }
+    return lost;
+}
+
+// Lone surrogates: the one thing UTF-8 cannot hold.
+qsizetype loneSurrogates(const QString &text)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            ++n;
+    }
+    return n;
+}
+
 } // namespace
 
-QByteArray AnsiCodeSet() { return codeSetOverride.isEmpty() ? localeCodeSet() : codeSetOverride; }
+QByteArray AnsiCodeSet()
+{
+    const QByteArray cs = codeSetOverride.isEmpty() ? localeCodeSet() : codeSetOverride;
+    return IsPlainAsciiCodeSet(cs) ? QByteArray("UTF-8") : cs;
+}
+
+bool IsPlainAsciiCodeSet(const QByteArray &codeSet)
+{
+    const QByteArray n = codeSet.toUpper();
+    return n == "ANSI_X3.4-1968" || n == "ANSI_X3.4-1986" || n == "ASCII" || n == "US-ASCII" || n == "646"
+           || n == "ISO646-US" || n == "C" || n == "POSIX";
+}
 
 void SetAnsiCodeSet(const QByteArray &codeSet) { codeSetOverride = codeSet; }
 
@@ -52,54 +170,31 @@ bool AnsiIsUtf8() { return isUtf8(AnsiCodeSet()); }
 QByteArray ToAnsi(const QString &text)
 {
     const QByteArray cs = AnsiCodeSet();
-    if (isUtf8(cs)) {
-        // Lone surrogates cannot be held; Qt would write U+FFFD, the code page "?".
-        bool lone = false;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            QChar c = text[i];
-            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                ++i;
-            } else if (c.isSurrogate()) {
-                lone = true;
-                break;
-            }
-        }
-        if (!lone)
-            return text.toUtf8();
-    }
+    // Lone surrogates cannot be held; Qt would write U+FFFD, the code page "?".
+    if (isUtf8(cs) && loneSurrogates(text) == 0)
+        return text.toUtf8();
     Converter conv(cs.constData(), "UTF-16LE");
     if (!conv.ok())
         return text.toLatin1();
     QByteArray out;
     out.reserve(text.size() * 2);
-    // Convert character by character only where a character fails.
-    const char *in = reinterpret_cast<const char *>(text.utf16());
-    size_t inLeft = size_t(text.size()) * 2;
-    char buf[4096];
-    while (inLeft > 0) {
-        char *o = buf;
-        size_t oLeft = sizeof buf;
-        size_t r = iconv(conv.cd, const_cast<char **>(&in), &inLeft, &o, &oLeft);
-        out.append(buf, o - buf);
-        if (r == size_t(-1)) {
-            if (errno == E2BIG)
-                continue;
-            // EILSEQ or EINVAL: skip one character (a surrogate pair counts as one).
-            const char16_t *u = reinterpret_cast<const char16_t *>(in);
-            size_t skip = 2;
-            if (inLeft >= 4 && QChar::isHighSurrogate(u[0]) && QChar::isLowSurrogate(u[1]))
-                skip = 4;
-            in += skip;
-            inLeft -= std::min(skip, inLeft);
-            out.append('?');
-            iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    char *o = buf;
-    size_t oLeft = sizeof buf;
-    iconv(conv.cd, nullptr, nullptr, &o, &oLeft);
-    out.append(buf, o - buf);
+    fromUtf16(conv.cd, text, &out);
     return out;
+}
+
+qsizetype UnrepresentableCount(const QString &text)
+{
+    const QByteArray cs = AnsiCodeSet();
+    if (isUtf8(cs))
+        return loneSurrogates(text);
+    Converter conv(cs.constData(), "UTF-16LE");
+    if (conv.ok())
+        return fromUtf16(conv.cd, text, nullptr);
+    // ToAnsi falls back to Latin-1, code unit by code unit.
+    qsizetype lost = 0;
+    for (QChar c : text)
+        lost += c.unicode() > 0xFF;
+    return lost;
 }
 
 QString FromAnsi(const QByteArray &bytes)

@@ -9,14 +9,26 @@ const QString RichTextEncoding = QStringLiteral("RTF");
 
 bool IsPlainTextPath(const QString &path) { return path.contains(QLatin1String(".txt")); }
 
-QString DocumentText(const QByteArray &bytes, bool plain) { return DocumentText(bytes, plain, nullptr); }
+QString DocumentText(const QByteArray &bytes, bool plain)
+{
+    TTextFileInfo info;
+    return DocumentText(bytes, plain, info);
+}
 
 QString DocumentText(const QByteArray &bytes, bool plain, QString *encoding)
 {
-    if (plain)
-        return JoinLines(SplitLines(DecodeTextFile(bytes, encoding)));
+    TTextFileInfo info;
+    QString text = DocumentText(bytes, plain, info);
     if (encoding)
-        *encoding = RichTextEncoding;
+        *encoding = info.encoding;
+    return text;
+}
+
+QString DocumentText(const QByteArray &bytes, bool plain, TTextFileInfo &info)
+{
+    if (plain)
+        return JoinLines(SplitLines(DecodeTextFile(bytes, info)));
+    info = {RichTextEncoding, 0};
     QTextDocument doc;
     ReadRtf(bytes, doc);
     // Paragraph ends, frame marks and line separators all break lines in the editor.
@@ -33,4 +45,11 @@ QString DocumentText(const QByteArray &bytes, bool plain, QString *encoding)
     return out;
 }
 
-QString ReadDocumentText(const QString &path) { return DocumentText(ReadWholeFile(path), IsPlainTextPath(path)); }
+QString ReadDocumentText(const QString &path, TTextFileInfo *info)
+{
+    TTextFileInfo found;
+    QString text = DocumentText(ReadWholeFile(path), IsPlainTextPath(path), found);
+    if (info)
+        *info = found;
+    return text;
+}

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct TTextFileInfo;
+
 // What the encoding of a rich-text document is called.
 extern const QString RichTextEncoding;
 
@@ -14,5 +16,8 @@ QString DocumentText(const QByteArray &bytes, bool plain);
 // The same, and puts the encoding used into encoding (see DecodeTextFile; "RTF"
 // for rich text).
 QString DocumentText(const QByteArray &bytes, bool plain, QString *encoding);
-// Reads the whole file first; throws EFileError naming the path and the reason.
-QString ReadDocumentText(const QString &path);
+// The same, with the encoding and where a plain text was cut at a NUL.
+QString DocumentText(const QByteArray &bytes, bool plain, TTextFileInfo &info);
+// Reads the whole file first (ReadWholeFile, so no file above MaxFileBytes); throws
+// EFileError naming the path and the reason. info as for DocumentText.
+QString ReadDocumentText(const QString &path, TTextFileInfo *info = nullptr);

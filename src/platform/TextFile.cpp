@@ -84,6 +84,165 @@ std::optional<QString> decodeStrict(const QByteArray &bytes, const QByteArray &c
     return out;
 }
 
+// Line breaks in text as SplitLines counts them: CR LF, lone CR, lone LF.
+qsizetype lineBreaks(const QString &text)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
+            ++n;
+    }
+    return n;
+}
+
+// Whether bytes without a mark are UTF-16, and then whether big-endian. 8-bit text
+// holds no NUL, while UTF-16 has one in every ASCII character (CR, LF, space,
+// Latin letters), at the odd bytes for little-endian and the even ones for
+// big-endian. The order is told by the spaces, tabs and line breaks it gives, as
+// these do not arise from the other order (U+0A00, U+2000 ... are rare), and, in
+// text without them, by the ASCII characters; then the sample must read as sound
+// text: few controls or broken surrogate pairs, and not mostly pairs of ASCII
+// bytes, which is 8-bit text that happens to hold a NUL. An odd number of bytes is
+// no UTF-16.
+std::optional<bool> unmarkedUtf16(const QByteArray &bytes)
+{
+    const qsizetype n = std::min<qsizetype>(bytes.size(), 1 << 16) & ~qsizetype(1);
+    if (bytes.size() % 2 != 0 || n == 0 || !std::memchr(bytes.constData(), 0, size_t(n)))
+        return std::nullopt;
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    auto isSpace = [](uint u) { return u == 0x09 || u == 0x0A || u == 0x0D || u == 0x20; };
+    auto isAsciiText = [&](uint u) { return isSpace(u) || (u > 0x20 && u < 0x7F); };
+    qsizetype spaces[2] = {0, 0}, ascii[2] = {0, 0}; // [0] little-endian, [1] big-endian
+    for (qsizetype i = 0; i < n; i += 2) {
+        const uint le = p[i] | p[i + 1] << 8, be = p[i] << 8 | p[i + 1];
+        spaces[0] += isSpace(le);
+        spaces[1] += isSpace(be);
+        ascii[0] += isAsciiText(le);
+        ascii[1] += isAsciiText(be);
+    }
+    int order;
+    if (spaces[0] != spaces[1] && std::min(spaces[0], spaces[1]) * 8 <= std::max(spaces[0], spaces[1]))
+        order = spaces[1] > spaces[0];
+    else if (ascii[0] != ascii[1] && std::min(ascii[0], ascii[1]) * 4 <= std::max(ascii[0], ascii[1]))
+        order = ascii[1] > ascii[0];
+    else
+        return std::nullopt;
+    const bool big = order == 1;
+    qsizetype units = n / 2, broken = 0, wide = 0, bytePairs = 0;
+    for (qsizetype i = 0; i < n; i += 2) {
+        const uchar hi = p[i + !big], lo = p[i + big];
+        const uint u = uint(hi) << 8 | lo;
+        if (u == 0)
+            continue; // a NUL cuts the text; that is said elsewhere
+        if (QChar::isHighSurrogate(u)) {
+            const bool last = i + 2 >= n;
+            const uint next = last ? 0 : (uint(p[i + 2 + !big]) << 8 | p[i + 2 + big]);
+            if (!last && !QChar::isLowSurrogate(next))
+                ++broken;
+            i += 2;
+            ++wide;
+            continue;
+        }
+        if (QChar::isLowSurrogate(u) || u == 0xFFFE || u == 0xFFFF || (u < 0x20 && !isSpace(u))
+            || (u >= 0x7F && u < 0xA0))
+            ++broken;
+        if (hi != 0) {
+            ++wide;
+            bytePairs += isAsciiText(hi) && isAsciiText(lo);
+        }
+    }
+    if (broken * 50 > units)
+        return std::nullopt;
+    if (bytePairs > 0 && bytePairs >= ascii[order] && bytePairs * 3 > wide * 2)
+        return std::nullopt;
+    return big;
+}
+
+bool isLatinFamily(const QByteArray &codeSet)
+{
+    const QByteArray n = codeSet.toUpper();
+    return n == "ISO-8859-1" || n == "ISO-8859-15" || n == "WINDOWS-1252";
+}
+
+// How many characters of an 8-bit reading real text seldom has: C1 controls and
+// U+FFFD; a sign between two letters, where only an apostrophe, a middle dot or a
+// soft hyphen belong (Latin-1 read from ISO-8859-2 gives "za¿ó³æ"); and, when runs
+// count, the third and later of consecutive characters outside ASCII, since Latin
+// scripts mix their accented letters with plain ones ("ÖÐÎÄ" is Chinese).
+qsizetype misfits(const QString &text, bool runs)
+{
+    qsizetype bad = 0, run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() < 0x80) {
+            run = 0;
+            continue;
+        }
+        ++run;
+        if ((c.unicode() < 0xA0) || c.unicode() == 0xFFFD) {
+            ++bad;
+        } else if (runs && run > 2) {
+            ++bad;
+        } else if (!c.isLetter() && i > 0 && i + 1 < text.size() && text[i - 1].isLetter() && text[i + 1].isLetter()) {
+            const char16_t u = c.unicode();
+            if (u != 0x2019 && u != 0x2018 && u != 0x00B7 && u != 0x00AD && u != 0x00B4)
+                ++bad;
+        }
+    }
+    return bad;
+}
+
+// The detector's answer counts over a plausible Latin reading only with this many
+// bytes outside ASCII; on fewer it guesses (ISO-8859-2 for "naïve").
+constexpr qsizetype ConfidentBytes = 16;
+
+// 8-bit text (no NUL) that the code page may not hold. In order: the code page;
+// the detector's answer when it is confident (enough bytes outside ASCII, and a
+// reading at least as plausible as the Latin one); Windows-1252 (or the Latin
+// code page the detector names) when its letters make a plausible mix; the
+// detector's answer when its reading is plausible; either of them when it is
+// merely valid; the code page with U+FFFD for what it cannot read.
+QString decodeEightBit(const QByteArray &eight, QString &encoding)
+{
+    const QByteArray codeSet = AnsiCodeSet();
+    if (std::optional<QString> t = decodeStrict(eight, codeSet)) {
+        encoding = QString::fromLatin1(codeSet);
+        return *t;
+    }
+    qsizetype high = 0;
+    for (char c : eight)
+        high += static_cast<uchar>(c) >= 0x80;
+    const QByteArray detected = DetectEncoding(eight).toUpper();
+    const QByteArray latinName = isLatinFamily(detected) ? detected : QByteArray("WINDOWS-1252");
+    const std::optional<QString> latin = decodeStrict(eight, latinName);
+    std::optional<QString> other;
+    if (!detected.isEmpty() && detected != codeSet.toUpper() && !isLatinFamily(detected))
+        other = decodeStrict(eight, detected);
+    auto take = [&](const QByteArray &name, const QString &text) {
+        encoding = QString::fromLatin1(name);
+        return text;
+    };
+    const qsizetype latinMisfits = latin ? misfits(*latin, true) : high + 1;
+    const bool latinPlausible = latin && latinMisfits * 10 <= high;
+    if (other) {
+        // A single-byte code set gives one character per byte.
+        const bool singleByte = other->size() == eight.size();
+        const qsizetype otherMisfits = singleByte ? misfits(*other, false) : 0;
+        const bool otherPlausible = otherMisfits * 10 <= high;
+        const bool confident = detected == "UTF-8"
+                               || (high >= ConfidentBytes
+                                   && (singleByte ? otherPlausible && otherMisfits <= latinMisfits : !latinPlausible));
+        if (confident || (!latinPlausible && otherPlausible))
+            return take(detected, *other);
+    }
+    if (latin)
+        return take(latinName, *latin);
+    if (other)
+        return take(detected, *other);
+    encoding = QString::fromLatin1(codeSet) + QStringLiteral(" (invalid bytes replaced)");
+    return FromAnsi(eight);
+}
+
 [[noreturn]] void fail(const char *what, const QString &path, const QString &reason)
 {
     throw EFileError(QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), path, reason));
@@ -111,42 +270,52 @@ QByteArray DetectEncoding(const QByteArray &bytes)
     return name ? QByteArray(name) : QByteArray();
 }
 
-QString DecodeTextFile(const QByteArray &bytes) { return DecodeTextFile(bytes, nullptr); }
+QString DecodeTextFile(const QByteArray &bytes)
+{
+    TTextFileInfo info;
+    return DecodeTextFile(bytes, info);
+}
 
 QString DecodeTextFile(const QByteArray &bytes, QString *encoding)
 {
-    auto used = [encoding](const QString &name) {
-        if (encoding)
-            *encoding = name;
-    };
+    TTextFileInfo info;
+    QString text = DecodeTextFile(bytes, info);
+    if (encoding)
+        *encoding = info.encoding;
+    return text;
+}
+
+QString DecodeTextFile(const QByteArray &bytes, TTextFileInfo &info)
+{
+    info = TTextFileInfo();
     QString text;
+    bool cut = false;
     if (bytes.startsWith("\xFF\xFE")) {
-        used(QStringLiteral("UTF-16LE"));
+        info.encoding = QStringLiteral("UTF-16LE");
         text = utf16(bytes, 2, false);
     } else if (bytes.startsWith("\xFE\xFF")) {
-        used(QStringLiteral("UTF-16BE"));
+        info.encoding = QStringLiteral("UTF-16BE");
         text = utf16(bytes, 2, true);
     } else if (bytes.startsWith("\xEF\xBB\xBF")) {
-        used(QStringLiteral("UTF-8 (BOM)"));
+        info.encoding = QStringLiteral("UTF-8 (BOM)");
         text = QString::fromUtf8(bytes.mid(3));
+    } else if (const std::optional<bool> bigEndian = unmarkedUtf16(bytes)) {
+        info.encoding = *bigEndian ? QStringLiteral("UTF-16BE") : QStringLiteral("UTF-16LE");
+        text = utf16(bytes, 0, *bigEndian);
     } else {
-        const QByteArray eight = cutAtNul(bytes);
-        const QByteArray codeSet = AnsiCodeSet();
-        if (std::optional<QString> t = decodeStrict(eight, codeSet)) {
-            used(QString::fromLatin1(codeSet));
-            return *t;
-        }
-        const QByteArray detected = DetectEncoding(eight);
-        if (!detected.isEmpty() && detected.toUpper() != codeSet.toUpper()) {
-            if (std::optional<QString> t = decodeStrict(eight, detected)) {
-                used(QString::fromLatin1(detected));
-                return *t;
-            }
-        }
-        used(QString::fromLatin1(codeSet) + QStringLiteral(" (invalid bytes replaced)"));
-        return FromAnsi(eight);
+        // 8-bit text cannot hold a NUL: cut before decoding, so that a multibyte code
+        // set never takes the NUL into a character.
+        const qsizetype nul = bytes.indexOf('\0');
+        cut = nul >= 0;
+        text = decodeEightBit(cut ? bytes.left(nul) : bytes, info.encoding);
     }
-    return cutAtNul(text);
+    if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0) {
+        text.truncate(nul);
+        cut = true;
+    }
+    if (cut)
+        info.nulLine = lineBreaks(text) + 1;
+    return text;
 }
 
 QStringList SplitLines(const QString &text) { return splitLines(text); }
@@ -195,14 +364,39 @@ QString JoinLines(const QStringList &lines)
     return out;
 }
 
-QByteArray ReadWholeFile(const QString &path)
+QByteArray ReadWholeFile(const QString &path, qint64 maxBytes)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         fail("Cannot open file", path, f.errorString());
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        fail("Cannot read file", path, f.errorString());
+    const QString tooLarge = QStringLiteral("It is larger than %1, the most the program reads")
+                                 .arg(maxBytes % (1 << 20) == 0 ? QStringLiteral("%1 MB").arg(maxBytes >> 20)
+                                                                : QStringLiteral("%1 bytes").arg(maxBytes));
+    // A device or pipe has no size to check beforehand: the reading stops instead.
+    const bool sized = !f.isSequential() && f.size() > 0;
+    if (sized && f.size() > maxBytes)
+        fail("Cannot open file", path, tooLarge);
+    const qint64 size = sized ? f.size() : 0;
+    QByteArray bytes;
+    // One byte more than the file holds shows that it ends there (or has grown).
+    if (sized)
+        bytes.reserve(size + 1);
+    for (;;) {
+        // The rest of a known size, else twice what was read so far (at least 64 KB).
+        const qint64 want = sized && bytes.size() <= size ? size + 1 - bytes.size()
+                                                           : std::max<qint64>(bytes.size(), 1 << 16);
+        const qint64 room = std::min<qint64>(want, maxBytes + 1 - bytes.size());
+        const qsizetype had = bytes.size();
+        bytes.resize(had + room);
+        const qint64 got = f.read(bytes.data() + had, room);
+        if (got < 0)
+            fail("Cannot read file", path, f.errorString());
+        bytes.resize(had + got);
+        if (bytes.size() > maxBytes)
+            fail("Cannot open file", path, tooLarge);
+        if (got == 0)
+            break;
+    }
     return bytes;
 }
 

@@ -10,16 +10,30 @@
 
 class QIODevice;
 
-// FF FE: UTF-16LE, FE FF: UTF-16BE, EF BB BF: UTF-8 (the mark is dropped);
+// What reading a text file found out besides its text.
+struct TTextFileInfo {
+    // The encoding used, see DecodeTextFile.
+    QString encoding;
+    // The line (counted from 1) on which the text was cut at its first NUL; 0 when
+    // there was no NUL and the text is whole.
+    qsizetype nulLine = 0;
+};
+
+// FF FE: UTF-16LE, FE FF: UTF-16BE, EF BB BF: UTF-8 (the mark is dropped). Without
+// a mark, UTF-16 in either byte order is recognised by its NUL bytes (the high bytes
+// of ASCII characters at one parity, then checked to be sound UTF-16 text);
 // otherwise the 8-bit code page. Bytes that are not valid in the code page are
-// read in the encoding a charset detector names (GB18030, Big5, Shift_JIS,
-// windows-1252 ...); only when that fails too are they shown as U+FFFD. The text
-// ends at its first NUL.
+// read in Windows-1252 when that makes letters of a plausible mix (short and
+// ambiguous text), or in the encoding a charset detector names when it is
+// confident (GB18030, Big5, Shift_JIS, ISO-8859-2 ...); only when all fail are
+// they shown as U+FFFD. The text ends at its first NUL.
 QString DecodeTextFile(const QByteArray &bytes);
 // The same, and puts the name of the encoding used into encoding: "UTF-16LE",
-// "UTF-16BE", "UTF-8 (BOM)", the code page's name, the detector's name, or the
-// code page's name followed by " (invalid bytes replaced)".
+// "UTF-16BE", "UTF-8 (BOM)", the code page's name, "WINDOWS-1252", the detector's
+// name, or the code page's name followed by " (invalid bytes replaced)".
 QString DecodeTextFile(const QByteArray &bytes, QString *encoding);
+// The same, with the encoding and where the text was cut at a NUL.
+QString DecodeTextFile(const QByteArray &bytes, TTextFileInfo &info);
 // The encoding a charset detector names for bytes ("GB18030", "BIG5",
 // "SHIFT_JIS", "WINDOWS-1252" ...); empty when it cannot tell.
 QByteArray DetectEncoding(const QByteArray &bytes);
@@ -36,8 +50,14 @@ QByteArray EncodeAnsiLines(const QList<QByteArray> &lines);
 // Each line followed by CR LF.
 QString JoinLines(const QStringList &lines);
 
-// The whole file; throws EFileError naming the path and the system's reason.
-QByteArray ReadWholeFile(const QString &path);
+// The largest file ReadWholeFile reads, 512 MB: as text in the editor such a
+// document already takes some gigabytes of memory. A larger file, or a device that
+// never ends (/dev/zero), is refused instead of filling the memory.
+constexpr qint64 MaxFileBytes = qint64(512) << 20;
+// The whole file; throws EFileError naming the path and the system's reason, or,
+// for a file larger than maxBytes, saying so: before reading when its size is
+// known, else as soon as the reading passes the limit.
+QByteArray ReadWholeFile(const QString &path, qint64 maxBytes = MaxFileBytes);
 // Replaces path with bytes: written to a temporary file in the same folder, flushed,
 // then renamed over the target, so a failed write leaves the previous file whole.
 // Throws EFileError naming the path and the system's reason.

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "TestSupport.h"
 #include "app/DocumentFiles.h"
+#include "platform/CodePage.h"
 #include "platform/DocumentText.h"
+#include "platform/Errors.h"
 #include "platform/RichEdit.h"
+#include "platform/TextFile.h"
 
 // Read without an editor, every document gives the text the editor shows after
 // Open File: the fixtures from word processors and plain text in its encodings.
@@ -20,4 +25,65 @@ TEST(DocumentText, SameTextAsTheEditorAfterOpenFile)
         LoadDocument(editor, path);
         EXPECT_EQ(ReadDocumentText(path), editor.Text()) << path.toStdString();
     }
+}
+
+// What the window shows after opening and asks before an ANSI save.
+TEST(DocumentText, LoadDocumentSaysWhereTheTextWasCutAndWhatAnAnsiSaveLoses)
+{
+    ScratchDir dir;
+    const QString cut = dir.path("cut.txt");
+    WriteBytes(cut, QByteArray("one\r\ntwo\0three", 14));
+    TRichEdit editor;
+    TTextFileInfo info;
+    EXPECT_TRUE(LoadDocument(editor, cut, info));
+    EXPECT_EQ(editor.Text(), "one\r\ntwo\r\n");
+    EXPECT_EQ(info.nulLine, 2);
+    EXPECT_EQ(NulCutMessage(cut, info.nulLine),
+              "\"" + cut + "\" was cut at a NUL byte at line 2: the rest of the file is not shown, "
+                           "and saving over the file would lose it.");
+    TTextFileInfo readInfo;
+    ReadDocumentText(cut, &readInfo);
+    EXPECT_EQ(readInfo.nulLine, 2);
+
+    // A BOM-less UTF-16 transcript opens whole, labelled as such, with nothing to say.
+    const QString utf16 = dir.path("u16.txt");
+    WriteBytes(utf16, ReadBytes(DataPath("encodings/german-utf16be.txt")));
+    EXPECT_TRUE(LoadDocument(editor, utf16, info));
+    EXPECT_EQ(info.encoding, "UTF-16BE");
+    EXPECT_EQ(info.nulLine, 0);
+    EXPECT_EQ(NulCutMessage(utf16, info.nulLine), QString());
+    EXPECT_TRUE(editor.Text().startsWith("Interview: Arbeit und Familie\r\n"));
+    QString encoding;
+    LoadDocument(editor, DataPath("rtf/pandoc.rtf"), &encoding);
+    EXPECT_EQ(encoding, "RTF");
+
+    SetAnsiCodeSet("ISO-8859-1");
+    editor.SetText(QString::fromUtf8("Arabic: مرحبا"));
+    EXPECT_EQ(AnsiSaveQuestion(editor),
+              "5 characters will become \"?\": the code page ISO-8859-1 cannot hold them. Save as ANSI text anyway?");
+    EXPECT_EQ(AnsiLossQuestion(1),
+              "1 character will become \"?\": the code page ISO-8859-1 cannot hold it. Save as ANSI text anyway?");
+    editor.SetText(QString::fromUtf8("Café"));
+    EXPECT_EQ(AnsiSaveQuestion(editor), QString());
+    SetAnsiCodeSet(QByteArray());
+}
+
+// A document past the size limit is refused by name and the editor keeps its text.
+TEST(DocumentText, DocumentPastTheSizeLimitLeavesTheEditor)
+{
+    ScratchDir dir;
+    const QString big = dir.path("huge.txt");
+    WriteBytes(big, "x");
+    if (!QFile::resize(big, MaxFileBytes + 1))
+        GTEST_SKIP() << "this file system holds no sparse file";
+    TRichEdit editor;
+    editor.SetText("keep me");
+    try {
+        LoadDocument(editor, big);
+        FAIL() << "no error";
+    } catch (const EFileError &e) {
+        EXPECT_TRUE(e.message().contains("\"" + big + "\"")) << e.what();
+    }
+    EXPECT_EQ(editor.Text(), "keep me");
+    EXPECT_THROW(ReadDocumentText(big), EFileError);
 }

@@ -86,3 +86,108 @@ TEST(Encodings, TheLabelNamesWhatWasUsed)
     DocumentText("{\\rtf1 a}", false, &rtf);
     EXPECT_EQ(rtf, "RTF");
 }
+
+// UTF-16 saved without a byte-order mark (iconv, some transcription tools) is
+// recognised by its NUL bytes in either byte order, also Chinese text whose only
+// ASCII characters are its line breaks (and whose many "一" put NULs at the other
+// parity). 8-bit text that merely holds a NUL stays 8-bit and is cut there.
+TEST(Encodings, Utf16WithoutAMarkIsRecognised)
+{
+    CodeSetScope utf8("UTF-8");
+    struct { const char *file; const char *original; const char *encoding; } files[] = {
+        {"german-utf16le", "german", "UTF-16LE"},
+        {"german-utf16be", "german", "UTF-16BE"},
+        {"chinese-utf16le", "gbk", "UTF-16LE"},
+        {"chinese-utf16be", "gbk", "UTF-16BE"},
+    };
+    for (const auto &f : files) {
+        TTextFileInfo info;
+        EXPECT_EQ(DecodeTextFile(transcript(f.file), info), original(f.original)) << f.file;
+        EXPECT_EQ(info.encoding, f.encoding) << f.file;
+        EXPECT_EQ(info.nulLine, 0) << f.file;
+    }
+    const QString hallo = QString::fromUtf8("Grüße");
+    const QByteArray le(reinterpret_cast<const char *>(hallo.utf16()), hallo.size() * 2);
+    QByteArray be = le;
+    for (qsizetype i = 0; i < be.size(); i += 2)
+        std::swap(be[i], be[i + 1]);
+    struct { QByteArray bytes; QString text; QString encoding; qsizetype nulLine; } cases[] = {
+        {le, hallo, "UTF-16LE", 0},
+        {be, hallo, "UTF-16BE", 0},
+        {QByteArray("a\0", 2), "a", "UTF-16LE", 0},
+        {le + QByteArray(2, '\0') + le, hallo, "UTF-16LE", 1},
+        // 8-bit text with a NUL in it, at an even or an odd place.
+        {QByteArray("hello\0world!", 12), "hello", "UTF-8", 1},
+        {QByteArray("a\r\nb\0c", 6), "a\r\nb", "UTF-8", 2},
+        {QByteArray("\0abc", 4), "", "UTF-8", 1},
+        {QByteArray(64, '\0'), "", "UTF-8", 1},
+    };
+    for (const auto &c : cases) {
+        TTextFileInfo info;
+        EXPECT_EQ(DecodeTextFile(c.bytes, info), c.text) << c.bytes.toHex().constData();
+        EXPECT_EQ(info.encoding, c.encoding) << c.bytes.toHex().constData();
+        EXPECT_EQ(info.nulLine, c.nulLine) << c.bytes.toHex().constData();
+    }
+}
+
+// Wherever the text still ends at a NUL, the result says on which line, so that the
+// user can be told before saving over the rest of the file.
+TEST(Encodings, TextCutAtANulSaysOnWhichLine)
+{
+    CodeSetScope utf8("UTF-8");
+    auto le = [](const QString &s) {
+        return QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+    };
+    struct { QByteArray bytes; QString text; qsizetype nulLine; } cases[] = {
+        {"\xFF\xFE" + le(QString("one\r\ntwo\r\nth") + QChar(0) + "ree"), "one\r\ntwo\r\nth", 3},
+        {"\xFE\xFF" + QByteArray("\0a\0\n\0\0\0b", 8), "a\n", 2},
+        {QByteArray("\xEF\xBB\xBF" "a\rb\r\n\0c", 9), "a\rb\r\n", 3},
+        {QByteArray("one\ntwo\0three", 13), "one\ntwo", 2},
+        {QByteArray("\0", 1), "", 1},
+        {"no nul\r\nat all", "no nul\r\nat all", 0},
+        {"\xFF\xFE" + le("whole"), "whole", 0},
+    };
+    for (const auto &c : cases) {
+        TTextFileInfo info;
+        EXPECT_EQ(DecodeTextFile(c.bytes, info), c.text) << c.bytes.toHex().constData();
+        EXPECT_EQ(info.nulLine, c.nulLine) << c.bytes.toHex().constData();
+        TTextFileInfo docInfo;
+        DocumentText(c.bytes, true, docInfo);
+        EXPECT_EQ(docInfo.nulLine, c.nulLine) << c.bytes.toHex().constData();
+    }
+}
+
+// 8-bit text that the code page does not hold: a short or ambiguous Latin text is
+// read as Latin (the detector guesses ISO-8859-2 or IBM852 for "naïve"), while the
+// detector's answer stands where it is confident: enough bytes outside ASCII, and
+// the Latin reading is no better (signs inside words, long runs of accents).
+TEST(Encodings, ShortLatinTextStaysLatinAndConfidentDetectionsStand)
+{
+    struct { const char *codeSet; const char *text; QStringList accepted; } cases[] = {
+        {"ISO-8859-1", "naïve\n", {"WINDOWS-1252", "ISO-8859-1"}},
+        {"ISO-8859-1", "café", {"WINDOWS-1252", "ISO-8859-1"}},
+        {"ISO-8859-1", "Größe und Maß", {"WINDOWS-1252", "ISO-8859-1"}},
+        {"WINDOWS-1252", "“quoted” – l’école…", {"WINDOWS-1252"}},
+        {"ISO-8859-2", "Tazatel: Jak vypadá váš běžný pracovní den? Respondent: Vstávám v šest, odvezu "
+                       "děti do školy a pak jedu přes most do továrny. Příliš žluťoučký kůň úpěl ďábelské ódy.",
+         {"ISO-8859-2"}},
+        {"WINDOWS-1251", "Интервьюер: Расскажите, пожалуйста, как проходит ваш обычный рабочий день.",
+         {"WINDOWS-1251"}},
+        {"ISO-8859-9", "Görüşmeci: Lütfen günlük çalışma düzeninizi anlatır mısınız? Sabah erkenden işe "
+                       "gidiyorum, akşam geç saatlere kadar çalışıyorum.",
+         {"ISO-8859-9"}},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        QByteArray bytes;
+        {
+            CodeSetScope source(c.codeSet);
+            bytes = ToAnsi(text);
+            ASSERT_EQ(UnrepresentableCount(text), 0) << c.codeSet;
+        }
+        CodeSetScope utf8("UTF-8");
+        QString encoding;
+        EXPECT_EQ(DecodeTextFile(bytes, &encoding), text) << c.text;
+        EXPECT_TRUE(c.accepted.contains(encoding)) << c.text << ": " << encoding.toStdString();
+    }
+}

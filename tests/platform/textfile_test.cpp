@@ -178,3 +178,35 @@ TEST(TextFile, FullDiskNamesTheSystemsReason)
     if (!disk.mounted())
         GTEST_SKIP() << "the full-disk cases need to mount a small file system (root)";
 }
+
+// A file past the limit is refused by name, before it is read when its size is known
+// (a sparse file of more than 512 MB is refused at once), as soon as the reading
+// passes the limit when it is not (/dev/zero would fill the memory).
+TEST(TextFile, FilesPastTheSizeLimitAreRefused)
+{
+    ScratchDir dir;
+    auto refusal = [](const QString &path, qint64 limit) -> QString {
+        try {
+            ReadWholeFile(path, limit);
+        } catch (const EFileError &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    const QString big = dir.path("big.txt");
+    WriteBytes(big, "x");
+    if (QFile::resize(big, MaxFileBytes + 1)) {
+        EXPECT_EQ(refusal(big, MaxFileBytes),
+                  "Cannot open file \"" + big + "\". It is larger than 512 MB, the most the program reads");
+    }
+    EXPECT_EQ(MaxFileBytes, qint64(512) * 1024 * 1024);
+    EXPECT_EQ(refusal("/dev/zero", 1 << 20),
+              "Cannot open file \"/dev/zero\". It is larger than 1 MB, the most the program reads");
+    // Up to the limit is fine; files whose size the system does not know are read whole.
+    const QString exact = dir.path("exact.txt");
+    WriteBytes(exact, QByteArray(100'000, 'e'));
+    EXPECT_EQ(ReadWholeFile(exact, 100'000).size(), 100'000);
+    EXPECT_EQ(refusal(exact, 99'999),
+              "Cannot open file \"" + exact + "\". It is larger than 99999 bytes, the most the program reads");
+    EXPECT_TRUE(ReadWholeFile("/proc/self/status").startsWith("Name:"));
+}
