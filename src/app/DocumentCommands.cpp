@@ -18,21 +18,22 @@
 #include "platform/Paths.h"
 #include "platform/RichEdit.h"
 #include "platform/Strings.h"
+#include "platform/TextFile.h"
 
 static void openDocument(TCommandHost &host, const QString &path)
 {
     TRichEdit &editor = host.Editor();
     bool highlighted = false;
+    TTextFileInfo info;
     {
         // Reading and colouring let the window repaint, but nothing the user does
         // may reach the document or start another command meanwhile.
         TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Open File"));
-        QString encoding;
         // The bar repaints the status bar while the file goes in: the old path with
         // a "*" and "Unsaved" would show for a document that is only being loaded.
         const QSignalBlocker quiet(&editor);
-        const bool plain = LoadDocument(editor, path, &encoding, busy.Reporter());
-        host.SetEncoding(encoding);
+        const bool plain = LoadDocument(editor, path, info, busy.Reporter());
+        host.SetEncoding(info.encoding);
         highlighted = plain && !Tags.isEmpty();
         if (highlighted)
             HighlightTags(Tags, editor, busy.Reporter());
@@ -41,6 +42,9 @@ static void openDocument(TCommandHost &host, const QString &path)
     if (highlighted)
         host.FocusEditor();
     host.State().SetDocumentPath(path);
+    // Saving over such a file would lose the rest of it: say so.
+    if (const QString cut = NulCutMessage(path, info.nulLine); !cut.isEmpty())
+        ShowMessage(cut);
 }
 
 bool KeepsUnsavedWork(TCommandHost &host) { return ClosePrompt(host) == TPromptResult::Keep; }
@@ -81,6 +85,11 @@ bool SaveCommand(TCommandHost &host)
         const int type = dialog.FilterIndex;
         const QString name = EnsureExtension(dialog.FileName, type == stRichText ? QStringLiteral(".rtf")
                                                                                  : QStringLiteral(".txt"));
+        if (type == stAnsiText) {
+            const QString loss = AnsiSaveQuestion(host.Editor());
+            if (!loss.isEmpty() && Confirm(&host.Window(), loss, true) != TAnswer::Yes)
+                return;
+        }
         QString reason;
         TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Save"));
         // A long document takes a while to write: let the busy window show first.

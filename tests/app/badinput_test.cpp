@@ -45,14 +45,15 @@ TEST_F(FormTest, OddDocumentsOpenAsFarAsTheyCanBeRead)
         const char *name;
         QByteArray bytes;
         QString text; // expected editor text; null: anything sane
+        int cutAtLine = 0; // the line a NUL cut the text at, which the user is told
     } cases[] = {
-        {"binary.txt", everyByte(64), QString()},
+        {"binary.txt", everyByte(64), QString(), 1},
         {"binary.rtf", everyByte(64), QString()},
         {"binaryrtf.rtf", "{\\rtf1 " + everyByte(16) + "}", QString()},
         {"empty.txt", "", ""},
         {"empty.rtf", "", ""},
-        {"nul.txt", QByteArray("ab\0cd", 5), "ab\r\n"},
-        {"nulle.txt", "\xFF\xFE" + utf16le("ab") + QByteArray(2, '\0') + utf16le("cd"), "ab\r\n"},
+        {"nul.txt", QByteArray("ab\0cd", 5), "ab\r\n", 1},
+        {"nulle.txt", "\xFF\xFE" + utf16le("ab") + QByteArray(2, '\0') + utf16le("cd"), "ab\r\n", 1},
         {"odd.txt", "\xFF\xFE" + utf16le("ab") + "c", QString()},
         {"oddbe.txt", QByteArray("\xFE\xFF\0a\0", 5), QString()},
         {"surrogates.txt", "\xFF\xFE" + utf16le(QString(QChar(0xD800)) + "a" + QChar(0xDC00) + "b"), QString()},
@@ -68,7 +69,7 @@ TEST_F(FormTest, OddDocumentsOpenAsFarAsTheyCanBeRead)
         messages.clear();
         const QString path = writeFile(c.name, c.bytes);
         open(path);
-        EXPECT_EQ(messages, QStringList());
+        EXPECT_EQ(messages, c.cutAtLine ? QStringList{NulCutMessage(path, c.cutAtLine)} : QStringList());
         EXPECT_EQ(form->State().DocumentPanel(), path);
         EXPECT_TRUE(form->isEnabled());
         const QString text = form->Editor().Text();
