@@ -1,11 +1,17 @@
 #include "app/Application.h"
 
+#include <QCommandLineParser>
+#include <QFileInfo>
+
 #include "app/Dialogs.h"
 #include "platform/Messages.h"
+#include "velmora/Version.h"
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // The title names the data folder too (~/.local/share/Velmora 1.1).
     setApplicationName(AppTitle);
+    setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     setApplicationDisplayName(QString());
     setDesktopFileName(QStringLiteral("velmora"));
 }
@@ -15,4 +21,70 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     bool handled = false;
     RunCommand([&] { handled = QApplication::notify(receiver, event); });
     return handled;
+}
+
+namespace {
+
+// Readers for further formats add their suffixes here.
+const QStringList DocumentSuffixes = {QStringLiteral("txt"), QStringLiteral("rtf")};
+
+QString suffixList()
+{
+    QStringList shown;
+    for (const QString &s : DocumentSuffixes)
+        shown << '.' + s;
+    return shown.join(QLatin1String(", "));
+}
+
+} // namespace
+
+bool IsDocumentPath(const QString &path) { return DocumentSuffixes.contains(QFileInfo(path).suffix().toLower()); }
+
+bool IsCodeListPath(const QString &path) { return QFileInfo(path).suffix().toLower() == QLatin1String("ini"); }
+
+QString RefusedFileMessage(const QString &path)
+{
+    return QStringLiteral("\"%1\" is not opened: %2 opens documents (%3) and code lists (.ini).")
+        .arg(path, QStringLiteral(VELMORA_NAME), suffixList());
+}
+
+TCommandLine ParseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Qualitative analysis of texts. A document (%1) given is opened as Open File would; "
+        "a code list (.ini) given after or with it is loaded as Code List would. Other files are refused.")
+                                         .arg(suffixList()));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption check(
+        QStringLiteral("check"),
+        QStringLiteral("Open the files without a window, print where the program's own files are found and "
+                       "written, then quit; messages go to standard error, and any message or a file that did "
+                       "not open gives exit status 1."));
+    parser.addOption(check);
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("A document and a code list (.ini)."),
+                                 QStringLiteral("[document] [codelist.ini]"));
+    TCommandLine line;
+    if (!parser.parse(arguments)) {
+        line.action = TCommandLine::Error;
+        line.text = parser.errorText();
+        return line;
+    }
+    if (parser.isSet(help)) {
+        line.action = TCommandLine::Help;
+        line.text = parser.helpText();
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.action = TCommandLine::Version;
+        line.text = QStringLiteral(VELMORA_TITLE "\n");
+        return line;
+    }
+    line.action = parser.isSet(check) ? TCommandLine::Check : TCommandLine::Run;
+    for (const QString &arg : parser.positionalArguments()) {
+        const QString path = QFileInfo(arg).absoluteFilePath();
+        (IsDocumentPath(path) || IsCodeListPath(path) ? line.files : line.refused) << path;
+    }
+    return line;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QApplication>
+#include <QStringList>
 
 // The application: an error that slips past a command still ends in the default
 // error report instead of unwinding through the event loop.
@@ -8,3 +9,22 @@ public:
     TApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 };
+
+// What the command line asks for. It is read before any window system is touched,
+// so --help, --version and --check work over ssh and in scripts.
+struct TCommandLine {
+    enum Action { Run, Help, Version, Check, Error };
+    Action action = Run;
+    QStringList files;   // documents and code lists, as absolute paths, in the order given
+    QStringList refused; // named files that are neither, as absolute paths
+    QString text;        // Help and Version: what to print; Error: the parser's complaint
+};
+// arguments as QCoreApplication::arguments() gives them (program name first).
+TCommandLine ParseCommandLine(const QStringList &arguments);
+
+// Documents the program opens (.txt, .rtf; any letter case) and code lists (.ini).
+bool IsDocumentPath(const QString &path);
+bool IsCodeListPath(const QString &path);
+// Told for a named file that is neither: a report or any other file is never
+// shown in this program as if it were a document.
+QString RefusedFileMessage(const QString &path);
