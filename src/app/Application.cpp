@@ -63,6 +63,20 @@ TCommandLine ParseCommandLine(const QStringList &arguments)
                        "written, then quit; messages go to standard error, and any message or a file that did "
                        "not open gives exit status 1."));
     parser.addOption(check);
+    // Qt's own options (-platform offscreen, -style fusion) are left to QApplication.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "geometry",
+                             "qwindowgeometry", "title", "qwindowtitle", "icon", "qwindowicon", "name", "session",
+                             "style", "stylesheet"}) {
+        QCommandLineOption qt(QLatin1String(name), QString(), QStringLiteral("value"));
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+    }
+    for (const char *name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption qt{QString::fromLatin1(name)};
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+    }
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("A document and a code list (.ini)."),
                                  QStringLiteral("[document] [codelist.ini]"));
     TCommandLine line;
@@ -73,7 +87,11 @@ TCommandLine ParseCommandLine(const QStringList &arguments)
     }
     if (parser.isSet(help)) {
         line.action = TCommandLine::Help;
+        // Usage names the command, not the path it was started by (the launcher's exec).
         line.text = parser.helpText();
+        const QString started = QCoreApplication::arguments().value(0);
+        if (!started.isEmpty())
+            line.text.replace(QStringLiteral("Usage: ") + started, QStringLiteral("Usage: velmora"));
         return line;
     }
     if (parser.isSet(version)) {

@@ -240,7 +240,11 @@ TEST(CommandLine, TakesDocumentsAndCodeListsAndRefusesEverythingElse)
         QString text; // the start of it
     } cases[] = {
         {{"velmora", "--version"}, TCommandLine::Version, "Velmora 1.1\n"},
-        {{"velmora", "--help"}, TCommandLine::Help, "Usage: "},
+        {{"/usr/lib/velmora/velmora", "--help"}, TCommandLine::Help, "Usage: velmora [options] [document] [codelist.ini]"},
+        {{"velmora", "-h"}, TCommandLine::Help, "Usage: velmora"},
+        {{"velmora", "-v"}, TCommandLine::Version, "Velmora 1.1\n"},
+        // Qt's own options are QApplication's.
+        {{"velmora", "-platform", "offscreen", "-style", "fusion", "-reverse", "--check"}, TCommandLine::Check, ""},
         {{"velmora", "--check", "a.txt"}, TCommandLine::Check, ""},
         {{"velmora", "--bogus"}, TCommandLine::Error, "Unknown option 'bogus'."},
     };

@@ -47,6 +47,9 @@ if command -v desktop-file-validate >/dev/null; then
   out=$(desktop-file-validate "$root/usr/share/applications/velmora.desktop" 2>&1)
   [ -z "$out" ] || { echo "$out"; echo "FAIL: desktop-file-validate"; exit 1; }
 fi
+# The newest release the metainfo names is this one.
+grep -m1 '<release ' "$root/usr/share/metainfo/org.velmora.velmora.metainfo.xml" | grep -qF "version=\"$version\"" ||
+  { echo "FAIL: the metainfo's newest release is not $version"; exit 1; }
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$root/usr/share/metainfo/org.velmora.velmora.metainfo.xml" ||
     { echo "FAIL: appstreamcli validate"; exit 1; }
