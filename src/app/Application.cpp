@@ -9,7 +9,7 @@
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
-    // The title names the data folder too (~/.local/share/Velmora 1.1).
+    // The title names the data folder too (~/.local/share/<title>).
     setApplicationName(AppTitle);
     setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     setApplicationDisplayName(QString());
@@ -100,9 +100,16 @@ TCommandLine ParseCommandLine(const QStringList &arguments)
         return line;
     }
     line.action = parser.isSet(check) ? TCommandLine::Check : TCommandLine::Run;
+    line.platformGiven = parser.isSet(QStringLiteral("platform"));
     for (const QString &arg : parser.positionalArguments()) {
         const QString path = QFileInfo(arg).absoluteFilePath();
         (IsDocumentPath(path) || IsCodeListPath(path) ? line.files : line.refused) << path;
     }
     return line;
+}
+
+bool DisplayAvailable(const TCommandLine &line)
+{
+    return line.platformGiven || !qEnvironmentVariableIsEmpty("DISPLAY")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }

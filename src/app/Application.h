@@ -18,9 +18,13 @@ struct TCommandLine {
     QStringList files;   // documents and code lists, as absolute paths, in the order given
     QStringList refused; // named files that are neither, as absolute paths
     QString text;        // Help and Version: what to print; Error: the parser's complaint
+    bool platformGiven = false; // Qt's -platform option was given
 };
 // arguments as QCoreApplication::arguments() gives them (program name first).
 TCommandLine ParseCommandLine(const QStringList &arguments);
+// Whether the window can be shown at all: a display named (DISPLAY,
+// WAYLAND_DISPLAY), or a platform chosen (QT_QPA_PLATFORM, -platform).
+bool DisplayAvailable(const TCommandLine &line);
 
 // Documents the program opens (.txt, .rtf; any letter case) and code lists (.ini).
 bool IsDocumentPath(const QString &path);

@@ -111,6 +111,13 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         break;
     case TCommandLine::Run:
+        // Told plainly instead of the toolkit's abort (over ssh without X forwarding).
+        if (!DisplayAvailable(line)) {
+            print(stderr, QStringLiteral("%1 needs a display to show its window; --check, --help and --version "
+                                         "work without one.")
+                              .arg(AppTitle));
+            return 1;
+        }
         break;
     }
 

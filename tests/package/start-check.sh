@@ -50,6 +50,9 @@ fails() {
     fail "--check $* ended without an error"
   fi
 }
+# Without a display the window cannot start; it says so instead of aborting.
+if out=$(noscreen "$program" "$doc" 2>&1); then fail "$program started without a display"; fi
+printf '%s\n' "$out" | grep -q 'needs a display' || { echo "$out"; fail "no word about the display"; }
 fails "$doc" "$scratch/broken.ini"
 fails "$doc" "$scratch/missing.ini"
 fails "$scratch/result.htm"
