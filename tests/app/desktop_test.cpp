@@ -280,3 +280,38 @@ TEST(DesktopEntry, ClaimsOnlyTypesTheProgramOpens)
                 << report << " would open in the program as " << name.toStdString();
     }
 }
+
+// xdg-open starts (so Qt reports success) and fails without a word when no
+// browser is installed; the look-up finds that out beforehand.
+TEST(ReportViewer, OnlyAProgramOtherThanThisOneCounts)
+{
+    ScratchDir bin;
+    const auto tool = [&](const QString &name, const QByteArray &script) {
+        WriteBytes(bin.path(name), "#!/bin/sh\n" + script);
+        QFile::setPermissions(bin.path(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const QByteArray path = qgetenv("PATH"), browser = qgetenv("BROWSER");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    qunsetenv("BROWSER");
+    EXPECT_TRUE(ReportViewerAvailable()); // no xdg-utils: Qt looks for a browser itself
+    struct {
+        QByteArray handler; // what xdg-mime names for text/html
+        bool browserOnPath, available;
+    } cases[] = {
+        {"firefox-esr.desktop", false, true},
+        {"velmora.desktop", false, false}, // never this program
+        {"", false, false},
+        {"", true, true}, // xdg-open falls back on it
+    };
+    for (const auto &c : cases) {
+        tool("xdg-mime", "[ \"$*\" = 'query default text/html' ] && echo '" + c.handler + "'\n");
+        QFile::remove(bin.path("x-www-browser"));
+        if (c.browserOnPath)
+            tool("x-www-browser", "exit 0\n");
+        EXPECT_EQ(ReportViewerAvailable(), c.available) << c.handler.constData() << c.browserOnPath;
+    }
+    qputenv("BROWSER", "my-browser");
+    EXPECT_TRUE(ReportViewerAvailable());
+    qputenv("PATH", path);
+    browser.isNull() ? qunsetenv("BROWSER") : qputenv("BROWSER", browser);
+}
