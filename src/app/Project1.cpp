@@ -34,7 +34,8 @@ bool patternsCompile(const TTagArray &tags)
         try {
             TRegExpr(FromAnsi(tag.RegExpr)).Exec(QString());
         } catch (const ERegExpr &e) {
-            print(stderr, QStringLiteral("The pattern of the code \"%1\" is faulty: %2").arg(FromAnsi(tag.Name), e.message()));
+            print(stderr,
+                  QStringLiteral("The pattern of the code \"%1\" is faulty: %2").arg(FromAnsi(tag.Name), e.message()));
             ok = false;
         }
     }

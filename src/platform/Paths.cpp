@@ -96,6 +96,8 @@ QString StartDir()
     if (IsWritableDir(exe) && !inHiddenFolder(exe))
         return exe;
     const QString docs = DocumentsDir();
+    if (docs == QLatin1String("/"))
+        return withSlash(QDir::homePath()); // no documents folder known, and never "/Velmora"
     const QString own = docs + QStringLiteral("Velmora/");
     if (QFileInfo(own).isDir())
         return own;

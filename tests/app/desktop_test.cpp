@@ -239,10 +239,10 @@ TEST(CommandLine, TakesDocumentsAndCodeListsAndRefusesEverythingElse)
         TCommandLine::Action action;
         QString text; // the start of it
     } cases[] = {
-        {{"velmora", "--version"}, TCommandLine::Version, "Velmora 1.1\n"},
-        {{"/usr/lib/velmora/velmora", "--help"}, TCommandLine::Help, "Usage: velmora [options] [document] [codelist.ini]"},
+        {{"velmora", "--version"}, TCommandLine::Version, VELMORA_TITLE "\n"},
+        {{"velmora", "--help"}, TCommandLine::Help, "Usage: velmora [options] [document] [codelist.ini]"},
         {{"velmora", "-h"}, TCommandLine::Help, "Usage: velmora"},
-        {{"velmora", "-v"}, TCommandLine::Version, "Velmora 1.1\n"},
+        {{"velmora", "-v"}, TCommandLine::Version, VELMORA_TITLE "\n"},
         // Qt's own options are QApplication's.
         {{"velmora", "-platform", "offscreen", "-style", "fusion", "-reverse", "--check"}, TCommandLine::Check, ""},
         {{"velmora", "--check", "a.txt"}, TCommandLine::Check, ""},
@@ -251,8 +251,11 @@ TEST(CommandLine, TakesDocumentsAndCodeListsAndRefusesEverythingElse)
     for (const auto &c : cases) {
         const TCommandLine l = ParseCommandLine(c.args);
         EXPECT_EQ(l.action, c.action) << c.args.join(' ').toStdString();
-        EXPECT_TRUE(c.text.isEmpty() ? l.text.isEmpty() : l.text.startsWith(c.text)) << c.args.join(' ').toStdString() << ": " << l.text.toStdString();
+        EXPECT_TRUE(c.text.isEmpty() ? l.text.isEmpty() : l.text.startsWith(c.text))
+            << c.args.join(' ').toStdString() << ": " << l.text.toStdString();
     }
+    EXPECT_TRUE(ParseCommandLine({"velmora", "-platform", "offscreen"}).platformGiven);
+    EXPECT_FALSE(ParseCommandLine({"velmora", "a.txt"}).platformGiven);
     // The title and the version both come from the one version number.
     EXPECT_EQ(AppTitle, QStringLiteral("Velmora " VELMORA_VERSION));
     EXPECT_EQ(ParseCommandLine({"velmora", "--version"}).text, AppTitle + '\n');
