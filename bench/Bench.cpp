@@ -38,6 +38,7 @@
 
 #include "Workload.h"
 #include "../tests/Child.h"
+#include "app/Application.h"
 #include "app/Backup.h"
 #include "app/Dialogs.h"
 #include "app/DocumentFiles.h"
@@ -874,6 +875,7 @@ int main(int argc, char **argv)
     }
     UrlSink sink;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
+    SetReportViewerCheck([] { return true; });
     struct Unset {
         ~Unset() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
     } unset;

@@ -20,6 +20,7 @@
 
 #include "Workload.h"
 #include "../tests/Child.h"
+#include "app/Application.h"
 #include "app/Dialogs.h"
 #include "app/Unit1.h"
 #include "codelist/TagInfo.h"
@@ -131,6 +132,7 @@ int main(int argc, char **argv)
     SetDialogScript(&script);
     Viewer viewer;
     QDesktopServices::setUrlHandler("file", &viewer, "open");
+    SetReportViewerCheck([] { return true; });
     QAction *command = Child<QMenu>(form, "mnuStudy")->findChild<QAction *>(QStringLiteral("actStudyStatistics"));
     const double whole = medianMs(runs, [&] { command->trigger(); });
     QDesktopServices::unsetUrlHandler("file");

@@ -8,7 +8,7 @@ pkgs=(build-essential cmake pkg-config git
       libzip-dev libxml2-utils
       fonts-wqy-microhei fontconfig
       xvfb
-      dpkg-dev file appstream desktop-file-utils)
+      dpkg-dev file appstream desktop-file-utils lintian)
 pkgs+=("$@")
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,11 +1,19 @@
 #include "app/Application.h"
 
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
 #include "app/Dialogs.h"
 #include "platform/Messages.h"
+#include "velmora/Version.h"
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // The title names the data folder too (~/.local/share/<title>).
     setApplicationName(AppTitle);
+    setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     setApplicationDisplayName(QString());
     setDesktopFileName(QStringLiteral("velmora"));
 }
@@ -16,3 +24,127 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     RunCommand([&] { handled = QApplication::notify(receiver, event); });
     return handled;
 }
+
+namespace {
+
+// Readers for further formats add their suffixes here.
+const QStringList DocumentSuffixes = {QStringLiteral("txt"), QStringLiteral("rtf")};
+
+QString suffixList()
+{
+    QStringList shown;
+    for (const QString &s : DocumentSuffixes)
+        shown << '.' + s;
+    return shown.join(QLatin1String(", "));
+}
+
+} // namespace
+
+bool IsDocumentPath(const QString &path) { return DocumentSuffixes.contains(QFileInfo(path).suffix().toLower()); }
+
+bool IsCodeListPath(const QString &path) { return QFileInfo(path).suffix().toLower() == QLatin1String("ini"); }
+
+QString RefusedFileMessage(const QString &path)
+{
+    return QStringLiteral("\"%1\" is not opened: %2 opens documents (%3) and code lists (.ini).")
+        .arg(path, QStringLiteral(VELMORA_NAME), suffixList());
+}
+
+TCommandLine ParseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Qualitative analysis of texts. A document (%1) given is opened as Open File would; "
+        "a code list (.ini) given after or with it is loaded as Code List would. Other files are refused.")
+                                         .arg(suffixList()));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption check(
+        QStringLiteral("check"),
+        QStringLiteral("Open the files without a window, print where the program's own files are found and "
+                       "written, then quit; messages go to standard error, and any message or a file that did "
+                       "not open gives exit status 1."));
+    parser.addOption(check);
+    // Qt's own options (-platform offscreen, -style fusion) are left to QApplication.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "geometry",
+                             "qwindowgeometry", "title", "qwindowtitle", "icon", "qwindowicon", "name", "session",
+                             "style", "stylesheet"}) {
+        QCommandLineOption qt(QLatin1String(name), QString(), QStringLiteral("value"));
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+    }
+    for (const char *name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption qt{QString::fromLatin1(name)};
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+    }
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("A document and a code list (.ini)."),
+                                 QStringLiteral("[document] [codelist.ini]"));
+    TCommandLine line;
+    if (!parser.parse(arguments)) {
+        line.action = TCommandLine::Error;
+        line.text = parser.errorText();
+        return line;
+    }
+    if (parser.isSet(help)) {
+        line.action = TCommandLine::Help;
+        // Usage names the command, not the path it was started by (the launcher's exec).
+        line.text = parser.helpText();
+        const QString started = QCoreApplication::arguments().value(0);
+        if (!started.isEmpty())
+            line.text.replace(QStringLiteral("Usage: ") + started, QStringLiteral("Usage: velmora"));
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.action = TCommandLine::Version;
+        line.text = QStringLiteral(VELMORA_TITLE "\n");
+        return line;
+    }
+    line.action = parser.isSet(check) ? TCommandLine::Check : TCommandLine::Run;
+    line.platformGiven = parser.isSet(QStringLiteral("platform"));
+    for (const QString &arg : parser.positionalArguments()) {
+        const QString path = QFileInfo(arg).absoluteFilePath();
+        (IsDocumentPath(path) || IsCodeListPath(path) ? line.files : line.refused) << path;
+    }
+    return line;
+}
+
+bool DisplayAvailable(const TCommandLine &line)
+{
+    return line.platformGiven || !qEnvironmentVariableIsEmpty("DISPLAY")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+namespace {
+
+std::function<bool()> viewerOverride;
+
+bool realViewerAvailable()
+{
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return true;
+    QProcess query;
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
+    // A stuck look-up must not hold up the report: then let xdg-open try.
+    if (!query.waitForFinished(5000))
+        return true;
+    const QString handler = QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+    if (!handler.isEmpty())
+        return handler != QLatin1String("velmora.desktop");
+    // No default: xdg-open tries $BROWSER and then the graphical browsers it knows.
+    if (!qEnvironmentVariableIsEmpty("BROWSER"))
+        return true;
+    for (const char *browser : {"x-www-browser", "firefox", "firefox-esr", "iceweasel", "seamonkey", "mozilla",
+                                "epiphany", "konqueror", "chromium", "chromium-browser", "google-chrome"})
+        if (!QStandardPaths::findExecutable(QLatin1String(browser)).isEmpty())
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool ReportViewerAvailable() { return viewerOverride ? viewerOverride() : realViewerAvailable(); }
+
+void SetReportViewerCheck(std::function<bool()> check) { viewerOverride = std::move(check); }

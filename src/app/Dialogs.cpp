@@ -12,8 +12,9 @@
 
 #include "app/DocumentFiles.h"
 #include "platform/Messages.h"
+#include "velmora/Version.h"
 
-const QString AppTitle = QStringLiteral("Velmora 1.1");
+const QString AppTitle = QStringLiteral(VELMORA_TITLE);
 
 static TDialogs programDialogs;
 static TDialogs *installed = &programDialogs;

@@ -1,6 +1,7 @@
 #include "app/DocumentCommands.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSignalBlocker>
 
 #include "app/Backup.h"
@@ -78,7 +79,11 @@ bool SaveCommand(TCommandHost &host)
     RunCommand([&] {
         TWindowState &state = host.State();
         TFileDialog &dialog = host.SaveDialog();
-        dialog.InitialDir = FolderPart(state.DocumentPath());
+        // The document's folder, unless files cannot be made there (the samples of
+        // an installed program): then a folder the user can write to.
+        const QString folder = FolderPart(state.DocumentPath());
+        const QString writable = SaveDir(state.DocumentPath());
+        dialog.InitialDir = folder.isEmpty() || QDir(writable) == QDir(folder) ? folder : writable;
         dialog.Filter = SaveFilter;
         if (!dialog.Execute())
             return;

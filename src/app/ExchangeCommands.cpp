@@ -55,7 +55,7 @@ public:
         save.Filter = filter;
         save.Extension = ext;
         save.ConfirmOverwrite = true;
-        const QString documentDir = FolderPart(form.documentPath());
+        const QString documentDir = form.documentPath().isEmpty() ? QString() : SaveDir(form.documentPath());
         save.InitialDir = !saveDir.isEmpty() ? saveDir : !documentDir.isEmpty() ? documentDir : StartDir();
         if (!save.Execute())
             return {};

@@ -1,9 +1,9 @@
-#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/Application.h"
@@ -11,31 +11,68 @@
 #include "app/Resources.h"
 #include "app/Unit1.h"
 #include "app/WindowState.h"
+#include "codelist/TagInfo.h"
+#include "coding/RegExpr.h"
+#include "platform/CodePage.h"
+#include "platform/Messages.h"
 #include "platform/Paths.h"
 
 namespace {
 
-void print(FILE *to, const QString &line)
+void print(FILE *to, const QString &text)
 {
-    std::fputs(qPrintable(line + '\n'), to);
+    std::fputs(qPrintable(text.endsWith('\n') ? text : text + '\n'), to);
     std::fflush(to);
+}
+
+// A pattern fault shows only when Auto Code runs; the check finds it beforehand.
+bool patternsCompile(const TTagArray &tags)
+{
+    bool ok = true;
+    for (const TTagInfo &tag : tags) {
+        if (tag.RegExpr.trimmed().isEmpty())
+            continue;
+        try {
+            TRegExpr(FromAnsi(tag.RegExpr)).Exec(QString());
+        } catch (const ERegExpr &e) {
+            print(stderr,
+                  QStringLiteral("The pattern of the code \"%1\" is faulty: %2").arg(FromAnsi(tag.Name), e.message()));
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 // --check: the files are opened as usual, but every message goes to standard
 // error and the program reports where its files are and quits. An installation
-// is tried this way without a display.
-int check(TForm1 &form, const QStringList &files)
+// is tried this way without a display. Any message, and a file named that did not
+// open, fails the check.
+int check(TForm1 &form, const TCommandLine &line)
 {
     bool failed = false;
     TDialogScript script;
     script.fileDialog = [](TFileDialog &) { return false; };
-    script.message = [&](const QString &text, bool error) {
+    script.message = [&](const QString &text, bool) {
         print(stderr, text);
-        failed = failed || error;
+        failed = true;
     };
     script.confirm = [](const QString &) { return TAnswer::No; };
     SetDialogScript(&script);
-    form.OpenFiles(files);
+    for (const QString &path : line.refused)
+        ShowMessage(RefusedFileMessage(path));
+    // The window takes a missing code list for an empty one.
+    for (const QString &path : line.files) {
+        if (!QFileInfo(path).isFile()) {
+            print(stderr, QStringLiteral("Cannot open file \"%1\".").arg(path));
+            failed = true;
+        }
+    }
+    form.OpenFiles(line.files);
+    const auto codeList = std::find_if(line.files.begin(), line.files.end(), IsCodeListPath);
+    if (codeList != line.files.end() && form.State().CodeListName() != QFileInfo(*codeList).fileName())
+        failed = true;
+    if (!patternsCompile(Tags))
+        failed = true;
     for (const char *name : {"default.ico", "result.tpl"}) {
         const QString path = FixedFile(QLatin1String(name));
         const bool found = QFileInfo(path).isFile();
@@ -45,6 +82,7 @@ int check(TForm1 &form, const QStringList &files)
     for (const char *name : {"backup.tmp", "result.htm", "result.csv"})
         print(stdout, QStringLiteral("%1: %2").arg(QLatin1String(name), OutputFile(QLatin1String(name))));
     print(stdout, QStringLiteral("start folder: %1").arg(StartDir()));
+    print(stdout, QStringLiteral("save folder: %1").arg(SaveDir(form.State().DocumentPath())));
     print(stdout, QStringLiteral("panels: %1 | %2 | %3").arg(form.State().StateWord(), form.State().CodeListName(), form.State().DocumentPanel()));
     print(stdout, QStringLiteral("encoding: %1").arg(form.Encoding()));
     SetDialogScript(nullptr);
@@ -55,34 +93,44 @@ int check(TForm1 &form, const QStringList &files)
 
 int main(int argc, char **argv)
 {
-    TApplication app(argc, argv);
-    app.setApplicationVersion(QStringLiteral("1.1"));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Qualitative analysis of texts. A document (.txt, .rtf) given is opened as Open File would; "
-        "a code list (.ini) given after or with it is loaded as Code List would."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption checkOption(
-        QStringLiteral("check"),
-        QStringLiteral("Open the files, print where the program's own files are found and written, then quit; "
-                       "messages go to standard error, and an error gives exit status 1."));
-    parser.addOption(checkOption);
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("A document and a code list (.ini)."),
-                                 QStringLiteral("[document] [codelist.ini]"));
-    parser.process(app);
-    QStringList files;
-    for (const QString &arg : parser.positionalArguments())
-        files << QFileInfo(arg).absoluteFilePath();
+    TCommandLine line;
+    {
+        // No window system yet: help, version and a mistyped option need none.
+        QCoreApplication core(argc, argv);
+        line = ParseCommandLine(core.arguments());
+    }
+    switch (line.action) {
+    case TCommandLine::Help:
+    case TCommandLine::Version:
+        print(stdout, line.text);
+        return 0;
+    case TCommandLine::Error:
+        print(stderr, line.text);
+        return 1;
+    case TCommandLine::Check:
+        // The check shows no window, so it needs no display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        break;
+    case TCommandLine::Run:
+        // Told plainly instead of the toolkit's abort (over ssh without X forwarding).
+        if (!DisplayAvailable(line)) {
+            print(stderr, QStringLiteral("%1 needs a display to show its window; --check, --help and --version "
+                                         "work without one.")
+                              .arg(AppTitle));
+            return 1;
+        }
+        break;
+    }
 
+    TApplication app(argc, argv);
     EnsureResources();
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/velmora-%1.png").arg(size), QSize(size, size));
     app.setWindowIcon(icon);
     TForm1 form;
-    if (parser.isSet(checkOption))
-        return check(form, files);
+    if (line.action == TCommandLine::Check)
+        return check(form, line);
     // Restored, the window is centred; it starts maximised.
     if (QScreen *screen = app.primaryScreen()) {
         QRect r = form.frameGeometry();
@@ -90,8 +138,12 @@ int main(int argc, char **argv)
         form.move(r.topLeft());
     }
     form.showMaximized();
-    // Once the window is up, so that an error shows over it.
-    if (!files.isEmpty())
-        QTimer::singleShot(0, &form, [&form, files] { form.OpenFiles(files); });
+    // Once the window is up, so that a message shows over it.
+    if (!line.files.isEmpty() || !line.refused.isEmpty())
+        QTimer::singleShot(0, &form, [&form, line] {
+            for (const QString &path : line.refused)
+                ShowMessage(RefusedFileMessage(path));
+            form.OpenFiles(line.files);
+        });
     return app.exec();
 }

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QUrl>
 
+#include "app/Application.h"
 #include "app/BusyWindow.h"
 #include "app/CommandHost.h"
 #include "codelist/TagInfo.h"
@@ -59,7 +60,8 @@ void FinishReport(TBusyWindow &busy, const QElapsedTimer &clock, const QString &
 
 void OpenReport(const QString &path)
 {
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    // Without a viewer the desktop's opener may still start and then fail unseen.
+    if (!ReportViewerAvailable() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         ShowMessage(QStringLiteral("The report \"%1\" was written, but no program could be started to show it. "
                                    "Open it in a web browser.")
                         .arg(QDir::toNativeSeparators(path)));

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "app/About.h"
+#include "app/Application.h"
 #include "app/Backup.h"
 #include "app/CodingCommands.h"
 #include "app/Dialogs.h"
@@ -37,6 +38,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
 {
     EnsureResources();
     ui->setupUi(this);
+    setWindowTitle(AppTitle);
     createStatusBar();
     createActions();
     createCommandBar();
@@ -324,8 +326,7 @@ QStringList TForm1::DroppableFiles(const QMimeData *data)
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        if (suffix == QLatin1String("txt") || suffix == QLatin1String("rtf") || suffix == QLatin1String("ini"))
+        if (IsDocumentPath(path) || IsCodeListPath(path))
             paths << path;
     }
     return paths;
@@ -354,14 +355,9 @@ void TForm1::dropEvent(QDropEvent *event)
     QTimer::singleShot(0, this, [this, paths] { OpenDroppedFiles(paths); });
 }
 
-static bool isCodeListPath(const QString &path)
-{
-    return path.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive);
-}
-
 void TForm1::OpenDroppedFiles(const QStringList &paths)
 {
-    const bool document = std::any_of(paths.begin(), paths.end(), [](const QString &p) { return !isCodeListPath(p); });
+    const bool document = std::any_of(paths.begin(), paths.end(), [](const QString &p) { return !IsCodeListPath(p); });
     if (document && KeepsUnsavedWork(*this))
         return;
     OpenFiles(paths);
@@ -371,7 +367,7 @@ void TForm1::OpenFiles(const QStringList &paths)
 {
     QString document, codeList;
     for (const QString &p : paths) {
-        QString &slot = isCodeListPath(p) ? codeList : document;
+        QString &slot = IsCodeListPath(p) ? codeList : document;
         if (slot.isEmpty())
             slot = p;
     }

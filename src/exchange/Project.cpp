@@ -16,12 +16,13 @@
 #include "platform/Errors.h"
 #include "platform/Strings.h"
 #include "platform/TextFile.h"
+#include "velmora/Version.h"
 
 namespace {
 
 const QString ProjectNs = QStringLiteral("urn:QDA-XML:project:1.0");
 const QString CodebookNs = QStringLiteral("urn:QDA-XML:codebook:1.0");
-const QString Origin = QStringLiteral("Velmora 1.1");
+const QString Origin = QStringLiteral(VELMORA_TITLE);
 
 // Characters XML 1.0 cannot carry become U+FFFD, so a stray control character in a
 // name never makes the file unreadable.

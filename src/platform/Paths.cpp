@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -11,6 +12,7 @@ namespace {
 
 QString exeDirOverride;
 QString userDataOverride;
+QString documentsOverride;
 std::function<bool(const QString &)> writableOverride;
 
 QString withSlash(QString dir)
@@ -77,11 +79,45 @@ QString OutputFile(const QString &name)
     return data + name;
 }
 
+QString DocumentsDir()
+{
+    return withSlash(documentsOverride.isEmpty()
+                         ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                         : documentsOverride);
+}
+
+void SetDocumentsDir(const QString &dir) { documentsOverride = dir; }
+
+QStringList SampleFiles() { return {QStringLiteral("interview.txt"), QStringLiteral("codelist.ini")}; }
+
 QString StartDir()
 {
     const QString exe = ExeDir();
     if (IsWritableDir(exe) && !inHiddenFolder(exe))
         return exe;
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString docs = DocumentsDir();
+    if (docs == QLatin1String("/"))
+        return withSlash(QDir::homePath()); // no documents folder known, and never "/Velmora"
+    const QString own = docs + QStringLiteral("Velmora/");
+    if (QFileInfo(own).isDir())
+        return own;
+    if (QDir().mkpath(own)) {
+        // Only when the folder is new: samples the user deleted stay deleted.
+        // The copies keep the source's permissions; they are the user's to change.
+        for (const QString &name : SampleFiles())
+            if (QFile::copy(exe + name, own + name))
+                QFile::setPermissions(own + name, QFile::permissions(own + name) | QFile::WriteOwner);
+        return own;
+    }
     return withSlash(QFileInfo(docs).isDir() ? docs : QDir::homePath());
+}
+
+QString SaveDir(const QString &documentPath)
+{
+    if (!documentPath.isEmpty()) {
+        const QString folder = withSlash(QFileInfo(documentPath).absolutePath());
+        if (IsWritableDir(folder))
+            return folder;
+    }
+    return StartDir();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // The folder of the running executable, with a trailing "/". The fixed files
@@ -26,7 +27,19 @@ QString FixedFile(const QString &name);
 // result.csv) goes: beside the executable while that folder can be written,
 // otherwise the user's data folder, created when needed.
 QString OutputFile(const QString &name);
+// The user's documents folder (QStandardPaths::DocumentsLocation), with a
+// trailing "/"; not created here. Tests point it somewhere else; empty restores it.
+QString DocumentsDir();
+void SetDocumentsDir(const QString &dir);
+
+// The samples that lie beside the executable (interview.txt, codelist.ini).
+QStringList SampleFiles();
 // The folder the first Open File and Code List dialogs start in: the program's
-// folder, or the user's documents folder when the program's folder cannot be
-// written or lies in a hidden folder (~/.local/lib/velmora).
+// folder while it can be written and is not hidden (a build folder); otherwise
+// the user's own folder for the program, DocumentsDir() + "Velmora/", which is made
+// on first use with copies of the samples, so they are found there and can be
+// saved beside. When that folder cannot be made: the documents folder, else home.
 QString StartDir();
+// The folder Save starts in for the document at documentPath (empty: never
+// saved): the document's folder when files can be created there, else StartDir().
+QString SaveDir(const QString &documentPath);

@@ -13,6 +13,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/RtfReader.h"
+#include "velmora/Version.h"
 
 #include <charconv>
 #include <functional>
@@ -75,7 +76,7 @@ public:
                        ';';
             out += '}';
         }
-        out += "{\\*\\generator Velmora 1.1;}\n\\pard\\plain ";
+        out += "{\\*\\generator " VELMORA_TITLE ";}\n\\pard\\plain ";
 
         bool first = true;
         walk(true, [&](QStringView text, int format, bool paragraph) {

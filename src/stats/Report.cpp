@@ -7,10 +7,11 @@
 
 #include "platform/CodePage.h"
 #include "platform/TextFile.h"
+#include "velmora/Version.h"
 
 namespace {
 
-const QString CopyLine = QStringLiteral(u"\u00A9 2011 Velmora 1.1");
+const QString CopyLine = QStringLiteral(u"\u00A9 2011 " VELMORA_TITLE);
 const QString AuthorLine = QStringLiteral("the Velmora developers");
 
 QString cell(const char *cls, const QString &content)

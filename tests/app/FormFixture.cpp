@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "app/Application.h"
 #include "app/Backup.h"
 #include "codelist/TagInfo.h"
 #include "platform/RichEdit.h"
@@ -23,8 +24,13 @@ double sizeAt(TRichEdit *e, int index) { return formatAt(e, index).fontPointSize
 Viewer::Viewer(const QStringList *messages) : messages(messages)
 {
     QDesktopServices::setUrlHandler("file", this, "open");
+    SetReportViewerCheck([] { return true; });
 }
-Viewer::~Viewer() { QDesktopServices::unsetUrlHandler("file"); }
+Viewer::~Viewer()
+{
+    QDesktopServices::unsetUrlHandler("file");
+    SetReportViewerCheck({});
+}
 
 void FormTest::SetUp()
 {

@@ -4,13 +4,16 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QUrl>
 
 #include "FormFixture.h"
+#include "app/Application.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "platform/RichEdit.h"
 #include "platform/TextFile.h"
+#include "velmora/Version.h"
 
 namespace {
 
@@ -217,4 +220,101 @@ TEST_F(DesktopTest, ReadOnlyProgramFolderKeepsBackupAndReportInTheUsersDataFolde
     EXPECT_FALSE(QFile::exists(dir.path("backup.tmp")));
     SetWritableDirCheck({});
     SetUserDataDir(QString());
+}
+
+TEST(CommandLine, TakesDocumentsAndCodeListsAndRefusesEverythingElse)
+{
+    const QString here = QDir::currentPath() + '/';
+    const TCommandLine line = ParseCommandLine(
+        {"velmora", "a.txt", "B.RTF", "/abs/codes.Ini", "result.htm", "page.html", "picture.png", "noext"});
+    EXPECT_EQ(line.action, TCommandLine::Run);
+    EXPECT_EQ(line.files, (QStringList{here + "a.txt", here + "B.RTF", "/abs/codes.Ini"}));
+    EXPECT_EQ(line.refused,
+              (QStringList{here + "result.htm", here + "page.html", here + "picture.png", here + "noext"}));
+    EXPECT_EQ(RefusedFileMessage("/tmp/result.htm"),
+              "\"/tmp/result.htm\" is not opened: Velmora opens documents (.txt, .rtf) and code lists (.ini).");
+
+    struct {
+        QStringList args;
+        TCommandLine::Action action;
+        QString text; // the start of it
+    } cases[] = {
+        {{"velmora", "--version"}, TCommandLine::Version, VELMORA_TITLE "\n"},
+        {{"velmora", "--help"}, TCommandLine::Help, "Usage: velmora [options] [document] [codelist.ini]"},
+        {{"velmora", "-h"}, TCommandLine::Help, "Usage: velmora"},
+        {{"velmora", "-v"}, TCommandLine::Version, VELMORA_TITLE "\n"},
+        // Qt's own options are QApplication's.
+        {{"velmora", "-platform", "offscreen", "-style", "fusion", "-reverse", "--check"}, TCommandLine::Check, ""},
+        {{"velmora", "--check", "a.txt"}, TCommandLine::Check, ""},
+        {{"velmora", "--bogus"}, TCommandLine::Error, "Unknown option 'bogus'."},
+    };
+    for (const auto &c : cases) {
+        const TCommandLine l = ParseCommandLine(c.args);
+        EXPECT_EQ(l.action, c.action) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(c.text.isEmpty() ? l.text.isEmpty() : l.text.startsWith(c.text))
+            << c.args.join(' ').toStdString() << ": " << l.text.toStdString();
+    }
+    EXPECT_TRUE(ParseCommandLine({"velmora", "-platform", "offscreen"}).platformGiven);
+    EXPECT_FALSE(ParseCommandLine({"velmora", "a.txt"}).platformGiven);
+    // The title and the version both come from the one version number.
+    EXPECT_EQ(AppTitle, QStringLiteral("Velmora " VELMORA_VERSION));
+    EXPECT_EQ(ParseCommandLine({"velmora", "--version"}).text, AppTitle + '\n');
+}
+
+// The menu entry offers the program only for what it opens: claiming text/plain
+// made it the viewer of every HTML report (text/html is a kind of text/plain).
+TEST(DesktopEntry, ClaimsOnlyTypesTheProgramOpens)
+{
+    QStringList claimed;
+    const QString entry = QString::fromUtf8(ReadBytes(QStringLiteral(VELMORA_SOURCE_DIR "/res/velmora.desktop")));
+    for (const QString &line : entry.split('\n'))
+        if (line.startsWith(QLatin1String("MimeType=")))
+            claimed = line.mid(9).split(';', Qt::SkipEmptyParts);
+    ASSERT_FALSE(claimed.isEmpty());
+    QMimeDatabase db;
+    for (const QString &name : claimed) {
+        const QMimeType type = db.mimeTypeForName(name);
+        ASSERT_TRUE(type.isValid()) << name.toStdString();
+        for (const QString &suffix : type.suffixes())
+            EXPECT_TRUE(IsDocumentPath("x." + suffix) || IsCodeListPath("x." + suffix))
+                << name.toStdString() << " claims ." << suffix.toStdString();
+        for (const char *report : {"result.htm", "result.csv", "study.htm"})
+            EXPECT_FALSE(db.mimeTypeForFile(QLatin1String(report), QMimeDatabase::MatchExtension).inherits(type.name()))
+                << report << " would open in the program as " << name.toStdString();
+    }
+}
+
+// xdg-open starts (so Qt reports success) and fails without a word when no
+// browser is installed; the look-up finds that out beforehand.
+TEST(ReportViewer, OnlyAProgramOtherThanThisOneCounts)
+{
+    ScratchDir bin;
+    const auto tool = [&](const QString &name, const QByteArray &script) {
+        WriteBytes(bin.path(name), "#!/bin/sh\n" + script);
+        QFile::setPermissions(bin.path(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const QByteArray path = qgetenv("PATH"), browser = qgetenv("BROWSER");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    qunsetenv("BROWSER");
+    EXPECT_TRUE(ReportViewerAvailable()); // no xdg-utils: Qt looks for a browser itself
+    struct {
+        QByteArray handler; // what xdg-mime names for text/html
+        bool browserOnPath, available;
+    } cases[] = {
+        {"firefox-esr.desktop", false, true},
+        {"velmora.desktop", false, false}, // never this program
+        {"", false, false},
+        {"", true, true}, // xdg-open falls back on it
+    };
+    for (const auto &c : cases) {
+        tool("xdg-mime", "[ \"$*\" = 'query default text/html' ] && echo '" + c.handler + "'\n");
+        QFile::remove(bin.path("x-www-browser"));
+        if (c.browserOnPath)
+            tool("x-www-browser", "exit 0\n");
+        EXPECT_EQ(ReportViewerAvailable(), c.available) << c.handler.constData() << c.browserOnPath;
+    }
+    qputenv("BROWSER", "my-browser");
+    EXPECT_TRUE(ReportViewerAvailable());
+    qputenv("PATH", path);
+    browser.isNull() ? qunsetenv("BROWSER") : qputenv("BROWSER", browser);
 }

@@ -17,11 +17,13 @@ struct Places {
     explicit Places(bool writable)
     {
         SetUserDataDir(dir.path("user/data"));
+        SetDocumentsDir(dir.path("user/Documents"));
         SetWritableDirCheck([writable](const QString &) { return writable; });
     }
     ~Places()
     {
         SetUserDataDir(QString());
+        SetDocumentsDir(QString());
         SetWritableDirCheck({});
     }
     ScratchDir dir;
@@ -94,4 +96,49 @@ TEST(Paths, WritableMeansAFileCanBeCreated)
         EXPECT_FALSE(IsWritableDir(dir.path("locked")));
     }
     QFile::setPermissions(dir.path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Installed, the program's folder holds the samples but cannot be written: the
+// dialogs start in a folder of the user's own that holds copies of them.
+TEST(Paths, ReadOnlyProgramFolderStartsInTheUsersFolderWithTheSamples)
+{
+    Places places(false);
+    for (const QString &name : SampleFiles())
+        WriteBytes(places.dir.path(name), "sample " + name.toUtf8());
+    const QString own = places.dir.path("user/Documents/Velmora/");
+    EXPECT_EQ(StartDir(), own);
+    for (const QString &name : SampleFiles())
+        EXPECT_EQ(ReadBytes(own + name), "sample " + name.toUtf8());
+    // Copied once: a sample the user deleted or changed stays so.
+    QFile::remove(own + "interview.txt");
+    WriteBytes(own + "codelist.ini", "mine");
+    EXPECT_EQ(StartDir(), own);
+    EXPECT_FALSE(QFile::exists(own + "interview.txt"));
+    EXPECT_EQ(ReadBytes(own + "codelist.ini"), "mine");
+}
+
+TEST(Paths, StartFolderFallsBackWhenTheUsersFolderCannotBeMade)
+{
+    Places places(false);
+    QDir().mkpath(places.dir.path("user"));
+    WriteBytes(places.dir.path("user/Documents"), "a file, not a folder");
+    EXPECT_EQ(StartDir(), QDir::homePath() + '/');
+}
+
+TEST(Paths, SaveStartsBesideTheDocumentOnlyWhereItCanBeWritten)
+{
+    Places places(true);
+    const QString locked = places.dir.path("locked/");
+    SetWritableDirCheck([&](const QString &d) { return d != locked && d != places.dir.path(); });
+    QDir().mkpath(locked);
+    const QString own = places.dir.path("user/Documents/Velmora/");
+    struct {
+        QString document, folder;
+    } cases[] = {
+        {places.dir.path("user/notes.txt"), places.dir.path("user/")},
+        {locked + "interview.txt", own}, // the installed sample
+        {QString(), own},                // never saved
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SaveDir(c.document), c.folder) << c.document.toStdString();
 }

@@ -14,6 +14,7 @@
 
 #include "TestSupport.h"
 #include "Workload.h"
+#include "app/Application.h"
 #include "app/Dialogs.h"
 #include "app/Unit1.h"
 #include "codelist/TagInfo.h"
@@ -84,6 +85,7 @@ int main(int argc, char **argv)
         SetDialogScript(&script);
         Viewer viewer;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &viewer, "open");
+        SetReportViewerCheck([] { return true; });
         {
             TForm1 form;
             form.resize(800, 600);

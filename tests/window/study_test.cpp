@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "WindowFixture.h"
+#include "app/Application.h"
 
 namespace {
 
@@ -13,8 +14,16 @@ namespace {
 class Opened : public QObject {
     Q_OBJECT
 public:
-    Opened() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~Opened() override { QDesktopServices::unsetUrlHandler("file"); }
+    Opened()
+    {
+        QDesktopServices::setUrlHandler("file", this, "open");
+        SetReportViewerCheck([] { return true; });
+    }
+    ~Opened() override
+    {
+        QDesktopServices::unsetUrlHandler("file");
+        SetReportViewerCheck({});
+    }
     QList<QUrl> urls;
 public slots:
     void open(const QUrl &url) { urls << url; }
