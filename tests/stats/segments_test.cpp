@@ -5,6 +5,8 @@
 #include "TestSupport.h"
 #include "coding/RegExpr.h"
 #include "platform/Strings.h"
+#include "platform/Errors.h"
+#include "stats/SegmentExport.h"
 #include "stats/Segments.h"
 #include "stats/Statistics.h"
 
@@ -302,4 +304,70 @@ TEST(Segments, ContextIsTheSentenceWithTheSegmentMarked)
     const TSegmentContext cut = SegmentContext(longText, 10, 900);
     EXPECT_EQ(cut.MarkLength, 200);
     EXPECT_TRUE(cut.Text.endsWith(QChar(0x2026)));
+}
+
+namespace {
+
+TTagArray exportCodes()
+{
+    TTagArray tags = {code("A & B", "<a>", "</a>"), code("=Sum()", "<s>", "</s>")};
+    tags[1].ColorHex = "00ff00\"><script>";
+    return tags;
+}
+
+// The second code's segment first: the page groups by code in code-list order.
+TQuoteList exportQuotes(const QString &document = QString())
+{
+    const QString text = u8("Intro. He said <s>=HYPERLINK(\"x\"), <b>1</b></s> then.\r\nNext <a>plain</a>.");
+    TQuoteList quotes;
+    for (const TSegment &s : ExtractAllSegments(text, exportCodes()))
+        quotes.append(MakeQuote(text, s, document));
+    return quotes;
+}
+
+} // namespace
+
+TEST(SegmentExport, HtmlGroupsByCodeAndEscapes)
+{
+    const QString html = QString::fromUtf8(FormatSegmentsHtml(exportQuotes(), exportCodes()));
+    const qsizetype first = html.indexOf(u8("A &amp; B</font> (1)"));
+    const qsizetype second = html.indexOf(u8("=Sum()</font> (1)"));
+    ASSERT_GE(first, 0) << html.toStdString();
+    EXPECT_GT(second, first);
+    EXPECT_TRUE(html.contains(u8("line 2, column 9</span><br>Next &lt;a&gt;<b>plain</b>&lt;/a&gt;.")))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(u8("<b>=HYPERLINK(&quot;x&quot;), &lt;b&gt;1&lt;/b&gt;</b>")));
+    EXPECT_TRUE(html.contains(u8("<font color=\"#00ff00&quot;&gt;&lt;script&gt;\">")));
+    EXPECT_FALSE(html.contains(u8("<script>")));
+    EXPECT_FALSE(html.contains(u8("plain.txt")));
+
+    const QString withDocument = QString::fromUtf8(FormatSegmentsHtml(exportQuotes(u8("a<b>.txt")), exportCodes()));
+    EXPECT_TRUE(withDocument.contains(u8("a&lt;b&gt;.txt, line 2, column 9")));
+}
+
+TEST(SegmentExport, CsvFollowsTheStatisticsTable)
+{
+    const QByteArray csv = FormatSegmentsCsv(exportQuotes(), exportCodes());
+    ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+    const QStringList rows = QString::fromUtf8(csv.mid(3)).split(u8("\r\n"));
+    ASSERT_EQ(rows.size(), 4) << csv.constData();
+    EXPECT_EQ(rows[0], u8("No.,Code,Line,Column,Segment,Context"));
+    // The formula guard on code and segment; quotes doubled; numbers as they are.
+    EXPECT_EQ(rows[2], u8("2,A & B,2,9,plain,Next <a>plain</a>."));
+    EXPECT_EQ(rows[1], u8("1,'=Sum(),1,19,\"'=HYPERLINK(\"\"x\"\"), <b>1</b>\",\"He said "
+                          "<s>=HYPERLINK(\"\"x\"\"), <b>1</b></s> then.\""));
+    EXPECT_EQ(rows[3], QString());
+
+    const QStringList withDocument =
+        QString::fromUtf8(FormatSegmentsCsv(exportQuotes(u8("-x.txt")), exportCodes()).mid(3)).split(u8("\r\n"));
+    EXPECT_EQ(withDocument[0], u8("No.,Code,Document,Line,Column,Segment,Context"));
+    EXPECT_TRUE(withDocument[2].startsWith(u8("2,A & B,'-x.txt,2,9,"))) << withDocument[2].toStdString();
+}
+
+TEST(SegmentExport, UnwritablePathThrows)
+{
+    ScratchDir dir;
+    EXPECT_THROW(WriteSegmentsCsv(exportQuotes(), exportCodes(), dir.path(u8("missing/x.csv"))), EFileError);
+    WriteSegmentsHtml(exportQuotes(), exportCodes(), dir.path(u8("x.htm")));
+    EXPECT_EQ(ReadBytes(dir.path(u8("x.htm"))), FormatSegmentsHtml(exportQuotes(), exportCodes()));
 }
