@@ -221,7 +221,7 @@ void TSegmentsModel::rebuildRows()
             const TSegment &s = segmentsOf(rows[r].doc)[size_t(rows[r].seg)];
             auto &key = sortKeys[(quint64(rows[r].doc) << 32) | s.Id];
             if (!key)
-                key = std::make_unique<QCollatorSortKey>(textOrder().SortKey(s.Text));
+                key = std::make_unique<QCollatorSortKey>(textOrder().SortKey(s.Text.toString()));
             keys[r] = key.get();
         }
         std::vector<int> perm(rows.size());
@@ -348,8 +348,8 @@ QVariant TSegmentsModel::data(const QModelIndex &mi, int role) const
     case ColSegment: {
         // One line of it in the list; the whole text as tooltip.
         if (role == Qt::ToolTipRole)
-            return s.Text;
-        QString t = s.Text.left(300);
+            return s.Text.toString();
+        QString t = s.Text.left(300).toString();
         for (QChar &ch : t)
             if (ch.unicode() < 32)
                 ch = u' ';

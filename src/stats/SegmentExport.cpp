@@ -28,7 +28,7 @@ QString contextHtml(const TSegmentContext &c)
 
 TQuote MakeQuote(const QString &text, const TSegment &segment, const QString &document)
 {
-    return {segment.Code, document, segment.Line, segment.Column, segment.Text,
+    return {segment.Code, document, segment.Line, segment.Column, segment.Text.toString(),
             SegmentContext(text, segment.TextStart, segment.TextLength)};
 }
 

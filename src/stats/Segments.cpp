@@ -1,9 +1,13 @@
 #include "stats/Segments.h"
 
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
 #include <QStringView>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "coding/RegExpr.h"
 #include "platform/CodePage.h"
@@ -49,6 +53,52 @@ qsizetype commonSuffix(const QChar *aEnd, const QChar *bEnd, qsizetype n)
         ++i;
     return i;
 }
+
+// A plain text searched for with the pattern engine's own fast search (JIT), which
+// beats a hand-written loop.
+class TLiteralSearch {
+public:
+    explicit TLiteralSearch(const QString &needle) : size(needle.size())
+    {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(needle.utf16()), PCRE2_SIZE(needle.size()),
+                             PCRE2_LITERAL, &error, &offset, nullptr);
+        if (!code)
+            throw std::bad_alloc();
+        jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+        match = pcre2_match_data_create(1, nullptr);
+        if (!match) {
+            pcre2_code_free(code);
+            throw std::bad_alloc();
+        }
+    }
+    ~TLiteralSearch()
+    {
+        pcre2_match_data_free(match);
+        pcre2_code_free(code);
+    }
+    TLiteralSearch(const TLiteralSearch &) = delete;
+    TLiteralSearch &operator=(const TLiteralSearch &) = delete;
+
+    // The first occurrence that starts at or after from and ends by end, or -1.
+    qsizetype Find(QStringView text, qsizetype from, qsizetype end) const
+    {
+        end = std::min(end, text.size());
+        if (from + size > end)
+            return -1;
+        const auto subject = reinterpret_cast<PCRE2_SPTR>(text.utf16());
+        const int rc = jit ? pcre2_jit_match(code, subject, PCRE2_SIZE(end), PCRE2_SIZE(from), 0, match, nullptr)
+                           : pcre2_match(code, subject, PCRE2_SIZE(end), PCRE2_SIZE(from), 0, match, nullptr);
+        return rc < 0 ? -1 : qsizetype(pcre2_get_ovector_pointer(match)[0]);
+    }
+
+private:
+    qsizetype size;
+    pcre2_code *code = nullptr;
+    pcre2_match_data *match = nullptr;
+    bool jit = false;
+};
 
 bool isSentenceEnd(QChar c)
 {
@@ -156,13 +206,22 @@ void TLineTable::Update(const QString &text, int from, int oldEnd, int newEnd)
 
 std::pair<int, int> TLineTable::LineColumn(int position) const
 {
-    const auto it = std::upper_bound(starts.begin(), starts.end(), position) - 1;
-    return {int(it - starts.begin()) + 1, position - *it + 1};
+    // Asked in text order most of the time: a few lines on from the last answer.
+    size_t line = hint < starts.size() && starts[hint] <= position ? hint : 0;
+    for (int steps = 0; line + 1 < starts.size() && starts[line + 1] <= position; ++line) {
+        if (++steps == 8) {
+            line = size_t(std::upper_bound(starts.begin() + line, starts.end(), position) - starts.begin()) - 1;
+            break;
+        }
+    }
+    hint = line;
+    return {int(line) + 1, position - starts[line] + 1};
 }
 
 struct TSegmentIndex::Code {
     bool literal = false;
     QString begin, end; // literal tags
+    std::unique_ptr<TLiteralSearch> findBegin, findEnd; // for tags that are not empty
     QString pattern;    // otherwise
     QString error;
     TSegmentList matches; // every match in text order, blank ones too
@@ -187,19 +246,21 @@ struct TSegmentIndex::Code {
             return Found::None;
         if (begin.isEmpty()) {
             b = from;
-        } else if (limit >= 0) {
-            const qsizetype span = std::min(text.size(), limit + begin.size() - 1) - from;
-            b = span >= begin.size() ? text.mid(from, span).indexOf(begin) : -1;
-            if (b < 0)
-                return Found::NotBefore;
-            b += from;
         } else {
-            b = text.indexOf(begin, from);
+            b = findBegin->Find(text, from, limit >= 0 ? limit + begin.size() - 1 : text.size());
             if (b < 0)
-                return Found::None; // b is NoBegin
+                return limit >= 0 ? Found::NotBefore : Found::None; // b is NoBegin
         }
-        e = text.indexOf(end, b + begin.size());
+        e = findFirst(text, b + begin.size(), text.size());
         return e < 0 ? Found::None : Found::Match;
+    }
+
+    // The first end tag in [from, to).
+    qsizetype findFirst(QStringView text, qsizetype from, qsizetype to) const
+    {
+        if (end.isEmpty())
+            return from <= to ? from : -1;
+        return findEnd->Find(text, from, to);
     }
 
     static TSegment makeMatch(const QString &text, qsizetype start, qsizetype length, qsizetype groupStart,
@@ -213,7 +274,7 @@ struct TSegmentIndex::Code {
         m.TextStart = int(b);
         m.TextLength = int(e - b);
         if (e > b)
-            m.Text = text.mid(b, e - b);
+            m.Text = QStringView(text).mid(b, e - b);
         return m;
     }
 
@@ -277,15 +338,15 @@ struct TSegmentIndex::Code {
             // The old text's last begin tag had no end tag after it: one can only
             // have come with the stretch.
             const qsizetype eFrom = std::max(oldTail + begin.size(), p - end.size() + 1);
-            const qsizetype span = std::min(text.size(), newEnd + end.size() - 1) - eFrom;
-            const qsizetype e = span >= end.size() ? text.mid(eFrom, span).indexOf(end) : -1;
-            scanned += std::max<qsizetype>(span, 0);
+            const qsizetype eTo = newEnd + end.size() - 1;
+            const qsizetype e = findFirst(text, eFrom, eTo);
+            scanned += std::max<qsizetype>(std::min(eTo, text.size()) - eFrom, 0);
             if (e < 0) {
                 tailBegin = oldTail;
                 return scanned;
             }
-            add(makeMatch(text, oldTail, eFrom + e + end.size() - oldTail, oldTail + begin.size(),
-                          eFrom + e - oldTail - begin.size()));
+            add(makeMatch(text, oldTail, e + end.size() - oldTail, oldTail + begin.size(),
+                          e - oldTail - begin.size()));
         }
         while (true) {
             if (from >= newEnd) {
@@ -363,6 +424,10 @@ void TSegmentIndex::Reset(const QString &newText, const TTagArray &tags)
             if (c->literal) {
                 c->begin = FromAnsi(tag.BeginTag);
                 c->end = FromAnsi(tag.EndTag);
+                if (!c->begin.isEmpty())
+                    c->findBegin = std::make_unique<TLiteralSearch>(c->begin);
+                if (!c->end.isEmpty())
+                    c->findEnd = std::make_unique<TLiteralSearch>(c->end);
             } else {
                 c->pattern = SegmentPattern(tag);
             }
@@ -384,10 +449,8 @@ bool TSegmentIndex::Update(const QString &newText)
                             ? oldLen
                             : commonPrefix(text.constData(), newText.constData(), shorter);
     rescanned = 0;
-    if (p == oldLen && p == newLen) {
-        text = newText;
-        return false;
-    }
+    if (p == oldLen && p == newLen)
+        return false; // the same text: the segments' views stay on the copy they know
     const qsizetype s = commonSuffix(text.constData() + oldLen, newText.constData() + newLen, shorter - p);
     const qsizetype oldEnd = oldLen - s, newEnd = newLen - s;
     lines.Update(newText, int(p), int(oldEnd), int(newEnd));
@@ -413,25 +476,39 @@ bool TSegmentIndex::Update(const QString &newText)
 
 void TSegmentIndex::rebuildAll(int from)
 {
-    // Segments that end before `from` kept their place, line and column.
+    // Each code's matches are in text order already: merged, not sorted. Segments
+    // that end before `from` kept their place, line and column.
     TSegmentList next;
     next.reserve(all.size() + 16);
-    for (size_t i = 0; i < codes.size(); ++i) {
-        Code &c = *codes[i];
-        c.count = 0;
-        for (TSegment &m : c.matches) {
-            if (m.TextLength == 0)
-                continue;
-            ++c.count;
-            m.Code = int(i);
-            if (m.Line == 0 || m.Start + m.Length > from)
-                std::tie(m.Line, m.Column) = lines.LineColumn(m.TextStart);
-            next.push_back(m);
+    std::vector<std::pair<int, int>> heads; // (start, code) of each code's next match
+    std::vector<size_t> at(codes.size(), 0);
+    const auto advance = [&](size_t code) {
+        const TSegmentList &m = codes[code]->matches;
+        while (at[code] < m.size() && m[at[code]].TextLength == 0)
+            ++at[code];
+        if (at[code] < m.size()) {
+            heads.emplace_back(m[at[code]].Start, int(code));
+            std::push_heap(heads.begin(), heads.end(), std::greater<>());
         }
+    };
+    for (size_t i = 0; i < codes.size(); ++i) {
+        codes[i]->count = int(std::count_if(codes[i]->matches.begin(), codes[i]->matches.end(),
+                                             [](const TSegment &m) { return m.TextLength > 0; }));
+        advance(i);
     }
-    std::sort(next.begin(), next.end(), [](const TSegment &a, const TSegment &b) {
-        return a.Start != b.Start ? a.Start < b.Start : a.Code < b.Code;
-    });
+    while (!heads.empty()) {
+        std::pop_heap(heads.begin(), heads.end(), std::greater<>());
+        const size_t code = size_t(heads.back().second);
+        heads.pop_back();
+        TSegment &m = codes[code]->matches[at[code]++];
+        m.Code = int(code);
+        if (m.Line == 0 || m.Start + m.Length > from)
+            std::tie(m.Line, m.Column) = lines.LineColumn(m.TextStart);
+        // A view into the text as it is now: the one it was found in may be gone.
+        m.Text = QStringView(text).mid(m.TextStart, m.TextLength);
+        next.push_back(m);
+        advance(code);
+    }
     all = std::move(next);
 }
 

@@ -3,6 +3,7 @@
 // while the text changes. The segments are exactly those Statistics counts: the
 // trimmed, non-empty text between a code's begin tag and the next end tag.
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 #include <utility>
@@ -18,7 +19,9 @@ struct TSegment {
     int TextLength = 0;  // 0: blank, not a segment (kept only for the scan)
     int Line = 0;        // of TextStart, from 1
     int Column = 0;      // of TextStart, from 1, in UTF-16 units
-    QString Text;
+    // The segment's text, a view into the text it was found in: valid while that
+    // text lives unchanged (for an index: until its next update).
+    QStringView Text;
     // Stays the same while an edit elsewhere only moves the segment.
     quint32 Id = 0;
 };
@@ -47,6 +50,7 @@ public:
 
 private:
     std::vector<int> starts{0};
+    mutable size_t hint = 0; // the line of the last answer
 };
 
 // Every segment of every code in one pass over text, ordered by place (start,

@@ -68,7 +68,7 @@ std::vector<Place> places(const TSegmentList &segments)
 {
     std::vector<Place> out;
     for (const TSegment &s : segments)
-        out.push_back({s.Code, s.Start, s.Length, s.TextStart, s.TextLength, s.Text});
+        out.push_back({s.Code, s.Start, s.Length, s.TextStart, s.TextLength, s.Text.toString()});
     return out;
 }
 
@@ -245,6 +245,17 @@ TEST(Segments, LocalEditRescansLittle)
     EXPECT_FALSE(index.Update(text));
     EXPECT_FALSE(index.Update(text)) << "nothing changed";
     EXPECT_EQ(index.LastRescanned(), 0);
+
+    // The same text in a buffer of its own, the caller's gone: the segments' texts
+    // still read (under the sanitizers a view into freed text is caught).
+    QString small = u8("Some words <work>coded here</work> and <fam>there</fam>.");
+    TSegmentIndex smallIndex;
+    smallIndex.Reset(small, tags);
+    smallIndex.Update(QString(small.constData(), small.size()));
+    const qsizetype size = small.size();
+    small = QString();
+    const QString filler(size, u'#'); // takes the freed memory, if anything was freed
+    EXPECT_EQ(smallIndex.Segments().back().Text, u8("there"));
 }
 
 TEST(Segments, LineTableFollowsEdits)
