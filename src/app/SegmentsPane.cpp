@@ -346,10 +346,10 @@ QVariant TSegmentsModel::data(const QModelIndex &mi, int role) const
         return role == Qt::ToolTipRole ? documents[size_t(r.doc)].path
                                        : QFileInfo(documents[size_t(r.doc)].path).fileName();
     case ColSegment: {
-        // One line of it in the list; the whole text as tooltip.
+        // One line of it in the list, the whole text as tooltip.
         if (role == Qt::ToolTipRole)
             return s.Text.toString();
-        QString t = s.Text.left(300).toString();
+        QString t = s.Text.left(160).toString(); // more than a column shows; shaping costs
         for (QChar &ch : t)
             if (ch.unicode() < 32)
                 ch = u' ';
