@@ -158,6 +158,14 @@ int main(int argc, char **argv)
         }) + editorText.back());
     }
     std::printf("coding one selection (editor only) %8.1f ms\n", median(codingAlone));
+    {
+        // The whole comparison an update makes when the text is the same in a buffer
+        // of its own: the upper end of finding the changed stretch.
+        TSegmentIndex index;
+        index.Reset(text, tags);
+        const QString copy(text.constData(), text.size());
+        std::printf("finding the changed stretch, at most %5.1f ms\n", ms([&] { index.Update(copy); }));
+    }
     std::printf("the pane's update after it         %8.1f ms  (target 100 ms), of which the editor's text %.1f ms\n",
                 median(update), median(editorText));
 

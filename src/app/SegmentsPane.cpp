@@ -525,8 +525,11 @@ void TSegmentsPane::rebuildCodeMenu()
             codesMenu->addSeparator();
             continue;
         }
+        const QString error = model->CodeError(i);
         QAction *a = codesMenu->addAction(swatch(codes[i].Color),
-                                          QStringLiteral("%1 (%2)").arg(FromAnsi(codes[i].Name)).arg(model->CodeCount(i)));
+                                          error.isEmpty() ? QStringLiteral("%1 (%2)").arg(FromAnsi(codes[i].Name)).arg(model->CodeCount(i))
+                                                          : QStringLiteral("%1 (tags are no valid pattern)").arg(FromAnsi(codes[i].Name)));
+        a->setToolTip(error);
         a->setCheckable(true);
         a->setChecked(checked.contains(i));
         a->setData(i);

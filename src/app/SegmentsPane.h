@@ -68,6 +68,9 @@ public:
 
     // Segments of a code in all (filters aside).
     int CodeCount(int code) const;
+    // Why a code finds nothing in the open document (its tags form no valid
+    // pattern), or empty.
+    QString CodeError(int code) const { return several ? QString() : open.CodeError(code); }
     int TotalCount() const;
     const TTagArray &Codes() const { return tags; }
 

@@ -114,6 +114,13 @@ TEST_F(PaneFixture, ListsEverySegmentWithItsCountsAndPlaces)
         if (!a->isSeparator())
             menu << a->text();
     EXPECT_EQ(menu, (QStringList{"All codes (6)", "Work (3)", "Family (2)", "Money (1)"}));
+
+    // A code whose tags form no valid pattern says so instead of counting nothing.
+    TTagArray broken = codes();
+    broken[3].EndTag = "</m)";
+    pane.SetCodeList(broken);
+    EXPECT_EQ(codesButton->menu()->actions().last()->text(), u8("Money (tags are no valid pattern)"));
+    EXPECT_EQ(model()->rowCount(), 5);
 }
 
 TEST_F(PaneFixture, FiltersAndOrders)
