@@ -225,6 +225,9 @@ TEST_F(PaneFixture, SeveralDocuments)
     EXPECT_EQ(model()->CodeCount(3), 3);
     EXPECT_EQ(model()->index(7, 1).data().toString(), u8("b.txt"));
     EXPECT_EQ(model()->index(7, 1).data(Qt::ToolTipRole).toString(), u8("/data/b.txt"));
+    EXPECT_TRUE(model()->index(7, 5).data(TSegmentsModel::MarkRole).isValid());
+    EXPECT_EQ(pane.View()->itemDelegateForColumn(4), nullptr) << "the context column moved along";
+    EXPECT_NE(pane.View()->itemDelegateForColumn(5), nullptr);
 
     QList<std::tuple<QString, int, int>> spy;
     QObject::connect(&pane, &TSegmentsPane::DocumentSegmentActivated,
@@ -242,6 +245,7 @@ TEST_F(PaneFixture, SeveralDocuments)
     pane.SetEditor(editor);
     EXPECT_EQ(model()->columnCount(), 5);
     EXPECT_EQ(model()->rowCount(), 7);
+    EXPECT_NE(pane.View()->itemDelegateForColumn(4), nullptr);
 }
 
 TEST_F(PaneFixture, ExportsTheRowsShownThroughTheDialog)
