@@ -1,0 +1,206 @@
+#include "app/CodePicker.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "platform/CodePage.h"
+#include "platform/Colors.h"
+#include "platform/IniFile.h"
+#include "platform/Strings.h"
+
+TCodePicker::TCodePicker(QWidget *parent)
+    : QFrame(parent, Qt::Popup), filter(new QLineEdit(this)), list(new QListWidget(this))
+{
+    setObjectName(QStringLiteral("CodePicker"));
+    setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+    filter->setPlaceholderText(QStringLiteral("Code name or abbreviation"));
+    list->setUniformItemSizes(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setFocusPolicy(Qt::NoFocus); // typing stays in the filter
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(filter);
+    layout->addWidget(list);
+    resize(260, 300);
+    filter->installEventFilter(this);
+    connect(filter, &QLineEdit::textChanged, this, &TCodePicker::SetFilter);
+    connect(list, &QListWidget::itemClicked, this, [this] { pick(); });
+}
+
+void TCodePicker::SetCodes(const TTagArray &tags)
+{
+    list->clear();
+    for (int i = 0; i < int(tags.size()); ++i) {
+        const TTagInfo &t = tags[i];
+        if (IsSeparator(t))
+            continue;
+        QPixmap swatch(12, 12);
+        swatch.fill(ColorFromNumber(t.Color));
+        const QString abbr = FromAnsi(t.Abbr), name = FromAnsi(t.Name);
+        auto *item = new QListWidgetItem(QIcon(swatch), abbr.isEmpty() ? name : abbr + QLatin1String("  ") + name);
+        item->setData(Qt::UserRole, i);
+        item->setData(Qt::UserRole + 1, name);
+        item->setData(Qt::UserRole + 2, abbr);
+        item->setToolTip(FromAnsi(t.Description));
+        list->addItem(item);
+    }
+}
+
+void TCodePicker::Popup(const QPoint &globalPos)
+{
+    filter->clear();
+    SetFilter(QString());
+    QPoint at = globalPos;
+    // Kept on the screen: above the caret when there is no room below it.
+    if (const QScreen *screen = QGuiApplication::screenAt(globalPos)) {
+        const QRect room = screen->availableGeometry();
+        if (at.y() + height() > room.bottom())
+            at.setY(std::max(room.top(), at.y() - height() - 20));
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
+    }
+    move(at);
+    show();
+    raise();
+    activateWindow();
+    filter->setFocus(Qt::PopupFocusReason);
+}
+
+void TCodePicker::SetFilter(const QString &text)
+{
+    if (filter->text() != text) {
+        const QSignalBlocker block(filter);
+        filter->setText(text);
+    }
+    const QString wanted = text.trimmed();
+    for (int r = 0; r < list->count(); ++r) {
+        QListWidgetItem *item = list->item(r);
+        const bool shown = wanted.isEmpty() || item->data(Qt::UserRole + 1).toString().contains(wanted, Qt::CaseInsensitive)
+                           || item->data(Qt::UserRole + 2).toString().contains(wanted, Qt::CaseInsensitive);
+        item->setHidden(!shown);
+    }
+    chooseFirstShown();
+}
+
+void TCodePicker::chooseFirstShown()
+{
+    for (int r = 0; r < list->count(); ++r) {
+        if (!list->item(r)->isHidden()) {
+            list->setCurrentRow(r);
+            return;
+        }
+    }
+    list->setCurrentRow(-1);
+}
+
+int TCodePicker::CurrentCode() const
+{
+    const QListWidgetItem *item = list->currentItem();
+    return item && !item->isHidden() ? item->data(Qt::UserRole).toInt() : -1;
+}
+
+void TCodePicker::pick()
+{
+    const int code = CurrentCode();
+    if (code < 0)
+        return;
+    hide();
+    emit CodePicked(code);
+}
+
+bool TCodePicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == filter && event->type() == QEvent::KeyPress) {
+        auto *e = static_cast<QKeyEvent *>(event);
+        switch (e->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+            // Moves among the codes shown, the filter keeping the focus.
+            const bool down = e->key() == Qt::Key_Down || e->key() == Qt::Key_PageDown;
+            int steps = e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown ? 10 : 1;
+            int r = list->currentRow();
+            for (int at = r + (down ? 1 : -1); at >= 0 && at < list->count() && steps > 0; at += down ? 1 : -1) {
+                if (!list->item(at)->isHidden()) {
+                    r = at;
+                    --steps;
+                }
+            }
+            if (r >= 0)
+                list->setCurrentRow(r);
+            return true;
+        }
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            pick();
+            return true;
+        case Qt::Key_Escape:
+            hide();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void TCodePicker::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+QList<QKeySequence> CodeShortcuts(const TTagArray &tags, const TIniFile *reader)
+{
+    QList<QKeySequence> keys(tags.size());
+    QList<QKeySequence> taken;
+    if (reader) {
+        TIniFile::Batch batch(*reader);
+        // One section per entry, in file order; by name should the file have changed.
+        const QList<QByteArray> sections = reader->ReadSections();
+        const bool aligned = sections.size() == tags.size();
+        for (int i = 0; i < int(tags.size()); ++i) {
+            if (IsSeparator(tags[i]) || tags[i].Name.isEmpty())
+                continue;
+            QByteArray section;
+            if (aligned && TrimText(sections[i]) == tags[i].Name) {
+                section = sections[i];
+            } else {
+                for (const QByteArray &s : sections)
+                    if (TrimText(s) == tags[i].Name) {
+                        section = s;
+                        break;
+                    }
+            }
+            if (section.isEmpty())
+                continue;
+            const QString text = FromAnsi(TrimText(reader->ReadString(section, "shortcut", QByteArray())));
+            if (text.isEmpty())
+                continue;
+            const QKeySequence key = QKeySequence::fromString(text, QKeySequence::PortableText);
+            if (key.count() != 1 || key[0].key() == Qt::Key_unknown || taken.contains(key))
+                continue;
+            keys[i] = key;
+            taken << key;
+        }
+    }
+    int n = 0;
+    for (int i = 0; i < int(tags.size()) && n < 9; ++i) {
+        if (IsSeparator(tags[i]))
+            continue;
+        const QKeySequence key(QKeyCombination(Qt::AltModifier, Qt::Key(Qt::Key_1 + n)));
+        ++n;
+        if (keys[i].isEmpty() && !taken.contains(key))
+            keys[i] = key;
+    }
+    return keys;
+}

@@ -1,0 +1,637 @@
+#include "app/SegmentsPane.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
+
+#include "app/Dialogs.h"
+#include "platform/CodePage.h"
+#include "platform/Collation.h"
+#include "platform/Colors.h"
+#include "platform/Messages.h"
+#include "platform/RichEdit.h"
+
+namespace {
+
+QIcon swatch(int colorNumber)
+{
+    QPixmap p(12, 12);
+    p.fill(ColorFromNumber(colorNumber));
+    return QIcon(p);
+}
+
+// The context with the segment's own text in bold, the text before it cut from the
+// left so that the segment stays in sight.
+class TContextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QVariant mark = index.data(TSegmentsModel::MarkRole);
+        if (!mark.isValid())
+            return QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+
+        const QPoint m = mark.toPoint();
+        const QString before = text.left(m.x()), marked = text.mid(m.x(), m.y()), after = text.mid(m.x() + m.y());
+        QFont bold = opt.font;
+        bold.setBold(true);
+        const QFontMetrics normalMetrics(opt.font), boldMetrics(bold);
+        const QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).adjusted(2, 0, -2, 0);
+        const int markWidth = std::min(boldMetrics.horizontalAdvance(marked), r.width());
+        const int beforeWidth = std::min(normalMetrics.horizontalAdvance(before), std::max(0, (r.width() - markWidth) / 2));
+        const QString shownBefore = normalMetrics.elidedText(before, Qt::ElideLeft, beforeWidth);
+
+        painter->save();
+        painter->setClipRect(r);
+        painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        int x = r.left();
+        const int flags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine;
+        painter->setFont(opt.font);
+        painter->drawText(QRect(x, r.top(), beforeWidth, r.height()), flags, shownBefore);
+        x += normalMetrics.horizontalAdvance(shownBefore);
+        painter->setFont(bold);
+        painter->drawText(QRect(x, r.top(), r.right() - x, r.height()), flags,
+                          boldMetrics.elidedText(marked, Qt::ElideRight, r.right() - x));
+        x += markWidth;
+        painter->setFont(opt.font);
+        if (x < r.right())
+            painter->drawText(QRect(x, r.top(), r.right() - x, r.height()), flags,
+                              normalMetrics.elidedText(after, Qt::ElideRight, r.right() - x));
+        painter->restore();
+    }
+};
+
+// Enter and Return activate the current row on every platform.
+class TSegmentsView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+            emit activated(currentIndex());
+            return;
+        }
+        QTreeView::keyPressEvent(e);
+    }
+};
+
+const TCollation &textOrder()
+{
+    static const TCollation collation(true);
+    return collation;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the model
+
+TSegmentsModel::TSegmentsModel(QObject *parent) : QAbstractTableModel(parent) {}
+TSegmentsModel::~TSegmentsModel() = default;
+
+void TSegmentsModel::SetDocument(const QString &text, const TTagArray &codes)
+{
+    beginResetModel();
+    tags = codes;
+    several = false;
+    documents.clear();
+    sortKeys.clear();
+    open.Reset(text, tags);
+    rebuildRows();
+    endResetModel();
+    countCodes();
+}
+
+bool TSegmentsModel::UpdateDocument(const QString &text)
+{
+    if (several)
+        return false;
+    if (!open.Update(text)) {
+        if (!rows.empty())
+            emit dataChanged(createIndex(0, 0), createIndex(int(rows.size()) - 1, columnCount() - 1));
+        return false;
+    }
+    beginResetModel();
+    rebuildRows();
+    endResetModel();
+    countCodes();
+    return true;
+}
+
+void TSegmentsModel::SetDocuments(const QList<TSegmentDocument> &docs, const TTagArray &codes)
+{
+    beginResetModel();
+    tags = codes;
+    several = true;
+    sortKeys.clear();
+    open.Reset(QString(), TTagArray());
+    documents.clear();
+    for (const TSegmentDocument &d : docs)
+        documents.push_back({d.Path, d.Text, ExtractAllSegments(d.Text, tags)});
+    rebuildRows();
+    endResetModel();
+    countCodes();
+}
+
+void TSegmentsModel::SetCodeFilter(const QList<int> &codes)
+{
+    beginResetModel();
+    codeFilter = codes;
+    rebuildRows();
+    endResetModel();
+}
+
+void TSegmentsModel::SetTextFilter(const QString &text)
+{
+    if (text == textFilter)
+        return;
+    beginResetModel();
+    textFilter = text;
+    rebuildRows();
+    endResetModel();
+}
+
+void TSegmentsModel::SetOrder(TSegmentOrder o)
+{
+    if (o == order)
+        return;
+    beginResetModel();
+    order = o;
+    rebuildRows();
+    endResetModel();
+}
+
+const TSegmentList &TSegmentsModel::segmentsOf(int doc) const
+{
+    return several ? documents[size_t(doc)].segments : open.Segments();
+}
+
+const QString &TSegmentsModel::textOf(int doc) const { return several ? documents[size_t(doc)].text : open.Text(); }
+
+void TSegmentsModel::rebuildRows()
+{
+    rows.clear();
+    std::vector<char> wanted(size_t(tags.size()), codeFilter.isEmpty());
+    for (int c : codeFilter)
+        if (c >= 0 && c < int(wanted.size()))
+            wanted[size_t(c)] = 1;
+    const int docs = several ? int(documents.size()) : 1;
+    for (int d = 0; d < docs; ++d) {
+        const TSegmentList &segs = segmentsOf(d);
+        for (int i = 0; i < int(segs.size()); ++i) {
+            const TSegment &s = segs[size_t(i)];
+            if (s.Code < int(wanted.size()) && wanted[size_t(s.Code)]
+                && (textFilter.isEmpty() || s.Text.contains(textFilter, Qt::CaseInsensitive)))
+                rows.push_back({d, i});
+        }
+    }
+    if (order == TSegmentOrder::ByCode) {
+        std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
+            return segmentsOf(a.doc)[size_t(a.seg)].Code < segmentsOf(b.doc)[size_t(b.seg)].Code;
+        });
+    } else if (order == TSegmentOrder::ByText) {
+        // Sort keys are made once per segment and kept while it lives.
+        std::vector<const QCollatorSortKey *> keys(rows.size());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const TSegment &s = segmentsOf(rows[r].doc)[size_t(rows[r].seg)];
+            auto &key = sortKeys[(quint64(rows[r].doc) << 32) | s.Id];
+            if (!key)
+                key = std::make_unique<QCollatorSortKey>(textOrder().SortKey(s.Text.toString()));
+            keys[r] = key.get();
+        }
+        std::vector<int> perm(rows.size());
+        std::iota(perm.begin(), perm.end(), 0);
+        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return keys[a]->compare(*keys[b]) < 0; });
+        std::vector<Row> sorted;
+        sorted.reserve(rows.size());
+        for (int p : perm)
+            sorted.push_back(rows[size_t(p)]);
+        rows = std::move(sorted);
+    }
+}
+
+void TSegmentsModel::countCodes()
+{
+    counts.assign(size_t(tags.size()), 0);
+    if (!several) {
+        for (int c = 0; c < int(tags.size()); ++c)
+            counts[size_t(c)] = open.Count(c);
+    } else {
+        for (const Document &d : documents)
+            for (const TSegment &s : d.segments)
+                ++counts[size_t(s.Code)];
+    }
+    emit CountsChanged();
+}
+
+int TSegmentsModel::CodeCount(int code) const
+{
+    return code >= 0 && code < int(counts.size()) ? counts[size_t(code)] : 0;
+}
+
+int TSegmentsModel::TotalCount() const { return std::accumulate(counts.begin(), counts.end(), 0); }
+
+const TSegment &TSegmentsModel::SegmentAt(int row) const
+{
+    const Row &r = rows[size_t(row)];
+    return segmentsOf(r.doc)[size_t(r.seg)];
+}
+
+QString TSegmentsModel::PathAt(int row) const
+{
+    return several ? documents[size_t(rows[size_t(row)].doc)].path : QString();
+}
+
+TQuoteList TSegmentsModel::Quotes() const
+{
+    TQuoteList quotes;
+    quotes.reserve(qsizetype(rows.size()));
+    for (const Row &r : rows)
+        quotes.append(MakeQuote(textOf(r.doc), segmentsOf(r.doc)[size_t(r.seg)],
+                                several ? documents[size_t(r.doc)].path : QString()));
+    return quotes;
+}
+
+int TSegmentsModel::RowOf(int document, quint32 id) const
+{
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].doc == document && segmentsOf(rows[r].doc)[size_t(rows[r].seg)].Id == id)
+            return int(r);
+    return -1;
+}
+
+int TSegmentsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows.size()); }
+
+int TSegmentsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : (several ? 6 : 5);
+}
+
+int TSegmentsModel::column(int section) const
+{
+    // Without several documents there is no document column.
+    return several || section < ColDocument ? section : section + 1;
+}
+
+QVariant TSegmentsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (column(section)) {
+    case ColCode: return QStringLiteral("Code");
+    case ColDocument: return QStringLiteral("Document");
+    case ColSegment: return QStringLiteral("Segment");
+    case ColLine: return QStringLiteral("Line");
+    case ColColumn: return QStringLiteral("Column");
+    case ColContext: return QStringLiteral("Context");
+    }
+    return {};
+}
+
+QVariant TSegmentsModel::data(const QModelIndex &mi, int role) const
+{
+    if (!mi.isValid() || mi.row() >= int(rows.size()))
+        return {};
+    const Row &r = rows[size_t(mi.row())];
+    const TSegmentList &segs = segmentsOf(r.doc);
+    if (r.seg >= int(segs.size()))
+        return {};
+    const TSegment &s = segs[size_t(r.seg)];
+    switch (role) {
+    case CodeRole: return s.Code;
+    case StartRole: return s.Start;
+    case LengthRole: return s.Length;
+    case PathRole: return several ? documents[size_t(r.doc)].path : QString();
+    default: break;
+    }
+    const int col = column(mi.column());
+    if (role == Qt::DecorationRole && col == ColCode && s.Code < tags.size())
+        return swatch(tags[s.Code].Color);
+    if (role == Qt::TextAlignmentRole && (col == ColLine || col == ColColumn))
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == MarkRole && col == ColContext) {
+        const TSegmentContext c = SegmentContext(textOf(r.doc), s.TextStart, s.TextLength);
+        return QPoint(c.Mark, c.MarkLength);
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    switch (col) {
+    case ColCode: return s.Code < tags.size() ? FromAnsi(tags[s.Code].Name) : QString();
+    case ColDocument:
+        return role == Qt::ToolTipRole ? documents[size_t(r.doc)].path
+                                       : QFileInfo(documents[size_t(r.doc)].path).fileName();
+    case ColSegment: {
+        // One line of it in the list, the whole text as tooltip.
+        if (role == Qt::ToolTipRole)
+            return s.Text.toString();
+        QString t = s.Text.left(160).toString(); // more than a column shows; shaping costs
+        for (QChar &ch : t)
+            if (ch.unicode() < 32)
+                ch = u' ';
+        return t;
+    }
+    case ColLine: return s.Line;
+    case ColColumn: return s.Column;
+    case ColContext: return SegmentContext(textOf(r.doc), s.TextStart, s.TextLength).Text;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- the pane
+
+TSegmentsPane::TSegmentsPane(QWidget *parent)
+    : QWidget(parent), model(new TSegmentsModel(this)), view(new TSegmentsView(this)),
+      codesButton(new QToolButton(this)), codesMenu(new QMenu(this)), filterEdit(new QLineEdit(this)),
+      orderBox(new QComboBox(this)), summary(new QLabel(this)), followTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("SegmentsPane"));
+    codesButton->setText(QStringLiteral("Codes"));
+    codesButton->setToolTip(QStringLiteral("Show the segments of these codes"));
+    codesButton->setMenu(codesMenu);
+    codesButton->setPopupMode(QToolButton::InstantPopup);
+    filterEdit->setPlaceholderText(QStringLiteral("Filter by text"));
+    filterEdit->setClearButtonEnabled(true);
+    orderBox->addItems({QStringLiteral("By place"), QStringLiteral("By code"), QStringLiteral("By text")});
+    auto *html = new QToolButton(this);
+    html->setText(QStringLiteral("HTML..."));
+    html->setToolTip(QStringLiteral("Export the segments shown as a page of quotes"));
+    html->setObjectName(QStringLiteral("btnExportHtml"));
+    auto *csv = new QToolButton(this);
+    csv->setText(QStringLiteral("CSV..."));
+    csv->setToolTip(QStringLiteral("Export the segments shown as a table"));
+    csv->setObjectName(QStringLiteral("btnExportCsv"));
+
+    view->setModel(model);
+    view->setRootIsDecorated(false);
+    view->setUniformRowHeights(true); // no row is measured: 50 000 rows cost nothing
+    view->setAllColumnsShowFocus(true);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    contextDelegate = new TContextDelegate(view);
+    view->header()->setStretchLastSection(true);
+    view->header()->setSectionsMovable(false);
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(codesButton);
+    bar->addWidget(filterEdit, 1);
+    bar->addWidget(orderBox);
+    bar->addWidget(html);
+    bar->addWidget(csv);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addLayout(bar);
+    layout->addWidget(view, 1);
+    layout->addWidget(summary);
+
+    followTimer->setSingleShot(true);
+    followTimer->setInterval(FollowDelayMs);
+    connect(followTimer, &QTimer::timeout, this, &TSegmentsPane::Refresh);
+    connect(filterEdit, &QLineEdit::textChanged, this, &TSegmentsPane::SetTextFilter);
+    connect(orderBox, &QComboBox::currentIndexChanged, this,
+            [this](int i) { SetOrder(TSegmentOrder(std::clamp(i, 0, 2))); });
+    connect(html, &QToolButton::clicked, this, &TSegmentsPane::ExportHtml);
+    connect(csv, &QToolButton::clicked, this, &TSegmentsPane::ExportCsv);
+    connect(view, &QTreeView::activated, this, [this](const QModelIndex &i) { ActivateRow(i.row()); });
+    connect(view, &QTreeView::clicked, this, [this](const QModelIndex &i) { ActivateRow(i.row()); });
+    connect(model, &TSegmentsModel::CountsChanged, this, &TSegmentsPane::rebuildCodeMenu);
+    rebuildCodeMenu();
+}
+
+TSegmentsPane::~TSegmentsPane() = default;
+
+void TSegmentsPane::SetEditor(TRichEdit *e)
+{
+    if (editor)
+        disconnect(editor, nullptr, this, nullptr);
+    editor = e;
+    if (editor)
+        connect(editor, &TRichEdit::Changed, this, &TSegmentsPane::editorChanged);
+    fill([&] { model->SetDocument(editor ? editor->Text() : QString(), tags); });
+}
+
+void TSegmentsPane::SetCodeList(const TTagArray &codes)
+{
+    tags = codes;
+    fill([&] { model->SetDocument(editor ? editor->Text() : QString(), tags); });
+}
+
+void TSegmentsPane::ShowDocuments(const QList<TSegmentDocument> &documents, const TTagArray &codes)
+{
+    followTimer->stop();
+    fill([&] { model->SetDocuments(documents, codes); });
+}
+
+void TSegmentsPane::SetExportDialog(TFileDialog *dialog) { exportDialog = dialog; }
+
+void TSegmentsPane::editorChanged()
+{
+    if (model->SeveralDocuments())
+        return;
+    // Typing goes on: follow after a pause, and only while the pane is seen.
+    if (isVisible())
+        followTimer->start();
+    else
+        stale = true;
+}
+
+void TSegmentsPane::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (stale)
+        Refresh();
+}
+
+void TSegmentsPane::Refresh()
+{
+    followTimer->stop();
+    stale = false;
+    if (!editor || model->SeveralDocuments())
+        return;
+    const QString text = editor->Text();
+    fill([&] { model->UpdateDocument(text); });
+}
+
+// Keeps the current row and the first row in sight on the same segments, where
+// they still exist, across a change of the rows.
+void TSegmentsPane::fill(const std::function<void()> &change)
+{
+    const auto idAt = [&](const QModelIndex &i) -> std::pair<int, qint64> {
+        if (!i.isValid() || i.row() >= model->rowCount())
+            return {0, -1};
+        return {model->DocumentAt(i.row()), model->SegmentAt(i.row()).Id};
+    };
+    const auto current = idAt(view->currentIndex());
+    const auto top = idAt(view->indexAt(QPoint(1, 1)));
+    const int oldTopRow = view->indexAt(QPoint(1, 1)).row();
+    change();
+    // The context column comes after the document column when there is one.
+    const int contextColumn = model->columnCount() - 1;
+    view->setItemDelegateForColumn(contextColumn == 4 ? 5 : 4, nullptr);
+    view->setItemDelegateForColumn(contextColumn, contextDelegate);
+    if (top.second >= 0) {
+        const int row = model->RowOf(top.first, quint32(top.second));
+        const int r = row >= 0 ? row : std::min(oldTopRow, model->rowCount() - 1);
+        if (r >= 0)
+            view->scrollTo(model->index(r, 0), QAbstractItemView::PositionAtTop);
+    }
+    if (current.second >= 0) {
+        const int row = model->RowOf(current.first, quint32(current.second));
+        if (row >= 0)
+            view->selectionModel()->setCurrentIndex(model->index(row, 0),
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    updateSummary();
+}
+
+void TSegmentsPane::rebuildCodeMenu()
+{
+    const TTagArray &codes = model->Codes();
+    QList<int> checked;
+    for (QAction *a : codesMenu->actions())
+        if (a->isCheckable() && a->isChecked())
+            checked << a->data().toInt();
+    codesMenu->clear();
+    QAction *all = codesMenu->addAction(QStringLiteral("All codes (%1)").arg(model->TotalCount()));
+    connect(all, &QAction::triggered, this, [this] { SetCodeFilter({}); });
+    codesMenu->addSeparator();
+    for (int i = 0; i < int(codes.size()); ++i) {
+        if (IsSeparator(codes[i])) {
+            codesMenu->addSeparator();
+            continue;
+        }
+        const QString error = model->CodeError(i);
+        QAction *a = codesMenu->addAction(swatch(codes[i].Color),
+                                          error.isEmpty() ? QStringLiteral("%1 (%2)").arg(FromAnsi(codes[i].Name)).arg(model->CodeCount(i))
+                                                          : QStringLiteral("%1 (tags are no valid pattern)").arg(FromAnsi(codes[i].Name)));
+        a->setToolTip(error);
+        a->setCheckable(true);
+        a->setChecked(checked.contains(i));
+        a->setData(i);
+        connect(a, &QAction::toggled, this, [this] {
+            QList<int> codes;
+            for (QAction *x : codesMenu->actions())
+                if (x->isCheckable() && x->isChecked())
+                    codes << x->data().toInt();
+            fill([&] { model->SetCodeFilter(codes); });
+        });
+    }
+    updateSummary();
+}
+
+void TSegmentsPane::SetCodeFilter(const QList<int> &codes)
+{
+    for (QAction *a : codesMenu->actions()) {
+        if (!a->isCheckable())
+            continue;
+        const QSignalBlocker block(a);
+        a->setChecked(codes.contains(a->data().toInt()));
+    }
+    fill([&] { model->SetCodeFilter(codes); });
+}
+
+void TSegmentsPane::SetTextFilter(const QString &text)
+{
+    if (filterEdit->text() != text) {
+        const QSignalBlocker block(filterEdit);
+        filterEdit->setText(text);
+    }
+    fill([&] { model->SetTextFilter(text); });
+}
+
+void TSegmentsPane::SetOrder(TSegmentOrder order)
+{
+    if (orderBox->currentIndex() != int(order)) {
+        const QSignalBlocker block(orderBox);
+        orderBox->setCurrentIndex(int(order));
+    }
+    fill([&] { model->SetOrder(order); });
+}
+
+void TSegmentsPane::updateSummary()
+{
+    const int total = model->TotalCount(), shown = model->rowCount();
+    summary->setText(shown == total ? QStringLiteral("%1 segments").arg(total)
+                                    : QStringLiteral("%1 of %2 segments").arg(shown).arg(total));
+}
+
+void TSegmentsPane::ActivateRow(int row)
+{
+    if (row < 0 || row >= model->rowCount())
+        return;
+    const TSegment &s = model->SegmentAt(row);
+    if (model->SeveralDocuments()) {
+        emit DocumentSegmentActivated(model->PathAt(row), s.Start, s.Length);
+        return;
+    }
+    // The text may have changed since the last follow: catch up first, so the place
+    // is that of the text the editor holds.
+    if (followTimer->isActive() || stale) {
+        const quint32 id = s.Id;
+        Refresh();
+        row = model->RowOf(0, id);
+        if (row < 0)
+            return;
+    }
+    const TSegment &now = model->SegmentAt(row);
+    if (editor) {
+        editor->Select(now.Start, now.Length);
+        editor->centerCursor();
+    }
+    emit SegmentActivated(now.Start, now.Length);
+}
+
+void TSegmentsPane::ExportHtml() { exportTo(true); }
+
+void TSegmentsPane::ExportCsv() { exportTo(false); }
+
+void TSegmentsPane::exportTo(bool html)
+{
+    RunCommand([&] {
+        TFileDialog *dialog = exportDialog;
+        if (!dialog) {
+            if (!ownDialog)
+                ownDialog = std::make_unique<TFileDialog>(this, TFileDialog::Save);
+            dialog = ownDialog.get();
+        }
+        dialog->Title = html ? QStringLiteral("Export Segments as HTML") : QStringLiteral("Export Segments as CSV");
+        dialog->Filter = html ? QStringLiteral("HTML page|*.htm;*.html") : QStringLiteral("CSV table|*.csv");
+        dialog->Extension = html ? QStringLiteral(".htm") : QStringLiteral(".csv");
+        dialog->ConfirmOverwrite = true;
+        dialog->FilterIndex = 1;
+        if (!dialog->Execute())
+            return;
+        if (!model->SeveralDocuments() && (followTimer->isActive() || stale))
+            Refresh();
+        const TQuoteList quotes = model->Quotes();
+        if (html)
+            WriteSegmentsHtml(quotes, model->Codes(), dialog->FileName);
+        else
+            WriteSegmentsCsv(quotes, model->Codes(), dialog->FileName);
+    });
+}

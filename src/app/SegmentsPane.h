@@ -1,0 +1,186 @@
+#pragma once
+// The list of coded segments beside the editor: every segment with its code, text,
+// line, column and context; filtered by codes and text, ordered by place, code or
+// text; activating a row selects the segment in the editor. A second mode lists
+// the segments of several documents read elsewhere.
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "codelist/TagInfo.h"
+#include "stats/SegmentExport.h"
+#include "stats/Segments.h"
+
+class QComboBox;
+class QCollatorSortKey;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStyledItemDelegate;
+class QTimer;
+class QToolButton;
+class QTreeView;
+class TFileDialog;
+class TRichEdit;
+
+enum class TSegmentOrder { ByPlace, ByCode, ByText };
+
+// A document of the several-documents mode: its path and whole text (CR LF breaks).
+struct TSegmentDocument {
+    QString Path;
+    QString Text;
+};
+
+class TSegmentsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { ColCode, ColDocument, ColSegment, ColLine, ColColumn, ColContext };
+    enum Role {
+        CodeRole = Qt::UserRole + 1, // the code's index
+        StartRole,                   // the segment's place, begin tag to end tag
+        LengthRole,
+        MarkRole,                    // in the context column: QPoint(mark, length)
+        PathRole,                    // the document's path (several documents)
+    };
+
+    explicit TSegmentsModel(QObject *parent = nullptr);
+    ~TSegmentsModel() override;
+
+    // The open document: a whole extraction.
+    void SetDocument(const QString &text, const TTagArray &tags);
+    // The open document after edits. False when only places moved (the rows stay).
+    bool UpdateDocument(const QString &text);
+    // Several documents, each extracted here.
+    void SetDocuments(const QList<TSegmentDocument> &documents, const TTagArray &tags);
+    bool SeveralDocuments() const { return several; }
+
+    void SetCodeFilter(const QList<int> &codes); // empty: every code
+    void SetTextFilter(const QString &text);     // case ignored
+    void SetOrder(TSegmentOrder order);
+    TSegmentOrder Order() const { return order; }
+
+    // Segments of a code in all (filters aside).
+    int CodeCount(int code) const;
+    // Why a code finds nothing in the open document (its tags form no valid
+    // pattern), or empty.
+    QString CodeError(int code) const { return several ? QString() : open.CodeError(code); }
+    int TotalCount() const;
+    const TTagArray &Codes() const { return tags; }
+
+    const TSegment &SegmentAt(int row) const;
+    QString PathAt(int row) const;
+    // The rows shown, in their order, as quotes for export.
+    TQuoteList Quotes() const;
+    // The row that shows a segment (by identity), or -1.
+    int RowOf(int document, quint32 id) const;
+    int DocumentAt(int row) const { return rows[size_t(row)].doc; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+signals:
+    // The counts per code changed.
+    void CountsChanged();
+
+private:
+    struct Row {
+        int doc;
+        int seg;
+    };
+    struct Document {
+        QString path;
+        QString text;
+        TSegmentList segments;
+    };
+    const TSegmentList &segmentsOf(int doc) const;
+    const QString &textOf(int doc) const;
+    int column(int section) const; // the section's Column
+    void rebuildRows();
+    void countCodes();
+
+    TTagArray tags;
+    TSegmentIndex open; // the open document
+    std::vector<Document> documents;
+    bool several = false;
+    std::vector<Row> rows;
+    std::vector<int> counts;
+    QList<int> codeFilter;
+    QString textFilter;
+    TSegmentOrder order = TSegmentOrder::ByPlace;
+    std::unordered_map<quint64, std::unique_ptr<QCollatorSortKey>> sortKeys;
+};
+
+class TSegmentsPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSegmentsPane(QWidget *parent = nullptr);
+    ~TSegmentsPane() override;
+
+    // Follows the editor's changes (after a pause in typing) and selects activated
+    // segments in it. The pane does not own it.
+    void SetEditor(TRichEdit *editor);
+    // A newly loaded code list: everything is extracted again.
+    void SetCodeList(const TTagArray &tags);
+    // The several-documents mode; SetEditor or SetCodeList go back to the editor.
+    void ShowDocuments(const QList<TSegmentDocument> &documents, const TTagArray &tags);
+    // The save dialog the export buttons use (the pane makes one when none is given).
+    void SetExportDialog(TFileDialog *dialog);
+
+    // How long the pane waits after a change of the text before it follows.
+    static constexpr int FollowDelayMs = 300;
+
+    TSegmentsModel *Model() const { return model; }
+    QTreeView *View() const { return view; }
+
+public slots:
+    // Follows the editor now (after a command such as coding or Auto Code).
+    void Refresh();
+    // Selects the row's segment in the editor and scrolls it into view (or, with
+    // several documents, announces the document and place).
+    void ActivateRow(int row);
+    void SetCodeFilter(const QList<int> &codes);
+    void SetTextFilter(const QString &text);
+    void SetOrder(TSegmentOrder order);
+    void ExportHtml();
+    void ExportCsv();
+
+signals:
+    // A segment of the open document was activated: its place, begin tag to end tag.
+    void SegmentActivated(int start, int length);
+    // A segment of one of several documents was activated.
+    void DocumentSegmentActivated(const QString &path, int start, int length);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void editorChanged();
+    void fill(const std::function<void()> &change);
+    void rebuildCodeMenu();
+    void updateSummary();
+    void exportTo(bool html);
+
+    QPointer<TRichEdit> editor;
+    TTagArray tags;
+    TSegmentsModel *model;
+    QTreeView *view;
+    QToolButton *codesButton;
+    QMenu *codesMenu;
+    QLineEdit *filterEdit;
+    QComboBox *orderBox;
+    QLabel *summary;
+    QTimer *followTimer;
+    QStyledItemDelegate *contextDelegate = nullptr;
+    TFileDialog *exportDialog = nullptr;
+    std::unique_ptr<TFileDialog> ownDialog;
+    bool stale = false; // the editor changed while the pane was hidden
+};
