@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -14,6 +15,8 @@
 #include <QUrl>
 
 #include "app/About.h"
+#include "app/CodePicker.h"
+#include "app/SegmentsPane.h"
 #include "app/Application.h"
 #include "app/Backup.h"
 #include "app/CodingCommands.h"
@@ -41,6 +44,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     setWindowTitle(AppTitle);
     createStatusBar();
     createActions();
+    createCodingAids();
     createCommandBar();
     createMenuBar();
     createKeyboardRoutes();
@@ -177,6 +181,8 @@ void TForm1::createCommandBar()
     ui->btnStudy->setMenu(mnuStudy);
     if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(ui->btnStudy)))
         b->setPopupMode(QToolButton::InstantPopup);
+    mnuStudy->addAction(actSegments);
+    mnuStudy->addSeparator();
     AddStudyCommands(*this, *mnuStudy);
     AddExchangeCommands(*this, *mnuStudy);
     // The bar never gets narrower than its buttons, whose captions would be cut.
@@ -207,6 +213,9 @@ void TForm1::createMenuBar()
     code->addAction(ui->btnLoadTag);
     code->addAction(ui->btnAutoTag);
     code->addAction(ui->btnStat);
+    code->addSeparator();
+    code->addAction(actPicker);
+    code->addAction(actLastCode);
     // The drop-down's own menu stands behind btnStudy, whose caption it would take.
     QMenu *study = bar->addMenu(QStringLiteral("&Study"));
     study->setObjectName(QStringLiteral("mnuStudyBar"));
@@ -214,6 +223,81 @@ void TForm1::createMenuBar()
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     help->addAction(ui->btnAbout);
+}
+
+void TForm1::createCodingAids()
+{
+    // Every coded segment with its context, beside the editor; its place and size
+    // are the user's.
+    segmentsPane = new TSegmentsPane;
+    segmentsPane->setObjectName(QStringLiteral("segmentsPane"));
+    segmentsPane->SetEditor(ui->rdtText);
+    dockSegments = new QDockWidget(QStringLiteral("Segments"), this);
+    dockSegments->setObjectName(QStringLiteral("dockSegments"));
+    dockSegments->setWidget(segmentsPane);
+    addDockWidget(Qt::RightDockWidgetArea, dockSegments);
+    dockSegments->hide();
+    actSegments = dockSegments->toggleViewAction();
+    actSegments->setObjectName(QStringLiteral("actSegments"));
+    actSegments->setText(QStringLiteral("Segments Pane"));
+    actSegments->setShortcut(QKeySequence(Qt::Key_F8));
+    connect(segmentsPane, &TSegmentsPane::SegmentActivated, this, [this] { FocusEditor(); });
+
+    picker = new TCodePicker(this);
+    picker->setObjectName(QStringLiteral("picker"));
+    connect(picker, &TCodePicker::CodePicked, this, &TForm1::codeWith);
+    actPicker = new QAction(QStringLiteral("Code Picker…"), this);
+    actPicker->setObjectName(QStringLiteral("actPicker"));
+    actPicker->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    connect(actPicker, &QAction::triggered, this, [this] {
+        const QPoint caret = ui->rdtText->cursorRect().bottomLeft();
+        picker->Popup(ui->rdtText->viewport()->mapToGlobal(caret));
+    });
+    actLastCode = new QAction(QStringLiteral("Code with the Last Code Again"), this);
+    actLastCode->setObjectName(QStringLiteral("actLastCode"));
+    actLastCode->setShortcut(QKeySequence(Qt::Key_F4));
+    connect(actLastCode, &QAction::triggered, this, [this] { codeWith(lastCode); });
+    for (QAction *a : {actSegments, actPicker, actLastCode}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    // Coding needs a code list, as the coding panel does.
+    actPicker->setEnabled(false);
+    actLastCode->setEnabled(false);
+}
+
+void TForm1::codeWith(int index)
+{
+    if (index < 0 || index >= Tags.size() || !ui->rdtText->isEnabled())
+        return;
+    lastCode = index;
+    CodeSelectionCommand(*this, index);
+}
+
+void TForm1::rebuildCodeKeys(const TTagArray &list)
+{
+    qDeleteAll(codeKeys);
+    codeKeys.clear();
+    const QList<QKeySequence> keys = CodeShortcuts(list, TagIniFile.get());
+    const QList<QWidget *> &buttons = ui->tbrTag->Buttons();
+    const QList<QAction *> items = PopMenu->actions();
+    for (int i = 0; i < keys.size() && i < list.size(); ++i) {
+        if (keys[i].isEmpty())
+            continue;
+        auto *key = new QAction(this);
+        key->setObjectName(QStringLiteral("actCode%1").arg(i));
+        key->setShortcut(keys[i]);
+        key->setShortcutContext(Qt::WindowShortcut);
+        connect(key, &QAction::triggered, this, [this, i] { codeWith(i); });
+        addAction(key);
+        codeKeys << key;
+        // The menu item and the button's hint show the key.
+        const QString shown = keys[i].toString(QKeySequence::NativeText);
+        if (i < items.size())
+            items[i]->setShortcut(keys[i]), items[i]->setShortcutContext(Qt::WidgetShortcut);
+        if (i < buttons.size())
+            buttons[i]->setToolTip(PlainToolTip(TagHint(list[i]) + QStringLiteral("\nKey: ") + shown));
+    }
 }
 
 void TForm1::createKeyboardRoutes()
@@ -411,6 +495,10 @@ void TForm1::ShowCodeList(const TTagArray &list, const QList<QIcon> &images)
     imglstTag = images;
     BuildTagToolBar(list, imglstTag, ui->tbrTag, list.isEmpty() ? TTagHandler{} : executeTag);
     buildPopMenu(list);
+    rebuildCodeKeys(list);
+    picker->SetCodes(list);
+    segmentsPane->SetCodeList(list);
+    lastCode = -1;
 }
 
 void TForm1::CodeListReady()
@@ -428,6 +516,8 @@ void TForm1::CodeListReady()
     ui->btnSearch->setEnabled(true);
     ui->btnStat->setEnabled(true);
     ui->btnLoadTag->setEnabled(!IsBlank(ui->rdtText->Text()));
+    actPicker->setEnabled(true);
+    actLastCode->setEnabled(true);
 }
 
 void TForm1::EnableStatistics() { ui->btnStat->setEnabled(true); }
@@ -483,6 +573,8 @@ void TForm1::actionTagExecute(QObject *sender)
         index = int(ui->tbrTag->Buttons().indexOf(w));
     else if (auto *a = qobject_cast<QAction *>(sender); a && a != actUndo && a != actRedo)
         index = int(PopMenu->actions().indexOf(a));
+    if (index >= 0 && index < Tags.size())
+        lastCode = index;
     CodeSelectionCommand(*this, index);
 }
 

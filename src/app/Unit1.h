@@ -20,7 +20,10 @@ class QDropEvent;
 class QLabel;
 class QMenu;
 class QMimeData;
+class QDockWidget;
 class QTimer;
+class TCodePicker;
+class TSegmentsPane;
 class TWindowState;
 
 namespace Ui {
@@ -47,6 +50,8 @@ public:
     // The local .txt, .rtf and .ini files among dropped data (any letter case).
     static QStringList DroppableFiles(const QMimeData *data);
 
+    TSegmentsPane &SegmentsPane() { return *segmentsPane; }
+    TCodePicker &CodePicker() { return *picker; }
     // The images of the loaded code list's entries, image i for entry i.
     const QList<QIcon> &CodeImages() const { return imglstTag; }
     // What the encoding label shows.
@@ -100,6 +105,10 @@ private:
     void createActions();
     void createCommandBar();
     void createMenuBar();
+    // The segments pane beside the editor, the code picker, the keys of the codes.
+    void createCodingAids();
+    void codeWith(int index);
+    void rebuildCodeKeys(const TTagArray &list);
     // The keys that reach every command, and the focus out of the editor.
     void createKeyboardRoutes();
     // F6: between the editor and the command bar.
@@ -132,6 +141,13 @@ private:
     std::unique_ptr<TFileDialog> openDialog, saveDialog;
     bool backupWarned = false;
     bool codingPanelShown = false;
+    QDockWidget *dockSegments;
+    TSegmentsPane *segmentsPane;
+    TCodePicker *picker;
+    QAction *actSegments, *actPicker, *actLastCode;
+    // One window-wide key a code, made anew with each code list.
+    QList<QAction *> codeKeys;
+    int lastCode = -1;
     // The click handler of every code button and code menu item.
     std::function<void(QObject *)> executeTag;
 };

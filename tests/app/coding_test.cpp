@@ -60,7 +60,7 @@ TEST_F(FormTest, CodeListBuildsButtonsMenuAndIconsInEntryOrder)
     auto *b0 = qobject_cast<QToolButton *>(buttons[0]);
     ASSERT_TRUE(b0);
     EXPECT_EQ(b0->text(), "PRS");
-    EXPECT_EQ(shownToolTip(b0).toStdString(), "Praise(PRS): <p>...</p>\nNotes: x");
+    EXPECT_EQ(shownToolTip(b0).toStdString(), "Praise(PRS): <p>...</p>\nNotes: x\nKey: Alt+1");
     EXPECT_EQ(b0->size(), QSize(75, 39));
     EXPECT_TRUE(qobject_cast<TToolSeparator *>(buttons[1]));
     EXPECT_EQ(buttons[1]->width(), 15);
@@ -108,7 +108,10 @@ TEST_F(FormTest, CodeButtonHintsShowTheirTextAsWritten)
     };
     for (const Case &c : cases) {
         loadCodes(QStringLiteral("[Code]\n") + c.section + "\n");
-        EXPECT_EQ(shownToolTip(Child<TTagToolBar>(*form, "tbrTag")->Buttons().value(0)).toStdString(), c.shown) << c.section;
+        // The code's key comes last.
+        EXPECT_EQ(shownToolTip(Child<TTagToolBar>(*form, "tbrTag")->Buttons().value(0)).toStdString(),
+                  std::string(c.shown) + "\nKey: Alt+1")
+            << c.section;
     }
 }
 

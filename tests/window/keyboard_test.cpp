@@ -6,8 +6,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QMenuBar>
+#include <QTreeView>
 
 #include "WindowFixture.h"
+#include "app/CodePicker.h"
+#include "app/SegmentsPane.h"
 #include "app/TagToolBar.h"
 #include "app/WindowState.h"
 #include "platform/RichEdit.h"
@@ -126,4 +129,59 @@ TEST_F(Keyboard, EveryCommandCanBeReachedWithoutTheMouse)
     QTest::keyClick(button, Qt::Key_F6);
     EXPECT_EQ(QApplication::focusWidget(), &editor);
     EXPECT_EQ(editor.accessibleName(), "Document");
+}
+
+// Coding a transcript and reading back what was coded, without the mouse: the
+// picker, the last code again, a code's own key, the segments pane and its rows.
+TEST_F(Keyboard, CodeAndReadBackWithTheKeyboard)
+{
+    WriteBytes(dir.path("talk.txt"), "one two three four\r\n");
+    WriteBytes(dir.path("talk.ini"), "[Praise]\nabbr=PRS\nbegin=<p>\nend=</p>\ncolor=FF0000\n"
+                                     "[Blame]\nabbr=BLM\nbegin=<b>\nend=</b>\ncolor=0000FF\n");
+    form->OpenFiles({dir.path("talk.txt"), dir.path("talk.ini")});
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TRichEdit &editor = form->Editor();
+    editor.setFocus();
+    editor.Select(0, 0);
+    const auto key = [&](QKeyCombination k) { QTest::keyClick(QApplication::focusWidget(), k.key(), k.keyboardModifiers()); };
+
+    // "one" by the picker, filtered to Blame.
+    for (int i = 0; i < 3; ++i)
+        key(Qt::SHIFT | Qt::Key_Right);
+    key(Qt::CTRL | Qt::Key_K);
+    TCodePicker &picker = form->CodePicker();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.isVisible(); }, 2000));
+    QTest::keyClicks(QApplication::focusWidget(), "bl");
+    key(QKeyCombination(Qt::Key_Return));
+    EXPECT_EQ(editor.Text(), "<b>one</b> two three four\r\n");
+    EXPECT_EQ(QApplication::focusWidget(), &editor);
+    // "two" with the last code again, "three" with Praise's key.
+    key(QKeyCombination(Qt::Key_Right));
+    for (int i = 0; i < 3; ++i)
+        key(Qt::SHIFT | Qt::Key_Right);
+    key(QKeyCombination(Qt::Key_F4));
+    key(QKeyCombination(Qt::Key_Right));
+    for (int i = 0; i < 5; ++i)
+        key(Qt::SHIFT | Qt::Key_Right);
+    key(Qt::ALT | Qt::Key_1);
+    EXPECT_EQ(editor.Text(), "<b>one</b> <b>two</b> <p>three</p> four\r\n");
+
+    // F8 shows the pane; its rows are the segments, in place order.
+    key(QKeyCombination(Qt::Key_F8));
+    TSegmentsPane &pane = form->SegmentsPane();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isVisible(); }, 2000));
+    pane.Refresh();
+    TSegmentsModel *model = pane.Model();
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->CodeCount(1), 2);
+    // The last row, activated with Enter, selects that segment in the editor.
+    pane.View()->setFocus();
+    pane.View()->setCurrentIndex(model->index(2, 0));
+    QTest::keyClick(pane.View(), Qt::Key_Return);
+    EXPECT_EQ(editor.SelText(), "<p>three</p>");
+    // Undo takes the last coding back, and the pane follows.
+    editor.Undo();
+    pane.Refresh();
+    EXPECT_EQ(model->rowCount(), 2);
 }
