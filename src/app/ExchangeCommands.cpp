@@ -8,7 +8,8 @@
 #include "app/BusyWindow.h"
 #include "app/Dialogs.h"
 #include "app/DocumentFiles.h"
-#include "app/Unit1.h"
+#include "app/CommandHost.h"
+#include "app/WindowState.h"
 #include "codelist/TagInfo.h"
 #include "exchange/Exchange.h"
 #include "platform/CodePage.h"
@@ -30,8 +31,9 @@ const QString TextFilter = QStringLiteral("Text (*.txt)|*.txt");
 // dialog keeps the document folder it had.
 class TExchangeDialogs : public QObject {
 public:
-    explicit TExchangeDialogs(TForm1 &form)
-        : QObject(&form), form(form), open(&form, TFileDialog::Open), save(&form, TFileDialog::Save) {}
+    explicit TExchangeDialogs(TCommandHost &host)
+        : QObject(&host.Window()), host(host), open(&host.Window(), TFileDialog::Open),
+          save(&host.Window(), TFileDialog::Save) {}
 
     // The file to read, or empty when the user cancels. The first dialog starts
     // where Open File's does, later ones in the folder of the last file chosen.
@@ -55,7 +57,7 @@ public:
         save.Filter = filter;
         save.Extension = ext;
         save.ConfirmOverwrite = true;
-        const QString documentDir = form.documentPath().isEmpty() ? QString() : SaveDir(form.documentPath());
+        const QString documentDir = host.State().DocumentPath().isEmpty() ? QString() : SaveDir(host.State().DocumentPath());
         save.InitialDir = !saveDir.isEmpty() ? saveDir : !documentDir.isEmpty() ? documentDir : StartDir();
         if (!save.Execute())
             return {};
@@ -63,7 +65,7 @@ public:
         return save.FileName;
     }
 
-    TForm1 &form;
+    TCommandHost &host;
 
 private:
     TFileDialog open, save;
@@ -102,10 +104,10 @@ bool haveCodes(const QString &command)
 }
 
 // Shows progress on the bar while the window is disabled, letting it repaint.
-void showProgress(TForm1 &form, int done, int total)
+void showProgress(TCommandHost &host, int done, int total)
 {
-    form.Progress()->setRange(0, total);
-    form.Progress()->setValue(done);
+    host.Progress()->setRange(0, total);
+    host.Progress()->setValue(done);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -114,7 +116,7 @@ void exportProject(TExchangeDialogs &d)
     const QString command = QStringLiteral("Export Project");
     if (!haveCodes(command))
         return;
-    const QString text = d.form.Editor().Text();
+    const QString text = d.host.Editor().Text();
     if (IsBlank(text)) {
         ShowMessage(QStringLiteral("Export Project needs an open document: open one with Open File first."));
         return;
@@ -122,8 +124,8 @@ void exportProject(TExchangeDialogs &d)
     const QString path = d.chooseSave(ProjectFilter, QStringLiteral(".qdpx"));
     if (path.isEmpty())
         return;
-    const QString doc = d.form.documentPath();
-    TBusyWindow busy(&d.form, d.form.Progress(), command);
+    const QString doc = d.host.State().DocumentPath();
+    TBusyWindow busy(&d.host.Window(), d.host.Progress(), command);
     const TExported done =
         ExportProject(path, {{doc.isEmpty() ? QStringLiteral("Document") : SourceName(doc), text}}, Tags);
     busy.Idle();
@@ -144,11 +146,11 @@ void exportDocuments(TExchangeDialogs &d)
     const QString path = d.chooseSave(ProjectFilter, QStringLiteral(".qdpx"));
     if (path.isEmpty())
         return;
-    TBusyWindow busy(&d.form, d.form.Progress(), command);
+    TBusyWindow busy(&d.host.Window(), d.host.Progress(), command);
     QList<TDocument> docs;
     for (const QString &f : files) {
         docs.append({SourceName(f), ReadDocumentText(f)});
-        showProgress(d.form, int(docs.size()), int(files.size()));
+        showProgress(d.host, int(docs.size()), int(files.size()));
     }
     const TExported done = ExportProject(path, docs, Tags);
     busy.Idle();
@@ -204,8 +206,8 @@ void importDocuments(TExchangeDialogs &d)
     const QString chosen = d.chooseSave(TextFilter, QStringLiteral(".txt"));
     if (chosen.isEmpty())
         return;
-    TBusyWindow busy(&d.form, d.form.Progress(), QStringLiteral("Import Project Documents"));
-    const TImported done = ImportProjectDocuments(from, chosen, asInFile(Tags), [&](int i, int n) { showProgress(d.form, i, n); });
+    TBusyWindow busy(&d.host.Window(), d.host.Progress(), QStringLiteral("Import Project Documents"));
+    const TImported done = ImportProjectDocuments(from, chosen, asInFile(Tags), [&](int i, int n) { showProgress(d.host, i, n); });
     busy.Idle();
     QStringList lines;
     for (const QString &f : done.Files)
@@ -223,9 +225,9 @@ void importDocuments(TExchangeDialogs &d)
 
 } // namespace
 
-void AddExchangeCommands(TForm1 &form, QMenu &menu)
+void AddExchangeCommands(TCommandHost &host, QMenu &menu)
 {
-    auto *dialogs = new TExchangeDialogs(form);
+    auto *dialogs = new TExchangeDialogs(host);
     menu.addSeparator();
     auto add = [&](const char *name, const QString &caption, void (*run)(TExchangeDialogs &)) {
         QAction *a = menu.addAction(caption);

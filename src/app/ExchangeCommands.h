@@ -2,6 +2,6 @@
 // Exchange with other analysis tools, in the command bar's drop-down: projects and
 // codebooks of the REFI-QDA standard.
 class QMenu;
-class TForm1;
+class TCommandHost;
 
-void AddExchangeCommands(TForm1 &form, QMenu &menu);
+void AddExchangeCommands(TCommandHost &host, QMenu &menu);
