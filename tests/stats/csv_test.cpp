@@ -141,17 +141,23 @@ TEST(Csv, SpreadsheetReadsTheSameCells)
     ScratchDir dir;
     const TStatArray stats = awkwardStats();
     WriteCsv(stats, dir.path("result.csv"));
-    const auto run = [&](const QStringList &args) {
-        QProcess p;
-        p.start(soffice, QStringList{"-env:UserInstallation=file://" + dir.path("profile"), "--headless"} + args);
-        // Only a guard against a hanging office process, not a speed check.
-        ASSERT_TRUE(p.waitForFinished(180000)) << p.errorString().toStdString();
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    // The office program now and then says it could not load a file that is there
+    // (a first start setting up its profile): a conversion is tried up to three times.
+    const auto run = [&](const QStringList &args, const QString &made) {
+        for (int attempt = 0; attempt < 3 && !QFileInfo::exists(made); ++attempt) {
+            QProcess p;
+            p.start(soffice, QStringList{"-env:UserInstallation=file://" + dir.path("profile"), "--headless"} + args);
+            // Only a guard against a hanging office process, not a speed check.
+            ASSERT_TRUE(p.waitForFinished(180000)) << p.errorString().toStdString();
+            ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        }
     };
     // The headless import does not look at the mark, so the encoding is named.
-    run({"--infilter=CSV:44,34,76,1", "--convert-to", "ods", "--outdir", dir.path("ods"), dir.path("result.csv")});
+    run({"--infilter=CSV:44,34,76,1", "--convert-to", "ods", "--outdir", dir.path("ods"), dir.path("result.csv")},
+        dir.path("ods/result.ods"));
     run({"--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir", dir.path("back"),
-         dir.path("ods/result.ods")});
+         dir.path("ods/result.ods")},
+        dir.path("back/result.csv"));
     const QByteArray back = ReadBytes(dir.path("back/result.csv"));
     ASSERT_FALSE(back.isEmpty());
 
