@@ -1,5 +1,7 @@
 #include "app/CodePicker.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -50,6 +52,10 @@ void TCodePicker::SetCodes(const TTagArray &tags)
         item->setToolTip(FromAnsi(t.Description));
         list->addItem(item);
     }
+    // As high as the codes need, up to a dozen rows.
+    const int row = list->count() > 0 ? list->sizeHintForRow(0) : fontMetrics().height() + 4;
+    const int rows = std::clamp(int(list->count()), 1, 12);
+    resize(260, filter->sizeHint().height() + rows * row + 2 * list->frameWidth() + 8);
 }
 
 void TCodePicker::Popup(const QPoint &globalPos)

@@ -242,6 +242,13 @@ void TForm1::createCodingAids()
     actSegments->setText(QStringLiteral("Segments Pane"));
     actSegments->setShortcut(QKeySequence(Qt::Key_F8));
     connect(segmentsPane, &TSegmentsPane::SegmentActivated, this, [this] { FocusEditor(); });
+    // At first a third of the window, so the document stays readable beside it.
+    connect(dockSegments, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible && !segmentsPaneSized) {
+            segmentsPaneSized = true;
+            resizeDocks({dockSegments}, {width() / 3}, Qt::Horizontal);
+        }
+    });
 
     picker = new TCodePicker(this);
     picker->setObjectName(QStringLiteral("picker"));

@@ -148,6 +148,7 @@ private:
     // One window-wide key a code, made anew with each code list.
     QList<QAction *> codeKeys;
     int lastCode = -1;
+    bool segmentsPaneSized = false;
     // The click handler of every code button and code menu item.
     std::function<void(QObject *)> executeTag;
 };
