@@ -61,13 +61,6 @@ QByteArray makeDocx(const QStringList &lines)
     return zip.Bytes();
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -89,7 +82,7 @@ int main(int argc, char **argv)
     // .docx
     const QStringList lines = SplitLines(MakeWorkload(size).text);
     const QString docxPath = tmp.filePath(QStringLiteral("transcript.docx"));
-    writeFile(docxPath, makeDocx(lines));
+    WriteWholeFile(docxPath, makeDocx(lines));
     qsizetype boundChars = 0;
     const auto [docx, docxBound] = medianMs(
         runs, [&] { ReadImportedDocument(docxPath); },
