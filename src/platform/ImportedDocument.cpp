@@ -112,20 +112,17 @@ TPackage::TPackage(const QByteArray &bytes, const QString &fileName, const QStri
             zip_source_free(src);
         throw EFileError(QStringLiteral("\"%1\" is damaged: its zip archive cannot be read").arg(fileName));
     }
-    bool bomb = false;
     const zip_int64_t n = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < n && !bomb; ++i) {
+    for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_NAME))
             continue;
         const zip_uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-        bomb = st.size > EntryLimit || (st.size > RatioFloor && st.size / std::max<zip_uint64_t>(packed, 1) > RatioLimit);
+        if (st.size > EntryLimit || (st.size > RatioFloor && st.size / std::max<zip_uint64_t>(packed, 1) > RatioLimit))
+            oversized.insert(QString::fromUtf8(st.name).toLower());
     }
     zip_discard(za);
-    if (bomb)
-        throw EFileError(QStringLiteral("\"%1\" is not read: an entry of its zip archive would inflate to an "
-                                        "unreasonable size (a zip bomb)").arg(fileName));
     try {
         zip = new TZipReader(bytes, fileName);
     } catch (const EFileError &) {
@@ -141,6 +138,10 @@ QByteArray TPackage::Read(const QString &name) const
 {
     if (!zip->Contains(name))
         throw EFileError(QStringLiteral("\"%1\" is not %2: it holds no \"%3\"").arg(fileName, kind, name));
+    // Only the entries read count: a large video beside the text does no harm.
+    if (oversized.contains(name.toLower()))
+        throw EFileError(QStringLiteral("\"%1\" is not read: \"%2\" in its zip archive would inflate to an "
+                                        "unreasonable size (a zip bomb)").arg(fileName, name));
     try {
         return zip->Read(name);
     } catch (const EFileError &) {
@@ -171,7 +172,16 @@ void TXmlPart::Fail(const QString &reason) const
 
 bool TXmlPart::read()
 {
+    // The readers descend by recursion; real documents nest a few dozen levels.
+    constexpr int DepthLimit = 1000;
     switch (reader->readNext()) {
+    case QXmlStreamReader::StartElement:
+        if (++depth > DepthLimit)
+            Fail(QStringLiteral("nests its elements too deeply"));
+        return true;
+    case QXmlStreamReader::EndElement:
+        --depth;
+        return true;
     case QXmlStreamReader::DTD:
         Fail(QStringLiteral("has a DOCTYPE, which documents never need; it is not read"));
     case QXmlStreamReader::EntityReference:

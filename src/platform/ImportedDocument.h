@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -57,6 +58,7 @@ public:
 
 private:
     QString fileName, kind;
+    QSet<QString> oversized; // entries (in lower case) that would inflate beyond reason
     TZipReader *zip = nullptr;
 };
 
@@ -88,6 +90,7 @@ private:
     void walk(QString *text); // to the current element's end, gathering its text
     QXmlStreamReader *reader;
     QString fileName, part;
+    int depth = 0;
 };
 
 // Builds the text: paragraphs become lines; table rows one line with the cells

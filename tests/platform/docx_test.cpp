@@ -164,6 +164,16 @@ TEST(Docx, BadFilesAreRefusedWithAClearMessage)
                                             {"word/_rels/document.xml.rels", relsBytes},
                                             {"word/styles.xml", styles}});
     EXPECT_TRUE(ImportError(withDoctype, QStringLiteral("s.docx")).contains(QStringLiteral("\"word/styles.xml\" has a DOCTYPE")));
+    // Nesting deep enough to exhaust the stack is refused.
+    QString deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += QStringLiteral("<w:customXml>");
+    EXPECT_TRUE(ImportError(docx(deep), QStringLiteral("d.docx")).contains(QStringLiteral("nests its elements too deeply")));
+    // An entry that would inflate beyond reason is refused only when it is read: a large
+    // picture beside the text is no harm.
+    const QByteArray picture(70 * 1024 * 1024, '\0');
+    EXPECT_EQ(read(MakeZip({{"word/document.xml", zip.Read(QStringLiteral("word/document.xml"))}, {"word/media/big.bin", picture}})),
+              QStringLiteral("a\r\n"));
 }
 
 TEST(ImportedDocument, PathsByExtensionAndTheSizeLimit)
