@@ -350,6 +350,7 @@ void TTextBuilder::SetLabel(const QString &label)
     Flow &f = flow();
     if (f.groupPending || !f.lineOpen) {
         Text(label);
+        f.pendingSpace = true;
     } else {
         // The paragraphs before on this line lost their marks; the label leads them.
         const QString add = label + QLatin1Char(' ');
@@ -358,7 +359,6 @@ void TTextBuilder::SetLabel(const QString &label)
             if (a.pos >= f.groupStart)
                 a.pos += add.size();
     }
-    f.pendingSpace = true;
 }
 
 void TTextBuilder::append(QStringView s)

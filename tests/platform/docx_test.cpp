@@ -87,6 +87,13 @@ TEST(Docx, ListLabelsAreComputed)
                          p(r("k"), QStringLiteral("<w:pStyle w:val=\"ListBullet\"/>") + num(0, 0)) + p(QString(), num(1, 0));
     EXPECT_EQ(read(docx(body, numbering, styles)),
               QStringLiteral("1. a\r\n1.a b\r\n1.b c\r\n(i) d\r\n2. e\r\n2.a f\r\n5. g\r\n• h\r\n6. i\r\n• j\r\nk\r\n7.\r\n"));
+    // A paragraph whose mark is deleted joins the next, which keeps its label and its count.
+    const QString gone = QStringLiteral("<w:rPr><w:del w:id=\"1\" w:author=\"A\"/></w:rPr>");
+    EXPECT_EQ(read(docx(p(r("x"), num(1, 0)) + p(r("half"), num(1, 0) + gone) + p(r("way"), num(1, 0)) +
+                        p(QStringLiteral("<w:del><w:r><w:delText>all gone</w:delText></w:r></w:del>"), num(1, 0) + gone) +
+                        p(r("z"), num(1, 0)),
+                        numbering)),
+              QStringLiteral("1. x\r\n2. halfway\r\n3. z\r\n"));
 }
 
 // Comment positions count in the final text: after list labels, a text box's lines and
