@@ -53,7 +53,84 @@ struct Line {
     QString text;
     QRectF rect;
     qreal firstWord = 0; // width of what could have been moved up to the line before
+    bool row = false;    // a table's row: never joined with other lines
 };
+
+bool sameBaseline(const QRectF &a, const QRectF &b)
+{
+    const qreal h = std::min(a.height(), b.height());
+    return std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) > 0.5 * h &&
+           std::abs(a.height() - b.height()) <= 0.3 * std::max(a.height(), b.height());
+}
+
+// Poppler reads a table column by column. Three or more short lines side by side on one
+// baseline are a row when another such row on the page starts two of its cells at the
+// same places; each row becomes one line, its cells separated by tabs, where its first
+// cell was.
+void tableRows(QList<Line> &lines, qreal widest)
+{
+    const qreal shortLine = 0.4 * widest;
+    struct Row {
+        QList<qsizetype> cells; // indexes into lines, left to right
+        QList<qreal> lefts;
+    };
+    QList<Row> rows;
+    QList<bool> taken(lines.size(), false);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (taken[i] || lines[i].rect.width() >= shortLine)
+            continue;
+        Row row{{i}, {}};
+        for (qsizetype j = i + 1; j < lines.size(); ++j) {
+            if (taken[j] || lines[j].rect.width() >= shortLine || !sameBaseline(lines[i].rect, lines[j].rect))
+                continue;
+            bool apart = true;
+            for (qsizetype k : std::as_const(row.cells))
+                apart = apart && (lines[j].rect.left() >= lines[k].rect.right() || lines[j].rect.right() <= lines[k].rect.left());
+            if (apart)
+                row.cells.append(j);
+        }
+        // Two lines side by side are as often two columns of text as a table's row.
+        if (row.cells.size() < 3)
+            continue;
+        std::sort(row.cells.begin(), row.cells.end(),
+                  [&](qsizetype a, qsizetype b) { return lines[a].rect.left() < lines[b].rect.left(); });
+        for (qsizetype k : std::as_const(row.cells)) {
+            taken[k] = true;
+            row.lefts.append(lines[k].rect.left());
+        }
+        rows.append(row);
+    }
+    auto aligned = [](const Row &a, const Row &b) {
+        int same = 0;
+        for (qreal x : a.lefts)
+            for (qreal y : b.lefts)
+                same += std::abs(x - y) < 2.0;
+        return same >= 2;
+    };
+    QList<bool> drop(lines.size(), false);
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        bool table = false;
+        for (qsizetype o = 0; o < rows.size() && !table; ++o)
+            table = o != r && aligned(rows[r], rows[o]);
+        if (!table)
+            continue;
+        const Row &row = rows[r];
+        const qsizetype first = *std::min_element(row.cells.begin(), row.cells.end());
+        Line merged;
+        merged.row = true;
+        for (qsizetype k : row.cells) {
+            if (!merged.text.isEmpty())
+                merged.text += QLatin1Char('\t');
+            merged.text += lines[k].text;
+            merged.rect = merged.rect.isNull() ? lines[k].rect : merged.rect.united(lines[k].rect);
+            drop[k] = k != first;
+        }
+        lines[first] = merged;
+    }
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+        if (drop[i])
+            lines.removeAt(i);
+}
 
 QList<Line> pageLines(const Poppler::Page &page)
 {
@@ -111,8 +188,10 @@ QList<Line> pageLines(const Poppler::Page &page)
 // A paragraph goes on when the next line follows at the usual distance, in the same
 // size of type, and this line is full: the next line's first word would not have fit.
 // wide: the widest lines of the whole document, for pages whose own lines are all short.
-QString pageText(const QList<Line> &lines, const QList<QRectF> &wide)
+QString pageText(QList<Line> lines, const QList<QRectF> &wide)
 {
+    if (!wide.isEmpty())
+        tableRows(lines, wide.first().width());
     QList<qreal> pitches;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QRectF &a = lines[i - 1].rect, &b = lines[i].rect;
@@ -130,17 +209,22 @@ QString pageText(const QList<Line> &lines, const QList<QRectF> &wide)
         }
         const Line &a = lines[i - 1];
         const qreal h = std::min(a.rect.height(), b.rect.height());
-        bool join = b.rect.top() > a.rect.top() + 0.5 * h &&
+        bool join = !a.row && !b.row && b.rect.top() > a.rect.top() + 0.5 * h &&
                     std::abs(a.rect.height() - b.rect.height()) <= 0.2 * std::max(a.rect.height(), b.rect.height()) &&
                     b.rect.top() - a.rect.top() <= std::min(pitch * 1.25, 2.5 * h) + 0.01;
         if (join) {
             // The right edge of the column: the furthest any line over the same stretch reaches.
             qreal right = a.rect.right();
+            // Lines in other sizes of type (a title over two columns) are not the column.
+            auto column = [&](const QRectF &l) {
+                return l.left() < a.rect.right() && l.right() > a.rect.left() &&
+                       std::abs(l.height() - a.rect.height()) <= 0.2 * a.rect.height();
+            };
             for (const Line &l : lines)
-                if (l.rect.left() < a.rect.right() && l.rect.right() > a.rect.left())
+                if (!l.row && column(l.rect))
                     right = std::max(right, l.rect.right());
             for (const QRectF &l : wide)
-                if (l.left() < a.rect.right() && l.right() > a.rect.left())
+                if (column(l))
                     right = std::max(right, l.right());
             join = right - a.rect.right() < b.firstWord + 0.3 * h;
         }

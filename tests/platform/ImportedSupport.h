@@ -14,7 +14,7 @@ inline void ExpectFixtures(std::initializer_list<const char *> names)
         const QString path = DataPath(QStringLiteral("formats/") + QLatin1String(name));
         const QString expected = QString::fromUtf8(ReadBytes(path + QStringLiteral(".txt")));
         ASSERT_FALSE(expected.isEmpty()) << name;
-        EXPECT_EQ(ReadImportedDocument(path).text, expected) << name;
+        EXPECT_EQ(ReadImportedDocument(path).text.toStdString(), expected.toStdString()) << name;
     }
 }
 

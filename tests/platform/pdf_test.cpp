@@ -74,6 +74,31 @@ TEST(Pdf, LinesOfAParagraphJoin)
                              "Page two.\r\n"));
 }
 
+// Two columns of text stay two columns, read one after the other, though their lines
+// share baselines; short cells side by side in aligned rows are a table's rows.
+TEST(Pdf, ColumnsAndTables)
+{
+    ScratchDir dir;
+    const QString path = dir.path(QStringLiteral("columns.pdf"));
+    drawPdf(path, {{{50, 60, 20, "A title as wide as the page, over both columns."},
+                    {50, 100, 12, "Name"},
+                    {150, 100, 12, "Role"},
+                    {250, 100, 12, "Years"},
+                    {50, 115, 12, "Li Wei"},
+                    {150, 115, 12, "farmer"},
+                    {250, 115, 12, "12"},
+                    {50, 160, 12, "Left column, line one of"},
+                    {320, 160, 12, "Right column, line one of"},
+                    {50, 175, 12, "the left paragraph here."},
+                    {320, 175, 12, "the right paragraph too."}}});
+    EXPECT_EQ(ReadImportedDocument(path).text.toStdString(),
+              "A title as wide as the page, over both columns.\r\n"
+              "Name\tRole\tYears\r\n"
+              "Li Wei\tfarmer\t12\r\n"
+              "Left column, line one of the left paragraph here.\r\n"
+              "Right column, line one of the right paragraph too.\r\n");
+}
+
 TEST(Pdf, BadFilesAreRefusedWithAClearMessage)
 {
     ExpectRefused({
