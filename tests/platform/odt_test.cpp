@@ -69,6 +69,17 @@ TEST(Odt, ListLabelsAreComputed)
     EXPECT_EQ(read(odt(body, styles)),
               QStringLiteral("1. a\r\n2. b\r\n2.a) b1\r\n2.b) b2\r\n• c\r\nmore of b\r\n3. d\r\nbetween\r\n4. e\r\nplain\r\n"
                              "10. f\r\n(III) g\r\n(IV) h\r\n1. new\r\n"));
+    // Headings numbered by the outline style, whose levels count like a list's.
+    const QString outline = QStringLiteral(
+        "<text:outline-style style:name=\"Outline\">"
+        "<text:outline-level-style text:level=\"1\" style:num-format=\"1\" style:num-suffix=\".\"/>"
+        "<text:outline-level-style text:level=\"2\" style:num-format=\"1\" text:display-levels=\"2\"/>"
+        "<text:outline-level-style text:level=\"3\" style:num-format=\"\"/></text:outline-style>");
+    EXPECT_EQ(read(odt(QStringLiteral("<text:h text:outline-level=\"1\">One</text:h><text:h text:outline-level=\"2\">Sub</text:h>"
+                                      "<text:h text:outline-level=\"3\">Plain</text:h><text:h text:outline-level=\"2\">Sub</text:h>"
+                                      "<text:h text:outline-level=\"1\">Two</text:h><text:h text:outline-level=\"2\">Sub</text:h>"),
+                       {}, outline)),
+              QStringLiteral("1. One\r\n1.1 Sub\r\nPlain\r\n1.2 Sub\r\n2. Two\r\n2.1 Sub\r\n"));
 }
 
 // Hidden spans, paragraphs and sections are dropped (also by a style's parent), tracked
