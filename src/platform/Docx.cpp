@@ -85,6 +85,8 @@ private:
     void readComments(const QString &part);
 
     void block(TXmlPart &x);
+    void blockChild(TXmlPart &x);
+    void cells(TXmlPart &x);
     void paragraph(TXmlPart &x);
     void inlineContent(TXmlPart &x);
     void inlineChild(TXmlPart &x);
@@ -341,31 +343,35 @@ void DocxReader::commentAnchor(TXmlPart &x)
 // Paragraphs, tables and the containers around them.
 void DocxReader::block(TXmlPart &x)
 {
-    while (x.NextChild()) {
-        if (!isW(x.Namespace())) {
-            if (isMc(x.Namespace()) && x.Name() == u"AlternateContent")
-                graphic(x);
-            else
-                x.Skip();
-            continue;
-        }
-        const QStringView n = x.Name();
-        if (n == u"p") {
-            paragraph(x);
-        } else if (n == u"tbl") {
-            table(x);
-        } else if (n == u"sdtContent" || n == u"sdt" || n == u"customXml" || n == u"ins" || n == u"moveTo" ||
-                   n == u"body") {
-            block(x);
-        } else if (n == u"del" || n == u"moveFrom") {
-            out.Hide();
-            block(x);
-            out.Unhide();
-        } else if (n == u"commentRangeStart" || n == u"commentRangeEnd") {
-            commentAnchor(x);
-        } else {
+    while (x.NextChild())
+        blockChild(x);
+}
+
+void DocxReader::blockChild(TXmlPart &x)
+{
+    if (!isW(x.Namespace())) {
+        if (isMc(x.Namespace()) && x.Name() == u"AlternateContent")
+            graphic(x);
+        else
             x.Skip();
-        }
+        return;
+    }
+    const QStringView n = x.Name();
+    if (n == u"p") {
+        paragraph(x);
+    } else if (n == u"tbl") {
+        table(x);
+    } else if (n == u"sdtContent" || n == u"sdt" || n == u"customXml" || n == u"ins" || n == u"moveTo" ||
+               n == u"body") {
+        block(x);
+    } else if (n == u"del" || n == u"moveFrom") {
+        out.Hide();
+        block(x);
+        out.Unhide();
+    } else if (n == u"commentRangeStart" || n == u"commentRangeEnd") {
+        commentAnchor(x);
+    } else {
+        x.Skip();
     }
 }
 
@@ -646,8 +652,7 @@ void DocxReader::row(TXmlPart &x)
     bool begun = false;
     bool deleted = false;
     while (x.NextChild()) {
-        const QStringView n = x.Name();
-        if (n == u"trPr") {
+        if (x.Name() == u"trPr") {
             while (x.NextChild()) {
                 if (x.Name() == u"del")
                     deleted = true;
@@ -661,48 +666,55 @@ void DocxReader::row(TXmlPart &x)
                 out.Hide();
             out.BeginRow();
         }
-        if (n == u"tc") {
-            out.BeginCell();
-            bool cellDeleted = false;
-            while (x.NextChild()) {
-                if (x.Name() == u"tcPr") {
-                    while (x.NextChild()) {
-                        if (x.Name() == u"cellDel")
-                            cellDeleted = true;
-                        x.Skip();
-                    }
-                    if (cellDeleted)
-                        out.Hide();
-                } else if (x.Name() == u"p") {
-                    paragraph(x);
-                } else if (x.Name() == u"tbl") {
-                    table(x);
-                } else if (x.Name() == u"sdt" || x.Name() == u"customXml") {
-                    block(x);
-                } else {
-                    x.Skip();
-                }
-            }
-            if (cellDeleted)
-                out.Unhide();
-            out.EndCell();
-        } else if (n == u"sdt" || n == u"sdtContent" || n == u"customXml") {
-            // Cells inside a content control: read them as cells of this row.
-            while (x.NextChild()) {
-                if (x.Name() == u"sdtContent")
-                    block(x);
-                else
-                    x.Skip();
-            }
-        } else {
-            x.Skip();
-        }
+        cells(x);
     }
     if (begun) {
         out.EndRow();
         if (deleted)
             out.Unhide();
     }
+}
+
+// A cell, or a content control around cells.
+void DocxReader::cells(TXmlPart &x)
+{
+    const QStringView n = x.Name();
+    if (n == u"sdt" || n == u"sdtContent" || n == u"customXml") {
+        while (x.NextChild())
+            cells(x);
+        return;
+    }
+    if (n != u"tc") {
+        x.Skip();
+        return;
+    }
+    // A deleted cell goes whole, its place in the row too.
+    bool cellDeleted = false;
+    bool begun = false;
+    auto begin = [&] {
+        begun = true;
+        if (cellDeleted)
+            out.Hide();
+        out.BeginCell();
+    };
+    while (x.NextChild()) {
+        if (x.Name() == u"tcPr") {
+            while (x.NextChild()) {
+                if (x.Name() == u"cellDel")
+                    cellDeleted = true;
+                x.Skip();
+            }
+            continue;
+        }
+        if (!begun)
+            begin();
+        blockChild(x);
+    }
+    if (!begun)
+        begin();
+    out.EndCell();
+    if (cellDeleted)
+        out.Unhide();
 }
 
 void DocxReader::readNotes(const QString &part, bool endnotes)

@@ -132,7 +132,7 @@ TEST(Docx, CommentPositionsAndNotes)
 }
 
 // Hidden text by style or direct format (and a direct format that shows it again), a
-// field inside another field's code, symbols.
+// field inside another field's code, symbols, cells in a content control.
 TEST(Docx, HiddenStylesFieldsAndSymbols)
 {
     const QString styles = QStringLiteral("<w:style w:type=\"character\" w:styleId=\"Secret\"><w:rPr><w:vanish/></w:rPr></w:style>"
@@ -146,8 +146,12 @@ TEST(Docx, HiddenStylesFieldsAndSymbols)
           instr.arg(QStringLiteral("PAGE")) + fc.arg(QStringLiteral("separate")) + r("9") + fc.arg(QStringLiteral("end")) +
           instr.arg(QStringLiteral(" > 1 \"x\"")) + fc.arg(QStringLiteral("separate")) + r("shown") + fc.arg(QStringLiteral("end")) +
           r(" after")) +
-        p(QStringLiteral("<w:r><w:sym w:font=\"Symbol\" w:char=\"F061\"/><w:sym w:font=\"Wingdings\" w:char=\"2713\"/></w:r>"));
-    EXPECT_EQ(read(docx(body, {}, styles)), QStringLiteral("ab\r\nshown after\r\na✓\r\n"));
+        p(QStringLiteral("<w:r><w:sym w:font=\"Symbol\" w:char=\"F061\"/><w:sym w:font=\"Wingdings\" w:char=\"2713\"/></w:r>")) +
+        // Cells inside a content control, a deleted cell.
+        QStringLiteral("<w:tbl><w:tr><w:tc>") + p(r("c1")) + QStringLiteral("</w:tc><w:sdt><w:sdtPr/><w:sdtContent><w:tc>") +
+        p(r("c2")) + QStringLiteral("</w:tc></w:sdtContent></w:sdt><w:tc><w:tcPr><w:cellDel/></w:tcPr>") + p(r("gone")) +
+        QStringLiteral("</w:tc></w:tr></w:tbl>");
+    EXPECT_EQ(read(docx(body, {}, styles)), QStringLiteral("ab\r\nshown after\r\na✓\r\nc1\tc2\r\n"));
 }
 
 TEST(Docx, BadFilesAreRefusedWithAClearMessage)
