@@ -124,13 +124,13 @@ TPackage::TPackage(const QByteArray &bytes, const QString &fileName, const QStri
     }
     zip_discard(za);
     try {
-        zip = new TZipReader(bytes, fileName);
+        zip = std::make_unique<TZipReader>(bytes, fileName);
     } catch (const EFileError &) {
         throw EFileError(QStringLiteral("\"%1\" is damaged: its zip archive cannot be read").arg(fileName));
     }
 }
 
-TPackage::~TPackage() { delete zip; }
+TPackage::~TPackage() = default;
 
 bool TPackage::Contains(const QString &name) const { return zip->Contains(name); }
 
@@ -163,7 +163,7 @@ TXmlPart::TXmlPart(const QByteArray &bytes, const QString &fileName, const QStri
     Fail(QStringLiteral("it holds no XML element"));
 }
 
-TXmlPart::~TXmlPart() { delete reader; }
+TXmlPart::~TXmlPart() = default;
 
 void TXmlPart::Fail(const QString &reason) const
 {

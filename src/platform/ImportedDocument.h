@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
+
 class QXmlStreamReader;
 class TZipReader;
 
@@ -59,7 +61,7 @@ public:
 private:
     QString fileName, kind;
     QSet<QString> oversized; // entries (in lower case) that would inflate beyond reason
-    TZipReader *zip = nullptr;
+    std::unique_ptr<TZipReader> zip;
 };
 
 // Pulls a part's XML token by token; refuses a DOCTYPE and entity references, and
@@ -88,7 +90,7 @@ public:
 private:
     bool read(); // next token, checked
     void walk(QString *text); // to the current element's end, gathering its text
-    QXmlStreamReader *reader;
+    std::unique_ptr<QXmlStreamReader> reader; // freed also when the constructor throws
     QString fileName, part;
     int depth = 0;
 };
