@@ -49,7 +49,7 @@ QString read(const QByteArray &bytes) { return ImportedDocument(bytes, QStringLi
 // paragraph marks, a text box, merged cells and an endnote.
 TEST(Docx, FixturesReadAsTheTextTheAuthorSees)
 {
-    ExpectFixtures({"pandoc.docx", "libreoffice.docx", "features.docx"});
+    ExpectFixtures({"pandoc.docx", "libreoffice.docx", "features.docx", "features-libreoffice.docx"});
 }
 
 TEST(ImportedDocument, CommentsKeepTheirTextAuthorDateAndStretch)

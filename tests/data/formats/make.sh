@@ -20,9 +20,11 @@ lo --convert-to pdf --outdir "$tmp" libreoffice.odt && mv "$tmp/libreoffice.pdf"
 
 # features.docx: pandoc's docx with a body written by make_features.py (hidden text,
 # fields, moves, deleted paragraph marks, a text box, merged cells, an endnote);
-# features.odt is LibreOffice's conversion of it.
+# features.odt is LibreOffice's conversion of it,
 python3 make_features.py pandoc.docx features.docx
 lo --convert-to odt --outdir "$tmp" features.docx && mv "$tmp/features.odt" features.odt
+# and LibreOffice's own .docx of that (complex fields, a text box with its VML fallback).
+lo --convert-to docx --outdir "$tmp" features.odt && mv "$tmp/features.docx" features-libreoffice.docx
 
 # wrapping.pdf: long paragraphs wrapped over several lines, ligature characters in the
 # text layer (U+FB01 ...), Chinese, a second page.
