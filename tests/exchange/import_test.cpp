@@ -117,7 +117,7 @@ TEST_F(Import, ZipBombsAndLyingDirectoriesAreRefused)
         EXPECT_TRUE(message.startsWith("\"" + path + "\" is refused as too large, a zip bomb: "))
             << message.toStdString();
         EXPECT_TRUE(message.contains(c.says)) << message.toStdString();
-        EXPECT_TRUE(message.endsWith("(a project may inflate to 100 times its own size, at least 1 MB and at most "
+        EXPECT_TRUE(message.endsWith("(an archive may inflate to 100 times its own size, at least 1 MB and at most "
                                      "256 MB)"))
             << message.toStdString();
     }
