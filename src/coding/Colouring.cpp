@@ -1,0 +1,310 @@
+#include "coding/Colouring.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "coding/RegExpr.h"
+#include "platform/CodePage.h"
+#include "platform/Strings.h"
+
+namespace {
+
+using Match = std::pair<int, int>; // start, end
+
+// Tags made of plain characters only: a search then looks no further than the
+// end tag it finds, so one that starts after a match is decided by the text from
+// there on, and an edit needs no search before the last match ahead of it.
+bool plainTag(const QByteArray &tag)
+{
+    for (char c : tag)
+        if (std::strchr(".*+?()[]{}|^$\\", c) && c != '\0')
+            return false;
+    return true;
+}
+
+// Where the search after a match starts: one further after an empty one.
+int nextStart(const Match &m) { return m.first == m.second ? m.second + 1 : m.second; }
+
+} // namespace
+
+struct TColourer::Pattern {
+    int code = -1; // index in the code list; -1 for the tag marks
+    int color = -1;
+    bool mark = false;
+    bool local = true;
+    bool failed = false;
+    TRegExpr re;
+    std::vector<Match> matches;
+    Pattern(const QString &pattern, int code, int color, bool mark, bool local)
+        : code(code), color(color), mark(mark), local(local), re(pattern, true)
+    {
+    }
+};
+
+TColourer::TColourer(const TTagArray &tags)
+{
+    for (int i = 0; i < tags.size(); ++i) {
+        const TTagInfo &tag = tags[i];
+        if (IsBlank(tag.BeginTag))
+            continue;
+        patterns.push_back(std::make_unique<Pattern>(FromAnsi(tag.BeginTag + "(.*?)" + tag.EndTag), i, tag.Color,
+                                                     false, plainTag(tag.BeginTag) && plainTag(tag.EndTag)));
+    }
+    patterns.push_back(std::make_unique<Pattern>(QStringLiteral("<.*?>"), -1, -1, true, true));
+}
+
+TColourer::~TColourer() = default;
+
+void TColourer::fail(Pattern &p, const QString &message)
+{
+    p.failed = true;
+    p.matches.clear();
+    if (p.code >= 0)
+        errors.push_back({p.code, message});
+}
+
+// Searches p from start on into found. Once a match starts after stopAfter, the
+// old matches from oldFrom on (shifted by delta) are looked at: when one is the
+// same match, the rest would be the same too; rejoin is then its index (else the
+// number of old matches).
+void TColourer::search(Pattern &p, const QString &text, int start, int stopAfter, int delta, size_t oldFrom,
+                       std::vector<Match> &found, size_t &rejoin)
+{
+    const std::vector<Match> &old = p.matches;
+    rejoin = old.size();
+    size_t j = oldFrom;
+    try {
+        for (bool hit = p.re.ExecFrom(text, start); hit; hit = p.re.ExecNext()) {
+            const Match m{p.re.MatchPos(0), p.re.MatchPos(0) + p.re.MatchLen(0)};
+            if (m.first > stopAfter) {
+                while (j < old.size() && old[j].first + delta < m.first)
+                    ++j;
+                if (j < old.size() && old[j].first + delta == m.first && old[j].second + delta == m.second) {
+                    rejoin = j;
+                    break;
+                }
+            }
+            found.push_back(m);
+        }
+    } catch (const ERegExpr &e) {
+        p.re.Forget();
+        found.clear();
+        fail(p, e.message());
+        return;
+    }
+    p.re.Forget();
+}
+
+void TColourer::Scan(const QString &text, const TProgress &progress)
+{
+    const qint64 length = text.size(), total = qint64(patterns.size()) * length;
+    qint64 done = 0;
+    for (auto &p : patterns) {
+        if (progress)
+            progress(done, total);
+        done += length;
+        p->matches.clear();
+        if (p->failed || IsBlank(text))
+            continue;
+        std::vector<Match> found;
+        size_t rejoin = 0;
+        search(*p, text, 0, INT_MAX, 0, 0, found, rejoin);
+        if (!p->failed)
+            p->matches = std::move(found);
+    }
+    runs = flatten(0, int(text.size()));
+    if (progress)
+        progress(total, total);
+}
+
+std::pair<int, int> TColourer::Update(const QString &text, int from, int removed, int added)
+{
+    if (IsBlank(text)) {
+        for (auto &p : patterns)
+            p->matches.clear();
+        runs.clear();
+        return {0, int(text.size())};
+    }
+    const int delta = added - removed;
+    const int size = int(text.size());
+    // An old position in the new text; one inside what was removed goes to its start.
+    auto map = [&](int x) { return x < from ? x : x >= from + removed ? x + delta : from; };
+    int lo = from, hi = from + added;
+    for (auto &pp : patterns) {
+        Pattern &p = *pp;
+        if (p.failed)
+            continue;
+        std::vector<Match> &old = p.matches;
+        const size_t keep = p.local ? size_t(std::partition_point(old.begin(), old.end(),
+                                                                  [&](const Match &m) { return m.second < from; }) -
+                                             old.begin())
+                                    : 0;
+        const int restart = keep ? nextStart(old[keep - 1]) : 0;
+        const size_t after = size_t(
+            std::partition_point(old.begin(), old.end(), [&](const Match &m) { return m.first <= from + removed; }) -
+            old.begin());
+        std::vector<Match> found;
+        size_t rejoin = 0;
+        search(p, text, restart, from + added, delta, std::max(after, keep), found, rejoin);
+        if (p.failed) {
+            lo = 0;
+            hi = size;
+            continue;
+        }
+        // What changed: the new matches against the old ones they replace, less
+        // the ones that stayed the same at either end.
+        std::vector<Match> was;
+        was.reserve(rejoin - keep);
+        for (size_t i = keep; i < rejoin; ++i)
+            was.push_back({map(old[i].first), map(old[i].second)});
+        size_t head = 0;
+        while (head < was.size() && head < found.size() && was[head] == found[head])
+            ++head;
+        size_t tail = 0;
+        while (tail < was.size() - head && tail < found.size() - head &&
+               was[was.size() - 1 - tail] == found[found.size() - 1 - tail])
+            ++tail;
+        for (size_t i = head; i < was.size() - tail; ++i) {
+            lo = std::min(lo, was[i].first);
+            hi = std::max(hi, was[i].second);
+        }
+        for (size_t i = head; i < found.size() - tail; ++i) {
+            lo = std::min(lo, found[i].first);
+            hi = std::max(hi, found[i].second);
+        }
+        std::vector<Match> now;
+        now.reserve(keep + found.size() + (old.size() - rejoin));
+        now.insert(now.end(), old.begin(), old.begin() + keep);
+        now.insert(now.end(), found.begin(), found.end());
+        for (size_t i = rejoin; i < old.size(); ++i)
+            now.push_back({old[i].first + delta, old[i].second + delta});
+        old = std::move(now);
+    }
+    lo = std::clamp(lo, 0, size);
+    hi = std::clamp(hi, lo, size);
+
+    // The runs: those before lo and after hi stay (shifted), the stretch between
+    // is worked out again.
+    const int oldHi = hi - delta;
+    TColourRuns next;
+    next.reserve(runs.size() + 16);
+    auto push = [&next](TColourRun r) {
+        if (r.length <= 0)
+            return;
+        if (!next.empty() && next.back().end() == r.start && next.back().sameLook(r))
+            next.back().length += r.length;
+        else
+            next.push_back(r);
+    };
+    size_t i = 0;
+    for (; i < runs.size() && runs[i].start < lo; ++i) {
+        TColourRun r = runs[i];
+        r.length = std::min(r.end(), lo) - r.start;
+        push(r);
+    }
+    for (const TColourRun &r : flatten(lo, hi))
+        push(r);
+    for (i = FirstRunAfter(runs, oldHi); i < runs.size(); ++i) {
+        TColourRun r = runs[i];
+        const int start = std::max(r.start, oldHi);
+        r.length = r.end() - start;
+        r.start = start + delta;
+        push(r);
+    }
+    runs = std::move(next);
+    return {lo, hi};
+}
+
+// The runs of [from, to) from every pattern's matches.
+TColourRuns TColourer::flatten(int from, int to) const
+{
+    // One key per match end: position in the high half, pattern and start/end below.
+    std::vector<quint64> events;
+    for (size_t k = 0; k < patterns.size(); ++k) {
+        const std::vector<Match> &m = patterns[k]->matches;
+        auto it = std::partition_point(m.begin(), m.end(), [from](const Match &x) { return x.second <= from; });
+        for (; it != m.end() && it->first < to; ++it) {
+            const int s = std::max(it->first, from), e = std::min(it->second, to);
+            if (s >= e)
+                continue;
+            events.push_back(quint64(s) << 32 | quint64(k) << 1 | 1);
+            events.push_back(quint64(e) << 32 | quint64(k) << 1);
+        }
+    }
+    std::sort(events.begin(), events.end());
+    TColourRuns out;
+    std::vector<int> active(patterns.size(), 0);
+    int marks = 0;
+    size_t i = 0;
+    while (i < events.size()) {
+        const int at = int(events[i] >> 32);
+        for (; i < events.size() && int(events[i] >> 32) == at; ++i) {
+            const size_t k = size_t(events[i] & 0xffffffffu) >> 1;
+            const int step = (events[i] & 1) ? 1 : -1;
+            if (patterns[k]->mark)
+                marks += step;
+            else
+                active[k] += step;
+        }
+        if (i == events.size())
+            break;
+        const int until = int(events[i] >> 32);
+        int color = -1;
+        for (size_t k = patterns.size(); k-- > 0;)
+            if (active[k] > 0) {
+                color = patterns[k]->color;
+                break;
+            }
+        if (color == -1 && marks == 0)
+            continue;
+        const TColourRun r{at, until - at, color, marks > 0};
+        if (!out.empty() && out.back().end() == r.start && out.back().sameLook(r))
+            out.back().length += r.length;
+        else
+            out.push_back(r);
+    }
+    return out;
+}
+
+TColouring ComputeColouring(const QString &text, const TTagArray &tags)
+{
+    TColourer c(tags);
+    c.Scan(text);
+    return {c.Runs(), c.Errors()};
+}
+
+QString DescribeColouring(const QString &text, const TColouring &colouring)
+{
+    auto visible = [](QStringView s) {
+        QString out;
+        for (QChar c : s) {
+            if (c == u'\r')
+                out += QLatin1String("\\r");
+            else if (c == u'\n')
+                out += QLatin1String("\\n");
+            else if (c == u'\t')
+                out += QLatin1String("\\t");
+            else if (c == u'\\')
+                out += QLatin1String("\\\\");
+            else
+                out += c;
+        }
+        return out;
+    };
+    QString out;
+    for (const TColourRun &r : colouring.runs) {
+        const QString colour = r.color < 0 ? QStringLiteral("-------")
+                                           : QStringLiteral("#%1").arg(ColorFromNumber(r.color).rgb() & 0xffffff, 6,
+                                                                        16, QLatin1Char('0'));
+        out += QStringLiteral("%1 %2 %3 %4 %5\n")
+                   .arg(r.start, 6)
+                   .arg(r.length, 5)
+                   .arg(colour)
+                   .arg(r.mark ? QStringLiteral("small") : QStringLiteral("     "))
+                   .arg(visible(QStringView(text).mid(r.start, r.length)));
+    }
+    for (const TColouringError &e : colouring.errors)
+        out += QStringLiteral("error in code %1: %2\n").arg(e.code).arg(e.message);
+    return out;
+}
