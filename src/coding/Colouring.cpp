@@ -36,9 +36,30 @@ struct TColourer::Pattern {
     bool failed = false;
     TRegExpr re;
     std::vector<Match> matches;
-    Pattern(const QString &pattern, int code, int color, bool mark, bool local)
-        : code(code), color(color), mark(mark), local(local), re(pattern, true)
+    // For a plain pattern: its begin tag alone, and from where on the text holds
+    // no begin tag after the last match (INT_MAX: not known to be so).
+    TRegExpr begin;
+    int beginLength = 0;
+    int clearFrom = INT_MAX;
+    Pattern(const QString &pattern, const QString &beginTag, int code, int color, bool mark, bool local)
+        : code(code), color(color), mark(mark), local(local), re(pattern, true), begin(beginTag, true),
+          beginLength(int(beginTag.size()))
     {
+    }
+    // Looks for a begin tag from the end of the last match on; none starts
+    // before known (the text from the last match up to there holds none).
+    void findClear(const QString &text, int known = 0)
+    {
+        clearFrom = INT_MAX;
+        if (!local || failed)
+            return;
+        const int from = matches.empty() ? 0 : nextStart(matches.back());
+        try {
+            if (!begin.ExecFrom(text, std::max(from, known)))
+                clearFrom = from;
+        } catch (const ERegExpr &) {
+        }
+        begin.Forget();
     }
 };
 
@@ -48,10 +69,11 @@ TColourer::TColourer(const TTagArray &tags)
         const TTagInfo &tag = tags[i];
         if (IsBlank(tag.BeginTag))
             continue;
-        patterns.push_back(std::make_unique<Pattern>(FromAnsi(tag.BeginTag + "(.*?)" + tag.EndTag), i, tag.Color,
-                                                     false, plainTag(tag.BeginTag) && plainTag(tag.EndTag)));
+        patterns.push_back(std::make_unique<Pattern>(FromAnsi(tag.BeginTag + "(.*?)" + tag.EndTag),
+                                                     FromAnsi(tag.BeginTag), i, tag.Color, false,
+                                                     plainTag(tag.BeginTag) && plainTag(tag.EndTag)));
     }
-    patterns.push_back(std::make_unique<Pattern>(QStringLiteral("<.*?>"), -1, -1, true, true));
+    patterns.push_back(std::make_unique<Pattern>(QStringLiteral("<.*?>"), QStringLiteral("<"), -1, -1, true, true));
 }
 
 TColourer::~TColourer() = default;
@@ -112,6 +134,7 @@ void TColourer::Scan(const QString &text, const TProgress &progress)
         search(*p, text, 0, INT_MAX, 0, 0, found, rejoin);
         if (!p->failed)
             p->matches = std::move(found);
+        p->findClear(text);
     }
     runs = flatten(0, int(text.size()));
     if (progress)
@@ -146,7 +169,11 @@ std::pair<int, int> TColourer::Update(const QString &text, int from, int removed
             old.begin());
         std::vector<Match> found;
         size_t rejoin = 0;
-        search(p, text, restart, from + added, delta, std::max(after, keep), found, rejoin);
+        // No begin tag after the last match (before the edit): only one that the
+        // edit itself makes can start a new match.
+        const int clear = p.clearFrom <= from ? std::max(p.clearFrom, from - p.beginLength + 1) : 0;
+        const int start = keep == old.size() && clear > 0 ? std::max(restart, clear) : restart;
+        search(p, text, start, from + added, delta, std::max(after, keep), found, rejoin);
         if (p.failed) {
             lo = 0;
             hi = size;
@@ -173,46 +200,64 @@ std::pair<int, int> TColourer::Update(const QString &text, int from, int removed
             lo = std::min(lo, found[i].first);
             hi = std::max(hi, found[i].second);
         }
-        std::vector<Match> now;
-        now.reserve(keep + found.size() + (old.size() - rejoin));
-        now.insert(now.end(), old.begin(), old.begin() + keep);
-        now.insert(now.end(), found.begin(), found.end());
-        for (size_t i = rejoin; i < old.size(); ++i)
-            now.push_back({old[i].first + delta, old[i].second + delta});
-        old = std::move(now);
+        // In place: the matches before stay, the tail moves by delta.
+        const bool sameTail = rejoin < old.size();
+        const size_t replaced = rejoin - keep;
+        if (found.size() > replaced)
+            old.insert(old.begin() + ptrdiff_t(rejoin), found.size() - replaced, Match{});
+        else
+            old.erase(old.begin() + ptrdiff_t(keep + found.size()), old.begin() + ptrdiff_t(rejoin));
+        std::copy(found.begin(), found.end(), old.begin() + ptrdiff_t(keep));
+        if (delta)
+            for (size_t i = keep + found.size(); i < old.size(); ++i)
+                old[i] = {old[i].first + delta, old[i].second + delta};
+        if (sameTail && p.clearFrom != INT_MAX)
+            p.clearFrom += delta; // after the last match, which stayed
+        else
+            p.findClear(text, clear);
     }
     lo = std::clamp(lo, 0, size);
     hi = std::clamp(hi, lo, size);
 
     // The runs: those before lo and after hi stay (shifted), the stretch between
-    // is worked out again.
+    // is worked out again; in place, so that an edit costs what lies after it.
     const int oldHi = hi - delta;
-    TColourRuns next;
-    next.reserve(runs.size() + 16);
-    auto push = [&next](TColourRun r) {
-        if (r.length <= 0)
-            return;
-        if (!next.empty() && next.back().end() == r.start && next.back().sameLook(r))
-            next.back().length += r.length;
-        else
-            next.push_back(r);
-    };
-    size_t i = 0;
-    for (; i < runs.size() && runs[i].start < lo; ++i) {
-        TColourRun r = runs[i];
-        r.length = std::min(r.end(), lo) - r.start;
-        push(r);
-    }
+    const size_t first = FirstRunAfter(runs, lo);
+    size_t last = FirstRunAfter(runs, oldHi);
+    TColourRuns middle;
+    if (first < runs.size() && runs[first].start < lo)
+        middle.push_back({runs[first].start, lo - runs[first].start, runs[first].color, runs[first].mark});
     for (const TColourRun &r : flatten(lo, hi))
-        push(r);
-    for (i = FirstRunAfter(runs, oldHi); i < runs.size(); ++i) {
-        TColourRun r = runs[i];
-        const int start = std::max(r.start, oldHi);
-        r.length = r.end() - start;
-        r.start = start + delta;
-        push(r);
+        middle.push_back(r);
+    if (last < runs.size() && runs[last].start < oldHi) {
+        const TColourRun &r = runs[last];
+        middle.push_back({oldHi + delta, r.end() - oldHi, r.color, r.mark});
+        ++last;
     }
-    runs = std::move(next);
+    const ptrdiff_t grow = ptrdiff_t(middle.size()) - ptrdiff_t(last - first);
+    if (grow > 0)
+        runs.insert(runs.begin() + ptrdiff_t(last), size_t(grow), TColourRun{});
+    else
+        runs.erase(runs.begin() + ptrdiff_t(first + middle.size()), runs.begin() + ptrdiff_t(last));
+    std::copy(middle.begin(), middle.end(), runs.begin() + ptrdiff_t(first));
+    if (delta)
+        for (size_t i = first + middle.size(); i < runs.size(); ++i)
+            runs[i].start += delta;
+    // Neighbours that now look alike become one run.
+    const size_t from0 = first > 0 ? first - 1 : 0;
+    size_t to0 = std::min(runs.size(), first + middle.size() + 1);
+    for (size_t i = from0; i + 1 < to0;) {
+        if (runs[i].end() == runs[i + 1].start && runs[i].sameLook(runs[i + 1])) {
+            runs[i].length += runs[i + 1].length;
+            runs.erase(runs.begin() + ptrdiff_t(i + 1));
+            --to0;
+        } else if (runs[i + 1].length <= 0) {
+            runs.erase(runs.begin() + ptrdiff_t(i + 1));
+            --to0;
+        } else {
+            ++i;
+        }
+    }
     return {lo, hi};
 }
 
