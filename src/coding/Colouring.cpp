@@ -261,47 +261,78 @@ std::pair<int, int> TColourer::Update(const QString &text, int from, int removed
     return {lo, hi};
 }
 
-// The runs of [from, to) from every pattern's matches.
+// The runs of [from, to) from every pattern's matches. Each pattern's matches are
+// in order and do not overlap, so its starts and ends form one ordered stream;
+// the streams are merged.
 TColourRuns TColourer::flatten(int from, int to) const
 {
-    // One key per match end: position in the high half, pattern and start/end below.
-    std::vector<quint64> events;
+    struct Stream {
+        const Match *at, *end;
+        bool inside; // the next event is the match's end
+        int pos;
+    };
+    std::vector<Stream> streams;
+    streams.reserve(patterns.size());
+    auto clipStart = [from](const Match &m) { return std::max(m.first, from); };
+    auto clipEnd = [to](const Match &m) { return std::min(m.second, to); };
+    // Skips matches that leave nothing in the window; false when none is left.
+    auto settle = [&](Stream &st) {
+        for (; st.at != st.end && st.at->first < to; ++st.at)
+            if (clipStart(*st.at) < clipEnd(*st.at)) {
+                st.pos = st.inside ? clipEnd(*st.at) : clipStart(*st.at);
+                return true;
+            }
+        return false;
+    };
+    std::vector<int> heap; // stream indexes, earliest event first
+    auto later = [&](int a, int b) { return streams[size_t(a)].pos > streams[size_t(b)].pos; };
     for (size_t k = 0; k < patterns.size(); ++k) {
         const std::vector<Match> &m = patterns[k]->matches;
         auto it = std::partition_point(m.begin(), m.end(), [from](const Match &x) { return x.second <= from; });
-        for (; it != m.end() && it->first < to; ++it) {
-            const int s = std::max(it->first, from), e = std::min(it->second, to);
-            if (s >= e)
-                continue;
-            events.push_back(quint64(s) << 32 | quint64(k) << 1 | 1);
-            events.push_back(quint64(e) << 32 | quint64(k) << 1);
-        }
+        Stream st{m.data() + (it - m.begin()), m.data() + m.size(), false, 0};
+        streams.push_back(st);
+        if (settle(streams.back()))
+            heap.push_back(int(k));
     }
-    std::sort(events.begin(), events.end());
+    std::make_heap(heap.begin(), heap.end(), later);
     TColourRuns out;
-    std::vector<int> active(patterns.size(), 0);
+    std::vector<char> active(patterns.size(), 0);
+    int top = -1; // the latest code in the list with an open match
     int marks = 0;
-    size_t i = 0;
-    while (i < events.size()) {
-        const int at = int(events[i] >> 32);
-        for (; i < events.size() && int(events[i] >> 32) == at; ++i) {
-            const size_t k = size_t(events[i] & 0xffffffffu) >> 1;
-            const int step = (events[i] & 1) ? 1 : -1;
-            if (patterns[k]->mark)
-                marks += step;
-            else
-                active[k] += step;
-        }
-        if (i == events.size())
-            break;
-        const int until = int(events[i] >> 32);
-        int color = -1;
-        for (size_t k = patterns.size(); k-- > 0;)
-            if (active[k] > 0) {
-                color = patterns[k]->color;
-                break;
+    while (!heap.empty()) {
+        const int at = streams[size_t(heap.front())].pos;
+        while (!heap.empty() && streams[size_t(heap.front())].pos == at) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            const int k = heap.back();
+            heap.pop_back();
+            Stream &st = streams[size_t(k)];
+            const bool opens = !st.inside;
+            if (patterns[size_t(k)]->mark) {
+                marks += opens ? 1 : -1;
+            } else {
+                active[size_t(k)] = opens;
+                if (opens)
+                    top = std::max(top, k);
+                else if (k == top)
+                    while (top >= 0 && !active[size_t(top)])
+                        --top;
             }
-        if (color == -1 && marks == 0)
+            if (opens) {
+                st.inside = true;
+            } else {
+                st.inside = false;
+                ++st.at;
+            }
+            if (settle(st)) {
+                heap.push_back(k);
+                std::push_heap(heap.begin(), heap.end(), later);
+            }
+        }
+        if (heap.empty())
+            break;
+        const int until = streams[size_t(heap.front())].pos;
+        const int color = top >= 0 ? patterns[size_t(top)]->color : -1;
+        if (until <= at || (color == -1 && marks == 0))
             continue;
         const TColourRun r{at, until - at, color, marks > 0};
         if (!out.empty() && out.back().end() == r.start && out.back().sameLook(r))

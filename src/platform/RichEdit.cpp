@@ -1,5 +1,6 @@
 #include "platform/RichEdit.h"
 
+#include <QHash>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "platform/Colors.h"
 #include "platform/Rtf.h"
@@ -126,7 +128,7 @@ public:
                 const TColourRun &r = (*runs)[i];
                 const int from = std::max(r.start, start), to = std::min(r.end(), end);
                 if (from < to)
-                    ranges.append({from - start, to - from, formatOf(r)});
+                    ranges.append({from - start, to - from, shownFormatOf(r)});
             }
         }
         QTextLayout *layout = block.layout();
@@ -147,6 +149,47 @@ public:
         prepare(block);
         return QPlainTextDocumentLayout::blockBoundingRect(block);
     }
+
+    // The base colour of the view: on a dark one, code colours (chosen for white
+    // paper) are shown lighter, in their own hue, so that they stay readable; the
+    // file keeps the code's colour.
+    void setBase(const QColor &base)
+    {
+        dark = base.lightnessF() < 0.5;
+        baseLuminance = luminance(base);
+        shown.clear();
+    }
+    QTextCharFormat shownFormatOf(const TColourRun &r) const
+    {
+        QTextCharFormat f = formatOf(r);
+        if (dark && r.color != -1)
+            f.setForeground(shownColor(r.color));
+        return f;
+    }
+    QColor shownColor(int number) const
+    {
+        auto it = shown.find(number);
+        if (it != shown.end())
+            return *it;
+        QColor c = ColorFromNumber(number);
+        float h, sat, l, a;
+        c.getHslF(&h, &sat, &l, &a);
+        // Lighter in small steps until the contrast with the base is 4.5:1.
+        while (l < 1.0f && (luminance(c) + 0.05) / (baseLuminance + 0.05) < 4.5) {
+            l = std::min(1.0f, l + 0.02f);
+            c = QColor::fromHslF(h, sat, l);
+        }
+        shown.insert(number, c);
+        return c;
+    }
+    static double luminance(const QColor &c)
+    {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    }
+    bool dark = false;
+    double baseLuminance = 1.0;
+    mutable QHash<int, QColor> shown;
 
     static QTextCharFormat formatOf(const TColourRun &r)
     {
@@ -229,6 +272,7 @@ TRichEdit::TRichEdit(QWidget *parent) : QPlainTextEdit(parent)
     setFont(f);
     document()->setDefaultFont(f);
     defaultColor = NumberFromColor(palette().color(QPalette::Text));
+    editLayout->setBase(palette().color(QPalette::Base));
 
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -356,6 +400,21 @@ void TRichEdit::flushLayoutFormats()
     editLayout->flushing = false;
 }
 
+void TRichEdit::changeEvent(QEvent *e)
+{
+    QPlainTextEdit::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange) {
+        editLayout->setBase(palette().color(QPalette::Base));
+        // Only the view changes: the document and its copies (the backup) do not.
+        if (overlay->Shown()) {
+            editLayout->recolourAll();
+            const int n = document()->characterCount() - 1;
+            editLayout->documentChanged(0, n, n);
+            viewport()->update();
+        }
+    }
+}
+
 void TRichEdit::paintEvent(QPaintEvent *e)
 {
     QPlainTextEdit::paintEvent(e);
@@ -427,21 +486,22 @@ QString TRichEdit::Text() const
 {
     if (textValid)
         return cachedText;
-    // Raw text keeps non-breaking spaces; only block ends turn into CR LF.
+    // Raw text keeps non-breaking spaces; only block ends turn into CR LF. The
+    // stretches between breaks go over whole.
     const QString raw = document()->toRawText();
-    qsizetype breaks = 0;
-    for (QChar c : raw)
-        breaks += isBlockSeparator(c);
-    QString out(raw.size() + breaks, Qt::Uninitialized);
-    QChar *o = out.data();
-    for (QChar c : raw) {
-        if (isBlockSeparator(c)) {
-            *o++ = '\r';
-            *o++ = '\n';
-        } else {
-            *o++ = c;
-        }
+    const QChar *in = raw.constData();
+    const qsizetype n = raw.size();
+    QString out;
+    out.reserve(n + n / 16 + 16);
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!isBlockSeparator(in[i]))
+            continue;
+        out.append(in + copied, i - copied);
+        out.append(QLatin1String("\r\n"));
+        copied = i + 1;
     }
+    out.append(in + copied, n - copied);
     cachedText = out;
     textValid = true;
     return cachedText;

@@ -176,3 +176,27 @@ TEST(Highlighter, LayingOutTheColouringIsNoChange)
     ASSERT_FALSE(changedAt.empty());
     EXPECT_EQ(changedAt.front(), ed.DocPos(end));
 }
+
+// On a dark palette a code's colour is shown lighter in its own hue, readable on
+// the dark base; what the document holds and Save writes stays the code's colour.
+TEST(Highlighter, DarkPaletteShowsCodeColoursReadably)
+{
+    TRichEdit ed;
+    ed.resize(400, 300);
+    ed.SetText(kDocument);
+    QPalette dark = ed.palette();
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    ed.setPalette(dark);
+    TTagArray tags = codes();
+    tags[0].Color = 0x800000; // dark blue: 1.3:1 on the dark base
+    HighlightTags(tags, ed);
+    const QTextBlock first = ed.document()->firstBlock();
+    ed.document()->documentLayout()->blockBoundingRect(first);
+    const QColor shown = first.layout()->formats().at(0).format.foreground().color();
+    const QColor code = ColorFromNumber(0x800000);
+    EXPECT_NEAR(shown.hslHueF(), code.hslHueF(), 0.02);
+    EXPECT_GT(shown.lightnessF(), code.lightnessF() + 0.2);
+    EXPECT_EQ(ed.EffectiveFormat(2).foreground().color(), code);
+    EXPECT_TRUE(WriteRtf(*ed.document()).contains("\\red0\\green0\\blue128;"));
+}
