@@ -6,6 +6,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen velmora_bench [--runs N] [--sizes 100000,1000000,10000000]
 //   velmora_bench --memory SIZE      (one size, prints the memory figures only)
+//   velmora_bench --keys SIZE        (keystrokes and codings at the end, for a profiler)
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
