@@ -6,6 +6,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen velmora_bench [--runs N] [--sizes 100000,1000000,10000000]
 //   velmora_bench --memory SIZE      (one size, prints the memory figures only)
+//   velmora_bench --keys SIZE        (keystrokes and codings at the end, for a profiler)
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
@@ -17,7 +18,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextLayout>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -30,6 +34,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -45,6 +51,7 @@
 #include "app/Unit1.h"
 #include "codelist/TagInfo.h"
 #include "coding/AutoCode.h"
+#include "coding/Colouring.h"
 #include "coding/Highlighter.h"
 #include "coding/RegExprParser.h"
 #include "platform/Colors.h"
@@ -194,123 +201,155 @@ std::vector<Range> scanRanges(const TTagArray &tags, const QString &text)
     return out;
 }
 
-// CR LF index -> position in a document holding text with single breaks.
-std::vector<int> docPositions(const QString &text)
-{
-    std::vector<int> pos(size_t(text.size()) + 1);
-    int p = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        pos[size_t(i)] = p;
-        if (!(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n'))
-            ++p;
-    }
-    pos[size_t(text.size())] = p;
-    return pos;
-}
-
-std::vector<Range> toDocRanges(std::vector<Range> ranges, const QString &text)
-{
-    const std::vector<int> pos = docPositions(text);
-    for (Range &r : ranges) {
-        const int s = pos[size_t(r.start)];
-        r.length = pos[size_t(r.start + r.length)] - s;
-        r.start = s;
-    }
-    return ranges;
-}
-
-// The tightest formatting of the ranges with Qt's calls: one cursor, one edit block
-// for all of them (joined to the last edit's undo step when joinStep), each range
-// merged with a format made once per colour.
-void formatRanges(QTextDocument &doc, const std::vector<Range> &ranges, bool joinStep)
-{
-    QTextCursor c(&doc);
-    if (joinStep)
-        c.joinPreviousEditBlock();
-    else
-        c.beginEditBlock();
-    QTextCharFormat mark;
-    mark.setFontPointSize(9);
-    QHash<int, QTextCharFormat> colors;
-    for (const Range &r : ranges) {
-        c.setPosition(r.start);
-        c.setPosition(r.start + r.length, QTextCursor::KeepAnchor);
-        if (r.mark) {
-            c.mergeCharFormat(mark);
-            continue;
-        }
-        auto it = colors.find(r.color);
-        if (it == colors.end()) {
-            QTextCharFormat f;
-            f.setForeground(ColorFromNumber(r.color));
-            it = colors.insert(r.color, f);
-        }
-        c.mergeCharFormat(*it);
-    }
-    c.endEditBlock();
-}
-
-// The highlighting bound: PCRE2 scan of every pattern plus the formatting above;
-// the mapping of CR LF indexes to document positions is not counted.
-double highlightBound(QTextDocument &doc, const TTagArray &tags, const QString &text, bool joinStep)
-{
-    QElapsedTimer t;
-    t.start();
-    std::vector<Range> ranges = scanRanges(tags, text);
-    double ms = elapsedMs(t);
-    ranges = toDocRanges(std::move(ranges), text);
-    t.restart();
-    formatRanges(doc, ranges, joinStep);
-    return ms + elapsedMs(t);
-}
-
 QString singleBreaks(QString text) { return text.replace(QLatin1String("\r\n"), QLatin1String("\n")); }
 
-// What the highlighting leaves, character by character: colour and size of every
-// stretch (unset counts as the editor's black and 14 points), adjacent equal ones
-// joined. Two documents formatted alike give the same list.
-struct Stretch {
-    int length;
-    QRgb color;
-    int size;
-    bool operator==(const Stretch &) const = default;
-};
-std::vector<Stretch> stretches(const QTextDocument &doc)
+// Every pattern's matches (codes in list order, then the tag marks), each list in
+// text order, as CR LF indexes.
+std::vector<std::vector<Range>> scanPatterns(const TTagArray &tags, const QString &text)
 {
-    std::vector<Stretch> out;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            const QTextCharFormat cf = f.charFormat();
-            const QRgb color = cf.hasProperty(QTextFormat::ForegroundBrush) ? cf.foreground().color().rgb()
-                                                                            : qRgb(0, 0, 0);
-            const int size = cf.fontPointSize() > 0 ? int(cf.fontPointSize()) : 14;
-            if (!out.empty() && out.back().color == color && out.back().size == size)
-                out.back().length += f.length();
-            else
-                out.push_back({f.length(), color, size});
-        }
-        if (!out.empty())
-            out.back().length += 1; // the break
+    std::vector<std::vector<Range>> out;
+    for (const TTagInfo &t : tags) {
+        if (t.BeginTag.trimmed().isEmpty())
+            continue;
+        Pcre re(codePattern(t), true);
+        out.emplace_back();
+        re.forEach(text, [&](size_t s, size_t e, size_t, size_t) { out.back().push_back({int(s), int(e - s), false, t.Color}); });
     }
+    Pcre marks(QStringLiteral("<.*?>"), true);
+    out.emplace_back();
+    marks.forEach(text, [&](size_t s, size_t e, size_t, size_t) { out.back().push_back({int(s), int(e - s), true, 0}); });
     return out;
 }
 
-void checkSame(const char *what, const QTextDocument &program, const QTextDocument &bound)
-{
-    if (program.toRawText() != bound.toRawText())
-        std::printf("!! %s: the bound's text differs from the program's\n", what);
-    else if (const auto a = stretches(program), b = stretches(bound); a != b) {
-        size_t i = 0, at = 0;
-        while (i < std::min(a.size(), b.size()) && a[i] == b[i])
-            at += size_t(a[i++].length);
-        std::printf("!! %s: the bound's formats differ from the program's at %zu (stretch %zu of %zu/%zu)\n", what,
-                    at, i, a.size(), b.size());
-        if (i < std::min(a.size(), b.size()))
-            std::printf("   program %d %08x %d, bound %d %08x %d: %s\n", a[i].length, a[i].color, a[i].size,
-                        b[i].length, b[i].color, b[i].size,
-                        qPrintable(program.toRawText().mid(qsizetype(at), 80)));
+// The view of the colouring bound: a bare plain-text editor of the program's size
+// and font, nothing connected to it.
+struct BareEdit : QPlainTextEdit {
+    using QPlainTextEdit::firstVisibleBlock;
+};
+struct BoundView {
+    BareEdit view;
+    explicit BoundView(const TRichEdit &like)
+    {
+        view.setFont(like.font());
+        view.document()->setDefaultFont(like.document()->defaultFont());
+        view.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        view.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        view.resize(like.size());
+        view.show();
     }
+    QTextDocument &doc() { return *view.document(); }
+};
+
+// The colouring bound: PCRE2 scan of every pattern, then only the blocks on screen
+// get their formats through their layout (QTextLayout::setFormats, each pattern's
+// matches in the block found by binary search, later ones on top), then one paint.
+double colourBound(BoundView &b, const TTagArray &tags, const QString &text)
+{
+    QElapsedTimer t;
+    t.start();
+    const std::vector<std::vector<Range>> matches = scanPatterns(tags, text);
+    QTextCharFormat mark;
+    mark.setFontPointSize(kTagMarkPoints);
+    QHash<int, QTextCharFormat> colors;
+    BareEdit &v = b.view;
+    const int height = v.viewport()->height();
+    QTextBlock block = v.firstVisibleBlock();
+    qreal top = 0;
+    for (int start = block.position() + block.blockNumber(); block.isValid() && top < height; block = block.next()) {
+        const int end = start + block.length() - 1;
+        QList<QTextLayout::FormatRange> ranges;
+        for (const std::vector<Range> &m : matches) {
+            auto it = std::partition_point(m.begin(), m.end(), [&](const Range &r) { return r.start + r.length <= start; });
+            for (; it != m.end() && it->start < end; ++it) {
+                const int from = std::max(it->start, start), to = std::min(it->start + it->length, end);
+                if (from >= to)
+                    continue;
+                if (it->mark) {
+                    ranges.append({from - start, to - from, mark});
+                    continue;
+                }
+                auto c = colors.find(it->color);
+                if (c == colors.end()) {
+                    QTextCharFormat f;
+                    f.setForeground(ColorFromNumber(it->color));
+                    c = colors.insert(it->color, f);
+                }
+                ranges.append({from - start, to - from, *c});
+            }
+        }
+        block.layout()->setFormats(ranges);
+        b.doc().markContentsDirty(block.position(), block.length());
+        top += v.document()->documentLayout()->blockBoundingRect(block).height();
+        start = end + 2;
+    }
+    v.viewport()->repaint();
+    return elapsedMs(t);
+}
+
+// The program's colouring against the ranges painted one by one, later ones over
+// earlier ones, character by character.
+void checkColouring(const char *what, const TRichEdit &ed, const TTagArray &tags)
+{
+    const QString text = ed.Text();
+    std::vector<int> color(size_t(text.size()), -1);
+    std::vector<char> mark(size_t(text.size()), 0);
+    for (const Range &r : scanRanges(tags, text))
+        for (int i = r.start; i < r.start + r.length; ++i)
+            (r.mark ? mark[size_t(i)] = 1 : color[size_t(i)] = r.color);
+    TColourRuns expected;
+    for (int i = 0; i < int(text.size()); ++i) {
+        if (color[size_t(i)] == -1 && !mark[size_t(i)])
+            continue;
+        const TColourRun r{i, 1, color[size_t(i)], mark[size_t(i)] != 0};
+        if (!expected.empty() && expected.back().end() == i && expected.back().sameLook(r))
+            ++expected.back().length;
+        else
+            expected.push_back(r);
+    }
+    if (!ed.Colouring())
+        std::printf("!! %s: the program shows no colouring\n", what);
+    else if (*ed.Colouring() != expected)
+        std::printf("!! %s: the program's colouring differs from the ranges painted one by one\n", what);
+}
+
+// Busy threads on every core while alive, at the window's own priority.
+struct MachineLoad {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    MachineLoad()
+    {
+        const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < n; ++i)
+            threads.emplace_back([this] {
+                volatile unsigned long x = 0;
+                while (!stop.load(std::memory_order_relaxed))
+                    x = x + 1;
+            });
+    }
+    ~MachineLoad()
+    {
+        stop = true;
+        for (std::thread &t : threads)
+            t.join();
+    }
+};
+
+// One key typed at the end of the document, through the editor, with the layout
+// and paint that follow.
+double keystrokeMs(TRichEdit &ed, int keys)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < keys; ++i) {
+        ed.Select(ed.TextLength(), 0);
+        flushEvents();
+        QElapsedTimer t;
+        t.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&ed, &press);
+        flushEvents();
+        ms.push_back(elapsedMs(t));
+    }
+    return median(ms);
 }
 
 QByteArray saveBytes(const QString &path, const QByteArray &bytes)
@@ -319,53 +358,6 @@ QByteArray saveBytes(const QString &path, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         qFatal("cannot save %s", qPrintable(path));
     return bytes;
-}
-
-// The RTF bound: the document's text and fragments walked once (positions counted),
-// every character escaped through a table, one control group per format change, the
-// bytes written as the program writes files.
-void rtfBound(const QTextDocument &doc, const QString &path)
-{
-    const QString raw = doc.toRawText();
-    // At most 8 bytes a character (\u-32768?) and a control group per fragment,
-    // itself at most one a character; only the pages written are ever touched.
-    QByteArray out(raw.size() * 16 + 64, Qt::Uninitialized);
-    char *o = out.data();
-    auto put = [&o](const char *s, size_t n) {
-        memcpy(o, s, n);
-        o += n;
-    };
-    put("{\\rtf1 ", 7);
-    int last = -1;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        if (b.position() > 0)
-            put("\\par\n", 5);
-        int pos = b.position();
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            if (f.charFormatIndex() != last) {
-                last = f.charFormatIndex();
-                put("\\cf", 3);
-                o = std::to_chars(o, o + 12, last).ptr;
-                *o++ = ' ';
-            }
-            const QChar *s = raw.constData() + pos, *e = s + f.length();
-            pos += f.length();
-            for (; s < e; ++s) {
-                const char16_t c = s->unicode();
-                if (c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}') {
-                    *o++ = char(c);
-                } else {
-                    put("\\u", 2);
-                    o = std::to_chars(o, o + 8, int(int16_t(c))).ptr;
-                    *o++ = '?';
-                }
-            }
-        }
-    }
-    *o++ = '}';
-    out.truncate(o - out.data());
-    saveBytes(path, out);
 }
 
 // The text files start from the editor's text, which the program keeps (CR LF
@@ -398,6 +390,7 @@ struct SizeResult {
     int size = 0;
     std::vector<Row> rows;
     double stallMs = 0;
+    double keyMs = 0, keyColourMs = 0, codingColourMs = 0;
 };
 
 TTagArray readTags(const QString &iniPath)
@@ -524,11 +517,14 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
     TRichEdit &ed = *&form.Editor();
     form.LoadCodeListFile(iniPath);
     Child<QTimer>(form, "Timer1")->stop();
-    // The bounds work on a bare document: no layout, no view, nothing to repaint.
+    // The colouring bounds work on a bare view of the same size and font; the RTF
+    // reading bound on a bare document.
     QTextDocument bd;
+    BoundView bv(ed);
     auto loadBound = [&](const QString &t) {
-        bd.setUndoRedoEnabled(false);
-        bd.setPlainText(singleBreaks(t));
+        bv.doc().setUndoRedoEnabled(false);
+        bv.view.setPlainText(singleBreaks(t));
+        flushEvents();
     };
     flushEvents();
 
@@ -558,18 +554,20 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
     };
 
     // Open File .txt with its highlighting.
-    row("Open File .txt", 0, [&] { ed.Clear(); flushEvents(); }, [&] {
+    row("Open File .txt", 1.5, [&] { ed.Clear(); flushEvents(); }, [&] {
         form.OpenDocumentFile(txtPath);
         flushEvents();
-    }, [&] { bd.clear(); }, [&] {
+    }, [&] { bv.view.clear(); flushEvents(); }, [&] {
         double ms = timed([&] {
             const QByteArray b = readFile(txtPath);
-            bd.setUndoRedoEnabled(false);
-            bd.setPlainText(singleBreaks(QString::fromUtf8(b.constData() + 3, b.size() - 3)));
+            bv.doc().setUndoRedoEnabled(false);
+            bv.view.setPlainText(singleBreaks(QString::fromUtf8(b.constData() + 3, b.size() - 3)));
         });
-        return ms + highlightBound(bd, tags, text, false);
+        return ms + colourBound(bv, tags, text);
     });
-    checkSame("Open File .txt", *ed.document(), bd);
+    if (ed.Text() != text)
+        std::printf("!! Open File .txt: the program's text differs\n");
+    checkColouring("Open File .txt", ed, tags);
 
     // Open File .rtf: the program's own RTF of the highlighted document. The bound
     // builds the same document from its runs, parsed beforehand: the reading of the
@@ -608,35 +606,20 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
     pieces.clear();
 
     // Code List on an opened, not yet coloured document.
-    row("Code List", 0, [&] { LoadDocument(ed, txtPath); flushEvents(); }, [&] {
+    row("Code List", 1.5, [&] { LoadDocument(ed, txtPath); flushEvents(); }, [&] {
         form.LoadCodeListFile(iniPath);
         flushEvents();
     }, [&] { loadBound(text); }, [&] {
-        return timed([&] { readFile(iniPath); }) + highlightBound(bd, tags, text, false);
+        return timed([&] { readFile(iniPath); }) + colourBound(bv, tags, text);
     });
     Child<QTimer>(form, "Timer1")->stop();
 
     // HighlightTags alone, on a freshly loaded document (a step of the rows above).
-    row("  HighlightTags", 1.3, [&] { LoadDocument(ed, txtPath); flushEvents(); }, [&] {
+    row("  HighlightTags", 1.5, [&] { LoadDocument(ed, txtPath); flushEvents(); }, [&] {
         HighlightTags(tags, ed);
         flushEvents();
-    }, [&] { loadBound(text); }, [&] { return highlightBound(bd, tags, text, false); });
-    checkSame("HighlightTags", *ed.document(), bd);
-    // What a highlighting run costs the view whatever it formats: one change in a
-    // batch, then the layout and paint that follow.
-    std::vector<double> viewMs;
-    for (int i = 0; i < runs; ++i) {
-        viewMs.push_back(timed([&] {
-            {
-                TFormatBatch batch(ed);
-                ed.Select(0, 1);
-                ed.SetSelColor(i % 2 ? 0x0000FF : 0);
-            }
-            flushEvents();
-        }));
-    }
-    const double viewCost = median(viewMs);
-
+    }, [&] { loadBound(text); }, [&] { return colourBound(bv, tags, text); });
+    checkColouring("HighlightTags", ed, tags);
     // Auto Code as the button runs it: replacement, highlighting, one undo step; then
     // undo and redo of it. The bound: PCRE2's global substitution of every pattern,
     // the whole text replaced in one undoable edit block, the highlighting joined to it.
@@ -652,7 +635,6 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         }
         return t;
     };
-    std::unique_ptr<QTextDocument> acDoc; // the auto-coded document of the bound
     for (int i = 0; i < runs; ++i) {
         form.OpenDocumentFile(txtPath);
         flushEvents();
@@ -660,15 +642,14 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         undoMs.push_back(timed([&] { ed.Undo(); flushEvents(); }));
         redoMs.push_back(timed([&] { ed.Redo(); flushEvents(); }));
 
-        // A fresh document each run, as the program opens one.
-        acDoc = std::make_unique<QTextDocument>();
-        QTextDocument &ad = *acDoc;
-        ad.setUndoRedoEnabled(false);
-        ad.setPlainText(singleBreaks(text));
-        formatRanges(ad, toDocRanges(scanRanges(tags, text), text), false);
+        // A fresh document each run, as the program opens one, coloured on screen.
+        loadBound(text);
+        colourBound(bv, tags, text);
+        QTextDocument &ad = bv.doc();
         ad.setUndoRedoEnabled(true);
         double ms = timed([&] { autoCoded = substitute(); });
         substMs.push_back(ms);
+        // The text set in one undoable step, then coloured on screen.
         ms += timed([&] {
             QTextCursor c(&ad);
             c.beginEditBlock();
@@ -677,17 +658,18 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
             c.insertText(singleBreaks(autoCoded));
             c.endEditBlock();
         });
-        ms += highlightBound(ad, tags, autoCoded, true);
+        ms += colourBound(bv, tags, autoCoded);
         acBound.push_back(ms);
-        undoBound.push_back(timed([&] { ad.undo(); }));
-        redoBound.push_back(timed([&] { ad.redo(); }));
+        // Undo and redo bring the text back in one step; it is coloured afresh.
+        undoBound.push_back(timed([&] { ad.undo(); }) + colourBound(bv, tags, text));
+        redoBound.push_back(timed([&] { ad.redo(); }) + colourBound(bv, tags, autoCoded));
     }
     if (ed.Text() != autoCoded)
         std::printf("!! Auto Code's text differs from PCRE2's substitution\n");
-    checkSame("Auto Code", *ed.document(), *acDoc);
-    res.rows.push_back({"Auto Code", median(acMs), median(acBound), 0});
-    res.rows.push_back({"  undo Auto Code", median(undoMs), median(undoBound), 0});
-    res.rows.push_back({"  redo Auto Code", median(redoMs), median(redoBound), 0});
+    checkColouring("Auto Code", ed, tags);
+    res.rows.push_back({"Auto Code", median(acMs), median(acBound), 1.5});
+    res.rows.push_back({"  undo Auto Code", median(undoMs), median(undoBound), 1.5});
+    res.rows.push_back({"  redo Auto Code", median(redoMs), median(redoBound), 1.5});
     const double substitution = median(substMs);
 
     // AutoTag alone (a step of Auto Code) against the substitution.
@@ -724,8 +706,11 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
     });
 
     // Save in the three types, from the auto-coded document.
+    // Save RTF's bound: a plain write of the same bytes.
+    win.save(dir + "/out.rtf", stRichText);
+    const QByteArray rtfBytes = readFile(dir + "/out.rtf");
     const double rtfSave = row("Save RTF", 0, nullptr, [&] { win.save(dir + "/out.rtf", stRichText); }, nullptr,
-                               [&] { return timed([&] { rtfBound(*acDoc, dir + "/bound.rtf"); }); }).bound;
+                               [&] { return timed([&] { saveBytes(dir + "/bound.rtf", rtfBytes); }); }).bound;
     row("Save Unicode text", 0, nullptr, [&] { win.save(dir + "/out.txt", stUnicodeText); }, nullptr,
         [&] { return timed([&] { unicodeBound(autoCoded, dir + "/bound.txt"); }); });
     if (readFile(dir + "/out.txt") != readFile(dir + "/bound.txt"))
@@ -739,6 +724,9 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
     // the RTF save's. The stall is the longest the window waited meanwhile.
     std::vector<double> tickMs;
     int flip = 0;
+    {
+        // The stall counts while every core is busy with something else too.
+        MachineLoad load;
     for (int i = 0; i < runs; ++i) {
         ed.Select(0, 1);
         ed.SetSelColor(++flip % 2 ? 0x0000FF : 0);
@@ -746,12 +734,31 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         tickMs.push_back(backupTick(form, stall));
         res.stallMs = std::max(res.stallMs, stall);
     }
-    res.rows.push_back({"Backup tick", median(tickMs), rtfSave, 0});
+    }
+    res.rows.push_back({"Backup tick (loaded)", median(tickMs), rtfSave, 0});
 
     // One manual coding click at the end of the document against one on 10 KB.
     form.OpenDocumentFile(txtPath);
     flushEvents();
     res.rows.push_back({"Coding click at end", clickMs(form, 15), smallClickMs, 2});
+    res.keyMs = keystrokeMs(ed, 15);
+    // The colouring's own share of a keystroke and of a coding at the end.
+    {
+        TColourer c(tags);
+        QString t = ed.Text();
+        c.Scan(t);
+        std::vector<double> key, coding;
+        for (int i = 0; i < runs * 5; ++i) {
+            const int at = int(t.size());
+            t.append(u'a');
+            key.push_back(timed([&] { c.Update(t, at, 0, 1); }));
+            const QString coded = QStringLiteral("<AT>") + t.mid(at - 12, 12) + QStringLiteral("</AT>");
+            t.replace(at - 12, 12, coded);
+            coding.push_back(timed([&] { c.Update(t, at - 12, 12, int(coded.size())); }));
+        }
+        res.keyColourMs = median(key);
+        res.codingColourMs = median(coding);
+    }
 
     std::printf("%-22s %12s %12s %8s %8s\n", "command", "ms", "bound ms", "ratio", "target");
     for (const Row &r : res.rows) {
@@ -764,8 +771,10 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
     std::printf("(rows indented are steps of the command above them; click bound: the same click on 10 KB)\n");
     std::printf("Auto Code against PCRE2 substitution + highlighting bound: the bound's substitution "
                 "is %.2f ms of %.2f\n", substitution, ac.bound);
-    std::printf("a highlighting run's fixed cost in the view (one change, layout, paint): %.2f ms\n", viewCost);
-    std::printf("backup tick: longest stall of the window %.1f ms (target 100)\n", res.stallMs);
+    std::printf("backup tick, every core busy: longest stall of the window %.1f ms (target 50)\n", res.stallMs);
+    std::printf("keystroke at end: %.2f ms with layout and paint; colouring work of a keystroke %.3f ms, "
+                "of a coding %.3f ms (target 5)\n",
+                res.keyMs, res.keyColourMs, res.codingColourMs);
     std::fflush(stdout);
     return res;
 }
@@ -854,6 +863,23 @@ int memoryRun(int size)
     return 0;
 }
 
+// Keystrokes at the end of a coloured document, for a profiler to look at.
+int keysRun(int size)
+{
+    QTemporaryDir tmp;
+    const Workload w = MakeWorkload(size);
+    writeFile(tmp.path() + "/codes.ini", w.codeList);
+    writeFile(tmp.path() + "/doc.txt", QByteArray("\xEF\xBB\xBF") + w.text.toUtf8());
+    Window win(tmp.path());
+    win.form->LoadCodeListFile(tmp.path() + "/codes.ini");
+    win.form->OpenDocumentFile(tmp.path() + "/doc.txt");
+    Child<QTimer>(*win.form, "Timer1")->stop();
+    flushEvents();
+    std::printf("keystroke at end: %.2f ms\n", keystrokeMs(*&win.form->Editor(), 200));
+    std::printf("coding click at end: %.2f ms\n", clickMs(*win.form, 50));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -865,6 +891,8 @@ int main(int argc, char **argv)
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--memory")
             return memoryRun(args[i + 1].toInt());
+        if (args[i] == "--keys")
+            return keysRun(args[i + 1].toInt());
         if (args[i] == "--runs")
             runs = std::max(1, args[i + 1].toInt());
         if (args[i] == "--sizes") {

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "coding/Colouring.h"
 #include "coding/RegExpr.h"
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
@@ -91,40 +92,39 @@ int HighlightPattern(TRichEdit &editor, const QString &pattern, TFontInfo fontIn
     return highlightPattern(editor, pattern, fontInfo, apply, caseSensitive, {});
 }
 
-// Both passes in one batch: the view is laid out and scrolled once, at the end.
-// False when the editor went away while messages were processed.
-static bool highlightAll(const TTagArray &tags, QPointer<TRichEdit> editor, const TProgress &progress)
-{
-    TFormatBatch batch(*editor);
-    // Progress counts every pass as one run through the text.
-    qint64 passes = 1, pass = 0;
-    for (const TTagInfo &tag : tags)
-        passes += !IsBlank(tag.BeginTag);
-    std::function<void(qint64, qint64)> where;
-    if (progress)
-        where = [&](qint64 at, qint64 length) { progress(pass * length + at, passes * length); };
-    for (const TTagInfo &tag : tags) {
-        if (IsBlank(tag.BeginTag))
-            continue;
-        TFontInfo codeFont;
-        codeFont.Color = tag.Color;
-        highlightPattern(*editor, FromAnsi(tag.BeginTag + "(.*?)" + tag.EndTag), codeFont, true, false, where);
-        if (!editor)
-            return false;
-        ++pass;
-    }
-    TFontInfo markFont;
-    markFont.Size = 9;
-    highlightPattern(*editor, QStringLiteral("<.*?>"), markFont, true, false, where);
-    if (!editor)
-        return false;
-    editor->Select(0, 0);
-    return true;
-}
-
 void HighlightTags(TTagArray tags, TRichEdit &editor, const TProgress &progress)
 {
     QPointer<TRichEdit> guard(&editor);
-    if (highlightAll(tags, guard, progress) && guard)
-        guard->setFocus();
+    auto colourer = std::make_unique<TColourer>(tags);
+    // The search is short, but on a long document it still lets the window paint
+    // now and then (between patterns; the busy window keeps input out). An edit
+    // that got in meanwhile means searching its text again.
+    int edits = 0;
+    const QMetaObject::Connection counting = QObject::connect(&editor, &TRichEdit::Changed, [&edits] { ++edits; });
+    bool pumped = false;
+    MessagePump pump;
+    colourer->Scan(editor.Text(), [&](qint64 done, qint64 total) {
+        if (progress)
+            progress(done, total);
+        if (!pumped) {
+            pumped = true;
+            QCoreApplication::processEvents();
+        } else {
+            pump();
+        }
+    });
+    if (!guard)
+        return;
+    QObject::disconnect(counting);
+    if (edits)
+        colourer->Scan(editor.Text());
+    const size_t faulty = colourer->Errors().size();
+    editor.SetColouring(std::move(colourer));
+    // Once for every code whose pattern the engine rejects; its segments stay plain.
+    for (size_t i = 0; i < faulty; ++i)
+        ShowMessage(QStringLiteral("Regular Expression Error!"));
+    if (!guard)
+        return;
+    guard->Select(0, 0);
+    guard->setFocus();
 }

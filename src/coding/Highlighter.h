@@ -22,7 +22,8 @@ struct TFontInfo {
 // matches. A pattern the engine rejects shows "Regular Expression Error!" and
 // formats nothing.
 int HighlightPattern(TRichEdit &editor, const QString &pattern, TFontInfo fontInfo, bool apply, bool caseSensitive);
-// Colours every code's segments, shrinks the tag marks, then puts the caret at the
+// Shows every code's segments in colour and the tag marks small (the colouring
+// stays with the editor and follows its edits), then puts the caret at the
 // start. Takes its own copy of the list: a code list loaded meanwhile does not
 // disturb a running pass.
 // progress hears how far the run has come (patterns done and the place in the text).

@@ -273,6 +273,20 @@ bool TRegExpr::ExecNext()
     return d->Search(d->ovector[0] == d->ovector[1] ? end + 1 : end);
 }
 
+bool TRegExpr::ExecFrom(const QString &input, int start)
+{
+    d->matched = false;
+    d->Compile();
+    d->subject = input;
+    return d->Search(std::max(start, 0));
+}
+
+void TRegExpr::Forget()
+{
+    d->subject = QString();
+    d->matched = false;
+}
+
 int TRegExpr::MatchPos(int n) const { return d->Pos(n); }
 
 int TRegExpr::MatchLen(int n) const { return d->Len(n); }

@@ -37,6 +37,11 @@ public:
     bool Exec(const QString &input);
     // Next search: from the end of the previous match, one further after an empty one.
     bool ExecNext();
+    // A search of input from index start on (the text before it still counts for
+    // "^", "\b" and the like), compiling as Exec does.
+    bool ExecFrom(const QString &input, int start);
+    // Lets go of the copy of the input, so that its owner may change it in place.
+    void Forget();
 
     // Of the current match: group n's position and length (-1 and 0 when the group
     // took no part), and text. Group 0 is the whole match.

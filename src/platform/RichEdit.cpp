@@ -1,5 +1,6 @@
 #include "platform/RichEdit.h"
 
+#include <QHash>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
@@ -7,6 +8,8 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "platform/Colors.h"
 #include "platform/Rtf.h"
@@ -102,6 +105,102 @@ class TEditLayout : public QPlainTextDocumentLayout {
 public:
     using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
 
+    // The colouring, given to each paragraph just before it is laid out: a
+    // paragraph whose stamp (its user state) is not the current generation gets
+    // its formats again.
+    const TColourOverlay *overlay = nullptr;
+    int generation = 0;
+    void recolourAll() { generation = generation == INT_MAX ? 0 : generation + 1; }
+    // Paragraphs whose colouring an edit changed beyond the paragraphs it touched:
+    // laid out again right after the edit's own.
+    int pendingFrom = -1, pendingTo = -1;
+
+    void prepare(const QTextBlock &block) const
+    {
+        if (!block.isValid() || block.userState() == generation)
+            return;
+        QList<QTextLayout::FormatRange> ranges;
+        const TColourRuns *runs = overlay ? overlay->Shown() : nullptr;
+        if (runs && !runs->empty()) {
+            const int start = block.position() + block.blockNumber();
+            const int end = start + block.length() - 1;
+            for (size_t i = FirstRunAfter(*runs, start); i < runs->size() && (*runs)[i].start < end; ++i) {
+                const TColourRun &r = (*runs)[i];
+                const int from = std::max(r.start, start), to = std::min(r.end(), end);
+                if (from < to)
+                    ranges.append({from - start, to - from, shownFormatOf(r)});
+            }
+        }
+        QTextLayout *layout = block.layout();
+        if (!ranges.isEmpty() || !layout->formats().isEmpty()) {
+            layout->setFormats(ranges);
+            // Qt counts that as a change of the paragraph, told with the next edit
+            // unless flushed before (see TRichEdit::flushLayoutFormats).
+            unflushedFrom = unflushedFrom < 0 ? block.position() : std::min(unflushedFrom, block.position());
+            unflushedTo = std::max(unflushedTo, block.position() + block.length());
+        }
+        QTextBlock(block).setUserState(generation);
+    }
+    mutable int unflushedFrom = -1, unflushedTo = -1;
+    bool flushing = false;
+
+    QRectF blockBoundingRect(const QTextBlock &block) const override
+    {
+        prepare(block);
+        return QPlainTextDocumentLayout::blockBoundingRect(block);
+    }
+
+    // The base colour of the view: on a dark one, code colours (chosen for white
+    // paper) are shown lighter, in their own hue, so that they stay readable; the
+    // file keeps the code's colour.
+    void setBase(const QColor &base)
+    {
+        dark = base.lightnessF() < 0.5;
+        baseLuminance = luminance(base);
+        shown.clear();
+    }
+    QTextCharFormat shownFormatOf(const TColourRun &r) const
+    {
+        QTextCharFormat f = formatOf(r);
+        if (dark && r.color != -1)
+            f.setForeground(shownColor(r.color));
+        return f;
+    }
+    QColor shownColor(int number) const
+    {
+        auto it = shown.find(number);
+        if (it != shown.end())
+            return *it;
+        QColor c = ColorFromNumber(number);
+        float h, sat, l, a;
+        c.getHslF(&h, &sat, &l, &a);
+        // Lighter in small steps until the contrast with the base is 4.5:1.
+        while (l < 1.0f && (luminance(c) + 0.05) / (baseLuminance + 0.05) < 4.5) {
+            l = std::min(1.0f, l + 0.02f);
+            c = QColor::fromHslF(h, sat, l);
+        }
+        shown.insert(number, c);
+        return c;
+    }
+    static double luminance(const QColor &c)
+    {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    }
+    bool dark = false;
+    double baseLuminance = 1.0;
+    mutable QHash<int, QColor> shown;
+
+    static QTextCharFormat formatOf(const TColourRun &r)
+    {
+        QTextCharFormat f;
+        if (r.color != -1)
+            f.setForeground(ColorFromNumber(r.color));
+        if (r.mark)
+            f.setFontPointSize(kTagMarkPoints);
+        return f;
+    }
+
     void pause() { ++paused; }
     void resume()
     {
@@ -112,10 +211,18 @@ public:
     }
     void documentChanged(int from, int charsRemoved, int charsAdded) override
     {
+        if (flushing)
+            return; // the paragraphs have their lines already
         if (!paused) {
             QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+            if (pendingFrom >= 0) {
+                const int f = pendingFrom, n = pendingTo - pendingFrom;
+                pendingFrom = -1;
+                QPlainTextDocumentLayout::documentChanged(f, n, n);
+            }
             return;
         }
+        pendingFrom = -1; // resuming lays everything out
         missed = true;
         // The view may still ask about any line meanwhile (a scroll, a resize, the
         // caret shown): a changed paragraph must not keep lines of its old text,
@@ -151,6 +258,8 @@ TRichEdit::TRichEdit(QWidget *parent) : QPlainTextEdit(parent)
 {
     auto *doc = new QTextDocument(this);
     editLayout = new TEditLayout(doc);
+    overlay = new TColourOverlay(doc);
+    editLayout->overlay = overlay;
     doc->setDocumentLayout(editLayout);
     setDocument(doc);
 
@@ -163,6 +272,7 @@ TRichEdit::TRichEdit(QWidget *parent) : QPlainTextEdit(parent)
     setFont(f);
     document()->setDefaultFont(f);
     defaultColor = NumberFromColor(palette().color(QPalette::Text));
+    editLayout->setBase(palette().color(QPalette::Base));
 
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -183,30 +293,215 @@ void TRichEdit::contentsChange(int position, int charsRemoved, int charsAdded)
         return;
     if (position == 0 && charsAdded >= document()->characterCount() - 1)
         wholeTextChanged = true;
-    textValid = false;
-    cachedText = QString(); // a long document's text is not kept past its use
+    if (overlay->Shown()) {
+        recolour(position, charsRemoved, charsAdded);
+    } else {
+        colouringStale = colouringStale || overlay->source;
+        textValid = false;
+        cachedText = QString(); // a long document's text is not kept past its use
+    }
     emit Changed();
+}
+
+bool TRichEdit::patchText(int position, int removed, int added, int &at, int &gone, int &come)
+{
+    // A long change costs a new copy of the text anyway.
+    if (!textValid || qint64(removed) + added > 256 * 1024)
+        return false;
+    const QTextDocument *doc = document();
+    const int chars = doc->characterCount() - 1;
+    position = std::clamp(position, 0, chars);
+    // The paragraphs before the change are as they were: so is the index of its start.
+    at = position + doc->findBlock(position).blockNumber();
+    if (at > cachedText.size())
+        return false;
+    // What went, in the old text: each of its paragraph ends was a CR LF.
+    const QChar *t = cachedText.constData();
+    const qsizetype n = cachedText.size();
+    qsizetype i = at;
+    for (int left = removed; left > 0 && i < n; --left)
+        i += t[i] == u'\r' && i + 1 < n && t[i + 1] == u'\n' ? 2 : 1;
+    gone = int(i - at);
+    const int end = std::clamp(position + added, position, chars);
+    QString add;
+    if (end > position) {
+        QTextCursor c(document());
+        c.setPosition(position);
+        c.setPosition(end, QTextCursor::KeepAnchor);
+        const QString raw = c.selectedText();
+        add.reserve(raw.size() + 8);
+        for (QChar ch : raw) {
+            if (isBlockSeparator(ch))
+                add.append(QLatin1String("\r\n"));
+            else
+                add.append(ch);
+        }
+    }
+    come = int(add.size());
+    cachedText.replace(at, gone, add);
+    return true;
+}
+
+void TRichEdit::recolour(int position, int removed, int added)
+{
+    int at = 0, gone = 0, come = 0;
+    if (!patchText(position, removed, added, at, gone, come)) {
+        textValid = false;
+        cachedText = QString();
+        overlay->source->Scan(Text());
+        editLayout->recolourAll();
+        editLayout->pendingFrom = 0;
+        editLayout->pendingTo = document()->characterCount();
+        ++formatting;
+        emit document()->contentsChange(0, editLayout->pendingTo, editLayout->pendingTo);
+        --formatting;
+        return;
+    }
+    const auto [lo, hi] = overlay->source->Update(cachedText, at, gone, come);
+    const int docFrom = std::min(DocPos(lo), position);
+    const int docTo = std::max(DocPos(hi), position + added);
+    QTextBlock first = document()->findBlock(docFrom);
+    const QTextBlock last = document()->findBlock(docTo);
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        b.setUserState(-1);
+        if (b == last)
+            break;
+    }
+    // The edit lays out the paragraphs it touched; others the colouring changed
+    // (an end tag typed far from its begin tag) are laid out right after.
+    const QTextBlock editFirst = document()->findBlock(position);
+    const QTextBlock editLast = document()->findBlock(position + added);
+    if (first.position() < editFirst.position() || last.position() > editLast.position()) {
+        editLayout->pendingFrom = first.position();
+        editLayout->pendingTo = last.position() + last.length();
+    }
+    // Whoever keeps a copy of the document's formats (the backup) hears of it.
+    if (docFrom < position) {
+        ++formatting;
+        emit document()->contentsChange(docFrom, position - docFrom, position - docFrom);
+        --formatting;
+    }
+}
+
+void TRichEdit::flushLayoutFormats()
+{
+    // Giving a paragraph its formats leaves a change pending in the document,
+    // which the next edit would carry along: a long stretch to search and back
+    // up again for nothing. Told to the layout alone (which has laid those
+    // paragraphs out already), it is gone. Only between edits: inside one, the
+    // pending change is the edit's own.
+    if (editLayout->unflushedFrom < 0 || batchDepth || layoutPaused)
+        return;
+    const int from = std::min(editLayout->unflushedFrom, document()->characterCount() - 1);
+    const int to = std::min(editLayout->unflushedTo, document()->characterCount());
+    editLayout->unflushedFrom = editLayout->unflushedTo = -1;
+    editLayout->flushing = true;
+    document()->markContentsDirty(from, std::max(to - from, 0));
+    editLayout->flushing = false;
+}
+
+void TRichEdit::changeEvent(QEvent *e)
+{
+    QPlainTextEdit::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange) {
+        editLayout->setBase(palette().color(QPalette::Base));
+        // Only the view changes: the document and its copies (the backup) do not.
+        if (overlay->Shown()) {
+            editLayout->recolourAll();
+            const int n = document()->characterCount() - 1;
+            editLayout->documentChanged(0, n, n);
+            viewport()->update();
+        }
+    }
+}
+
+void TRichEdit::paintEvent(QPaintEvent *e)
+{
+    QPlainTextEdit::paintEvent(e);
+    flushLayoutFormats();
+}
+
+void TRichEdit::colouringChanged(int docFrom, int docTo)
+{
+    editLayout->recolourAll();
+    const int n = docTo - docFrom;
+    ++formatting;
+    editLayout->documentChanged(docFrom, n, n);
+    emit document()->contentsChange(docFrom, n, n);
+    --formatting;
+    viewport()->update();
+}
+
+void TRichEdit::showColouring(bool show)
+{
+    if (!overlay->source)
+        show = false;
+    if (show && colouringStale)
+        overlay->source->Scan(Text());
+    colouringStale = false;
+    overlay->shown = show;
+    colouringChanged(0, document()->characterCount() - 1);
+}
+
+void TRichEdit::SetColouring(std::unique_ptr<TColourSource> source)
+{
+    overlay->source = std::move(source);
+    colouringStale = false;
+    // The colouring follows every edit from the text, which is kept from now on.
+    Text();
+    showColouring(true);
+}
+
+void TRichEdit::ClearColouring()
+{
+    if (!overlay->source)
+        return;
+    overlay->source.reset();
+    showColouring(false);
+}
+
+const TColourRuns *TRichEdit::Colouring() const { return overlay->Shown(); }
+
+QTextCharFormat TRichEdit::EffectiveFormat(int index) const
+{
+    QTextCursor c(document());
+    const int p = DocPos(index);
+    const int end = std::min(p + 1, document()->characterCount() - 1);
+    c.setPosition(p);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    QTextCharFormat f = c.charFormat();
+    if (const TColourRuns *runs = overlay->Shown()) {
+        // The character whose format that is: at a paragraph's start the
+        // paragraph's first one, as the cursor reports it.
+        const QTextBlock b = document()->findBlock(end);
+        const int at = Index(end == b.position() && b.length() > 1 ? end : std::max(end - 1, 0));
+        const size_t i = FirstRunAfter(*runs, at);
+        if (i < runs->size() && (*runs)[i].start <= at)
+            f.merge(TEditLayout::formatOf((*runs)[i]));
+    }
+    return f;
 }
 
 QString TRichEdit::Text() const
 {
     if (textValid)
         return cachedText;
-    // Raw text keeps non-breaking spaces; only block ends turn into CR LF.
+    // Raw text keeps non-breaking spaces; only block ends turn into CR LF. The
+    // stretches between breaks go over whole.
     const QString raw = document()->toRawText();
-    qsizetype breaks = 0;
-    for (QChar c : raw)
-        breaks += isBlockSeparator(c);
-    QString out(raw.size() + breaks, Qt::Uninitialized);
-    QChar *o = out.data();
-    for (QChar c : raw) {
-        if (isBlockSeparator(c)) {
-            *o++ = '\r';
-            *o++ = '\n';
-        } else {
-            *o++ = c;
-        }
+    const QChar *in = raw.constData();
+    const qsizetype n = raw.size();
+    QString out;
+    out.reserve(n + n / 16 + 16);
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!isBlockSeparator(in[i]))
+            continue;
+        out.append(in + copied, i - copied);
+        out.append(QLatin1String("\r\n"));
+        copied = i + 1;
     }
+    out.append(in + copied, n - copied);
     cachedText = out;
     textValid = true;
     return cachedText;
@@ -392,6 +687,7 @@ QTextCharFormat TRichEdit::defaultFormat() const
 
 void TRichEdit::replaceSelection(QTextCursor &c, const QString &text)
 {
+    flushLayoutFormats();
     // A replaced selection hands its first character's format on, as a word
     // processor does; a bare caret gives the format it would type with.
     QTextCharFormat format;
@@ -433,6 +729,7 @@ void TRichEdit::formatEmptyDocument()
 
 void TRichEdit::Clear()
 {
+    ClearColouring();
     const bool undo = document()->isUndoRedoEnabled();
     document()->setUndoRedoEnabled(false);
     document()->clear();
@@ -491,6 +788,12 @@ void TRichEdit::replaceAll(const QString &newText, bool undoable)
 {
     if (newText == Text())
         return;
+    // The colouring of the old text does not fit the new one: plain until the
+    // next colouring (a reload forgets it).
+    if (!undoable)
+        ClearColouring();
+    else if (overlay->shown)
+        showColouring(false);
     // Like loading, a new whole text normally starts a fresh undo history.
     QTextDocument *doc = document();
     pauseLayout();
@@ -506,6 +809,9 @@ void TRichEdit::replaceAll(const QString &newText, bool undoable)
     c.insertText(normalizeBreaks(newText), defaultFormat());
     c.endEditBlock();
     doc->setUndoRedoEnabled(undo);
+    // The text is known: no need to read it back from the document.
+    cachedText = NormalizedText(newText);
+    textValid = true;
     c.setPosition(0);
     c.setCharFormat(defaultFormat());
     // The caret is shown on the new layout, not on what the paused one missed.
@@ -527,6 +833,8 @@ void TRichEdit::AppendLines(const QStringList &lines, const TProgress &progress)
     // Filling an empty editor is loading, not an edit to undo.
     QTextDocument *doc = document();
     const bool load = current.isEmpty() && !doc->isUndoAvailable();
+    if (load)
+        ClearColouring();
     const bool undo = doc->isUndoRedoEnabled();
     pauseLayout();
     if (load)
@@ -705,6 +1013,7 @@ void TRichEdit::LoadRichText(const QByteArray &bytes, const TProgress &progress)
         }
     } restore{this, undo};
     editLayout->forgetHint();
+    ClearColouring();
     ReadRtf(bytes, *doc, progress);
     // One kind of line break only, so that every break is a CR LF in the text.
     breakLineSeparators();
@@ -794,6 +1103,9 @@ void TRichEdit::undoRedo(bool back)
         undo();
     else
         redo();
+    // The text brought back is coloured as the code list colours it.
+    if (overlay->source && !overlay->shown)
+        showColouring(true);
     resumeLayout();
     // The caret would land at the end of a whole new text (an Auto Code run): it
     // starts at its start, as the run itself left it.
@@ -806,6 +1118,7 @@ void TRichEdit::ClearUndo() { document()->clearUndoRedoStacks(); }
 
 void TRichEdit::keyPressEvent(QKeyEvent *e)
 {
+    flushLayoutFormats();
     if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) {
         undoRedo(e->matches(QKeySequence::Undo));
         e->accept();

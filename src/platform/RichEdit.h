@@ -9,8 +9,10 @@
 #include <QStringList>
 #include <QTextCursor>
 
+#include <memory>
 #include <vector>
 
+#include "platform/Colors.h"
 #include "platform/Progress.h"
 
 enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
@@ -90,6 +92,20 @@ public:
     int DocPos(int index) const;
     int Index(int docPos) const;
 
+    // The colouring shown over the document's own formats (the highlighter's): the
+    // paragraphs get it when they are laid out or shown, it is never stored in the
+    // document. source has coloured Text() already; the editor keeps it up to date
+    // as the text changes, searching again only around each edit. A whole new text
+    // put in by ReplaceAllText hides it until the next SetColouring; undo and redo
+    // show it again on the text they bring back. Loading and Clear drop it.
+    void SetColouring(std::unique_ptr<TColourSource> source);
+    void ClearColouring();
+    // The runs shown, or nullptr.
+    const TColourRuns *Colouring() const;
+    // What the character at index looks like: its own format with the colouring
+    // over it.
+    QTextCharFormat EffectiveFormat(int index) const;
+
     // Many selections and attribute changes in a row (the highlighter): between
     // Begin and End, selections are kept aside and shown only at the end, and the
     // view is neither laid out, scrolled nor repainted per change. Calls nest.
@@ -99,6 +115,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void changeEvent(QEvent *e) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
 
@@ -120,6 +138,11 @@ private:
     void pauseLayout();
     void resumeLayout();
     void contentsChange(int position, int charsRemoved, int charsAdded);
+    bool patchText(int position, int removed, int added, int &at, int &gone, int &come);
+    void recolour(int position, int removed, int added);
+    void showColouring(bool show);
+    void colouringChanged(int docFrom, int docTo);
+    void flushLayoutFormats();
 
     mutable QString cachedText;
     mutable bool textValid = false;
@@ -130,6 +153,8 @@ private:
     QTextCursor joinedStep; // holds the last edit's undo step open for a batch
     bool batchUnrecorded = false; // a batch on a fresh history records nothing
     TEditLayout *editLayout = nullptr;
+    TColourOverlay *overlay = nullptr;
+    bool colouringStale = false; // edits went by while the colouring was hidden
     int batchDocPos(int index) const;
     // CR LF index of every paragraph's start and the document's length, for the
     // lookups of one batch; startsChars -1 until the first.

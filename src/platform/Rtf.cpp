@@ -12,12 +12,15 @@
 #include <QTextDocument>
 
 #include "platform/CodePage.h"
+#include "platform/Colors.h"
 #include "platform/RtfReader.h"
 #include "velmora/Version.h"
 
 #include <charconv>
 #include <functional>
+#include <map>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -120,6 +123,9 @@ private:
     // Font and colour numbers are given in the order of first use.
     RunFormat runFormat(int index)
     {
+        // The colouring adds formats while the tables are collected.
+        if (size_t(index) >= byFormat.size())
+            byFormat.resize(formats.size());
         std::optional<RunFormat> &known = byFormat[size_t(index)];
         if (known)
             return *known;
@@ -246,7 +252,112 @@ QString plainParagraphs(const QString &text)
     return out;
 }
 
+// Calls piece(offset, length, colour, mark) for the stretches of [at, at + length)
+// (CR LF indexes) as the colouring shows them; all of it uncoloured without one.
+template <typename F> void splitByColouring(const TColourRuns *runs, int at, int length, F piece)
+{
+    if (!runs) {
+        piece(0, length, -1, false);
+        return;
+    }
+    const int end = at + length;
+    int pos = at;
+    for (size_t i = FirstRunAfter(*runs, at); pos < end; ++i) {
+        if (i >= runs->size() || (*runs)[i].start >= end) {
+            piece(pos - at, end - pos, -1, false);
+            break;
+        }
+        const TColourRun &r = (*runs)[i];
+        if (r.start > pos) {
+            piece(pos - at, r.start - pos, -1, false);
+            pos = r.start;
+        }
+        const int stop = std::min(r.end(), end);
+        piece(pos - at, stop - pos, r.color, r.mark);
+        pos = stop;
+    }
+}
+
+// The colouring at one index: colour and mark.
+std::pair<int, bool> colouringAt(const TColourRuns *runs, int index)
+{
+    if (!runs)
+        return {-1, false};
+    const size_t i = FirstRunAfter(*runs, index);
+    if (i < runs->size() && (*runs)[i].start <= index)
+        return {(*runs)[i].color, (*runs)[i].mark};
+    return {-1, false};
+}
+
+// The document's formats with the colouring laid over them: one more format for
+// every document format, colour and mark that occur together.
+class ColouredFormats {
+public:
+    // Ids of the formats made here start at first; with a table, each is added to
+    // it (after base, the document's own formats) as soon as it is made.
+    explicit ColouredFormats(int first, std::vector<TRtfSnapshot::Format> *table = nullptr,
+                             const std::vector<TRtfSnapshot::Format> *base = nullptr)
+        : first(first), table(table), base(base)
+    {
+    }
+    int Id(int format, int color, bool mark)
+    {
+        if ((color == -1 && !mark) || format < 0)
+            return format;
+        const auto key = std::make_tuple(format, color, mark);
+        auto it = ids.find(key);
+        if (it == ids.end()) {
+            it = ids.emplace(key, first + int(made.size())).first;
+            made.push_back(key);
+            if (table)
+                AppendTo(*table, *base, made.size() - 1);
+        }
+        return it->second;
+    }
+    // The formats made, appended to base (the document's own).
+    void AppendTo(std::vector<TRtfSnapshot::Format> &formats, const std::vector<TRtfSnapshot::Format> &base,
+                  size_t from = 0) const
+    {
+        for (size_t i = from; i < made.size(); ++i) {
+            const auto &[format, color, mark] = made[i];
+            TRtfSnapshot::Format f = size_t(format) < base.size() ? base[size_t(format)] : TRtfSnapshot::Format();
+            if (color != -1) {
+                f.hasColor = true;
+                f.rgb = ColorFromNumber(color).rgb();
+            }
+            if (mark)
+                f.halfPoints = 2 * kTagMarkPoints;
+            formats.push_back(f);
+        }
+    }
+    size_t Count() const { return made.size(); }
+    int First() const { return first; }
+
+private:
+    int first;
+    std::vector<TRtfSnapshot::Format> *table;
+    const std::vector<TRtfSnapshot::Format> *base;
+    std::map<std::tuple<int, int, bool>, int> ids;
+    std::vector<std::tuple<int, int, bool>> made;
+};
+
+// A paragraph's own format is that of the break before it, which a coloured
+// segment across the break covers.
+int paragraphFormat(const QTextBlock &block, int blockIndex, const TColourRuns *runs, ColouredFormats &coloured)
+{
+    if (!runs || !block.previous().isValid())
+        return block.charFormatIndex();
+    const auto [color, mark] = colouringAt(runs, blockIndex - 2);
+    return coloured.Id(block.charFormatIndex(), color, mark);
+}
+
 } // namespace
+
+// Numbered from far above any format the document will hold by the time the
+// snapshot is taken; Take moves them down behind the document's own.
+struct TRtfSnapshotBuilder::Coloured {
+    ColouredFormats formats{1 << 24};
+};
 
 bool LooksLikeRtf(const QByteArray &bytes)
 {
@@ -286,17 +397,27 @@ bool TRtfSnapshotBuilder::Step(double budgetMs)
     QElapsedTimer clock;
     clock.start();
     QTextBlock block = doc.findBlock(next);
+    const TColourOverlay *overlay = TColourOverlay::Of(doc);
+    const TColourRuns *runs = overlay ? overlay->Shown() : nullptr;
+    if (!coloured)
+        coloured = std::make_shared<Coloured>();
+    int index = block.isValid() && runs ? block.position() + block.blockNumber() : 0; // CR LF index
     for (int taken = 0; block.isValid(); ++taken) {
         if (budgetMs >= 0 && (taken & 63) == 63 && clock.nsecsElapsed() > qint64(budgetMs * 1e6))
             break;
         // Positions are counted, not asked for: a fragment's position costs a tree walk.
         int pos = int(s.text.size());
-        s.runs.push_back({pos, 0, block.charFormatIndex(), true});
+        s.runs.push_back({pos, 0, paragraphFormat(block, index, runs, coloured->formats), true});
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            s.runs.push_back({pos, fragment.length(), fragment.charFormatIndex()});
+            const int format = fragment.charFormatIndex();
+            splitByColouring(runs, index + pos - int(s.text.size()), fragment.length(),
+                             [&](int offset, int length, int color, bool mark) {
+                                 s.runs.push_back({pos + offset, length, coloured->formats.Id(format, color, mark)});
+                             });
             pos += fragment.length();
         }
+        index += block.length() + 1;
         s.text += block.text();
         block = block.next();
         if (block.isValid())
@@ -339,6 +460,15 @@ TRtfSnapshot TRtfSnapshotBuilder::Take()
 {
     Step();
     s.formats = formatsOf(doc);
+    if (coloured && coloured->formats.Count() > 0) {
+        // The coloured formats were numbered from a mark above any document format.
+        const int shift = int(s.formats.size()) - coloured->formats.First();
+        const std::vector<TRtfSnapshot::Format> base = s.formats;
+        coloured->formats.AppendTo(s.formats, base);
+        for (TRtfSnapshot::Run &r : s.runs)
+            if (r.format >= coloured->formats.First())
+                r.format += shift;
+    }
     return std::move(s);
 }
 
@@ -363,18 +493,28 @@ bool WriteRtf(const TRtfSnapshot &snapshot, QIODevice &out)
 static bool writeDocument(const QTextDocument &doc, QIODevice *device, QByteArray *bytes,
                           const TProgress &progress = {})
 {
-    const std::vector<TRtfSnapshot::Format> formats = formatsOf(doc);
-    Writer w(formats, [&doc](bool withText, const std::function<void(QStringView, int, bool)> &f) {
+    const std::vector<TRtfSnapshot::Format> base = formatsOf(doc);
+    std::vector<TRtfSnapshot::Format> formats = base;
+    const TColourOverlay *overlay = TColourOverlay::Of(doc);
+    const TColourRuns *runs = overlay ? overlay->Shown() : nullptr;
+    ColouredFormats coloured(int(base.size()), &formats, &base);
+    Writer w(formats, [&](bool withText, const std::function<void(QStringView, int, bool)> &f) {
+        int index = 0; // CR LF index of the block's start
         for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-            f(QStringView(), block.charFormatIndex(), true);
+            f(QStringView(), paragraphFormat(block, index, runs, coloured), true);
             const QString text = withText ? block.text() : QString();
             qsizetype at = 0;
             for (auto it = block.begin(); !it.atEnd(); ++it) {
                 const QTextFragment fragment = it.fragment();
-                f(withText ? QStringView(text).sliced(at, fragment.length()) : QStringView(), fragment.charFormatIndex(),
-                  false);
+                const int format = fragment.charFormatIndex();
+                splitByColouring(runs, index + int(at), fragment.length(),
+                                 [&](int offset, int length, int color, bool mark) {
+                                     f(withText ? QStringView(text).sliced(at + offset, length) : QStringView(),
+                                       coloured.Id(format, color, mark), false);
+                                 });
                 at += fragment.length();
             }
+            index += block.length() + 1;
         }
     }, doc.characterCount(), device, progress);
     QByteArray out = w.write();

@@ -5,6 +5,7 @@
 #include <QRgb>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 #include "platform/Progress.h"
@@ -64,6 +65,8 @@ private:
     int next = 0;         // position of the next paragraph to take
     int changedFrom = -1; // the earliest change not yet looked at
     bool done = false;
+    struct Coloured; // formats of the colouring laid over the document's
+    std::shared_ptr<Coloured> coloured;
 };
 QByteArray WriteRtf(const TRtfSnapshot &snapshot);
 bool WriteRtf(const TRtfSnapshot &snapshot, QIODevice &out);

@@ -10,14 +10,8 @@
 #include "codelist/TagInfo.h"
 #include "platform/RichEdit.h"
 
-// Format of the character at a CR LF index.
-QTextCharFormat formatAt(TRichEdit *e, int index)
-{
-    QTextCursor c(e->document());
-    c.setPosition(e->DocPos(index));
-    c.setPosition(e->DocPos(index) + 1, QTextCursor::KeepAnchor);
-    return c.charFormat();
-}
+// Format of the character at a CR LF index, as shown (the colouring included).
+QTextCharFormat formatAt(TRichEdit *e, int index) { return e->EffectiveFormat(index); }
 QColor colorAt(TRichEdit *e, int index) { return formatAt(e, index).foreground().color(); }
 double sizeAt(TRichEdit *e, int index) { return formatAt(e, index).fontPointSize(); }
 

@@ -24,13 +24,8 @@ struct RichEditTest : ::testing::Test {
     {
         QObject::connect(&ed, &TRichEdit::Changed, [this] { ++changes; });
     }
-    // Format of the character at a CR LF index.
-    QTextCharFormat formatAt(int index)
-    {
-        QTextCursor c(ed.document());
-        c.setPosition(ed.DocPos(index) + 1);
-        return c.charFormat();
-    }
+    // Format of the character at a CR LF index, as shown.
+    QTextCharFormat formatAt(int index) { return ed.EffectiveFormat(index); }
     int colorAt(int index) { return NumberFromColor(formatAt(index).foreground().color()); }
     void key(int k, Qt::KeyboardModifiers mods, const QString &text)
     {

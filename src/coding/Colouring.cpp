@@ -1,0 +1,386 @@
+#include "coding/Colouring.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "coding/RegExpr.h"
+#include "platform/CodePage.h"
+#include "platform/Strings.h"
+
+namespace {
+
+using Match = std::pair<int, int>; // start, end
+
+// Tags made of plain characters only: a search then looks no further than the
+// end tag it finds, so one that starts after a match is decided by the text from
+// there on, and an edit needs no search before the last match ahead of it.
+bool plainTag(const QByteArray &tag)
+{
+    for (char c : tag)
+        if (std::strchr(".*+?()[]{}|^$\\", c) && c != '\0')
+            return false;
+    return true;
+}
+
+// Where the search after a match starts: one further after an empty one.
+int nextStart(const Match &m) { return m.first == m.second ? m.second + 1 : m.second; }
+
+} // namespace
+
+struct TColourer::Pattern {
+    int code = -1; // index in the code list; -1 for the tag marks
+    int color = -1;
+    bool mark = false;
+    bool local = true;
+    bool failed = false;
+    TRegExpr re;
+    std::vector<Match> matches;
+    // For a plain pattern: its begin tag alone, and from where on the text holds
+    // no begin tag after the last match (INT_MAX: not known to be so).
+    TRegExpr begin;
+    int beginLength = 0;
+    int clearFrom = INT_MAX;
+    Pattern(const QString &pattern, const QString &beginTag, int code, int color, bool mark, bool local)
+        : code(code), color(color), mark(mark), local(local), re(pattern, true), begin(beginTag, true),
+          beginLength(int(beginTag.size()))
+    {
+    }
+    // Looks for a begin tag from the end of the last match on; none starts
+    // before known (the text from the last match up to there holds none).
+    void findClear(const QString &text, int known = 0)
+    {
+        clearFrom = INT_MAX;
+        if (!local || failed)
+            return;
+        const int from = matches.empty() ? 0 : nextStart(matches.back());
+        try {
+            if (!begin.ExecFrom(text, std::max(from, known)))
+                clearFrom = from;
+        } catch (const ERegExpr &) {
+        }
+        begin.Forget();
+    }
+};
+
+TColourer::TColourer(const TTagArray &tags)
+{
+    for (int i = 0; i < tags.size(); ++i) {
+        const TTagInfo &tag = tags[i];
+        if (IsBlank(tag.BeginTag))
+            continue;
+        patterns.push_back(std::make_unique<Pattern>(FromAnsi(tag.BeginTag + "(.*?)" + tag.EndTag),
+                                                     FromAnsi(tag.BeginTag), i, tag.Color, false,
+                                                     plainTag(tag.BeginTag) && plainTag(tag.EndTag)));
+    }
+    patterns.push_back(std::make_unique<Pattern>(QStringLiteral("<.*?>"), QStringLiteral("<"), -1, -1, true, true));
+}
+
+TColourer::~TColourer() = default;
+
+void TColourer::fail(Pattern &p, const QString &message)
+{
+    p.failed = true;
+    p.matches.clear();
+    if (p.code >= 0)
+        errors.push_back({p.code, message});
+}
+
+// Searches p from start on into found. Once a match starts after stopAfter, the
+// old matches from oldFrom on (shifted by delta) are looked at: when one is the
+// same match, the rest would be the same too; rejoin is then its index (else the
+// number of old matches).
+void TColourer::search(Pattern &p, const QString &text, int start, int stopAfter, int delta, size_t oldFrom,
+                       std::vector<Match> &found, size_t &rejoin)
+{
+    const std::vector<Match> &old = p.matches;
+    rejoin = old.size();
+    size_t j = oldFrom;
+    try {
+        for (bool hit = p.re.ExecFrom(text, start); hit; hit = p.re.ExecNext()) {
+            const Match m{p.re.MatchPos(0), p.re.MatchPos(0) + p.re.MatchLen(0)};
+            if (m.first > stopAfter) {
+                while (j < old.size() && old[j].first + delta < m.first)
+                    ++j;
+                if (j < old.size() && old[j].first + delta == m.first && old[j].second + delta == m.second) {
+                    rejoin = j;
+                    break;
+                }
+            }
+            found.push_back(m);
+        }
+    } catch (const ERegExpr &e) {
+        p.re.Forget();
+        found.clear();
+        fail(p, e.message());
+        return;
+    }
+    p.re.Forget();
+}
+
+void TColourer::Scan(const QString &text, const TProgress &progress)
+{
+    const qint64 length = text.size(), total = qint64(patterns.size()) * length;
+    qint64 done = 0;
+    for (auto &p : patterns) {
+        if (progress)
+            progress(done, total);
+        done += length;
+        p->matches.clear();
+        if (p->failed || IsBlank(text))
+            continue;
+        std::vector<Match> found;
+        size_t rejoin = 0;
+        search(*p, text, 0, INT_MAX, 0, 0, found, rejoin);
+        if (!p->failed)
+            p->matches = std::move(found);
+        p->findClear(text);
+    }
+    runs = flatten(0, int(text.size()));
+    if (progress)
+        progress(total, total);
+}
+
+std::pair<int, int> TColourer::Update(const QString &text, int from, int removed, int added)
+{
+    if (IsBlank(text)) {
+        for (auto &p : patterns)
+            p->matches.clear();
+        runs.clear();
+        return {0, int(text.size())};
+    }
+    const int delta = added - removed;
+    const int size = int(text.size());
+    // An old position in the new text; one inside what was removed goes to its start.
+    auto map = [&](int x) { return x < from ? x : x >= from + removed ? x + delta : from; };
+    int lo = from, hi = from + added;
+    for (auto &pp : patterns) {
+        Pattern &p = *pp;
+        if (p.failed)
+            continue;
+        std::vector<Match> &old = p.matches;
+        const size_t keep = p.local ? size_t(std::partition_point(old.begin(), old.end(),
+                                                                  [&](const Match &m) { return m.second < from; }) -
+                                             old.begin())
+                                    : 0;
+        const int restart = keep ? nextStart(old[keep - 1]) : 0;
+        const size_t after = size_t(
+            std::partition_point(old.begin(), old.end(), [&](const Match &m) { return m.first <= from + removed; }) -
+            old.begin());
+        std::vector<Match> found;
+        size_t rejoin = 0;
+        // No begin tag after the last match (before the edit): only one that the
+        // edit itself makes can start a new match.
+        const int clear = p.clearFrom <= from ? std::max(p.clearFrom, from - p.beginLength + 1) : 0;
+        const int start = keep == old.size() && clear > 0 ? std::max(restart, clear) : restart;
+        search(p, text, start, from + added, delta, std::max(after, keep), found, rejoin);
+        if (p.failed) {
+            lo = 0;
+            hi = size;
+            continue;
+        }
+        // What changed: the new matches against the old ones they replace, less
+        // the ones that stayed the same at either end.
+        std::vector<Match> was;
+        was.reserve(rejoin - keep);
+        for (size_t i = keep; i < rejoin; ++i)
+            was.push_back({map(old[i].first), map(old[i].second)});
+        size_t head = 0;
+        while (head < was.size() && head < found.size() && was[head] == found[head])
+            ++head;
+        size_t tail = 0;
+        while (tail < was.size() - head && tail < found.size() - head &&
+               was[was.size() - 1 - tail] == found[found.size() - 1 - tail])
+            ++tail;
+        for (size_t i = head; i < was.size() - tail; ++i) {
+            lo = std::min(lo, was[i].first);
+            hi = std::max(hi, was[i].second);
+        }
+        for (size_t i = head; i < found.size() - tail; ++i) {
+            lo = std::min(lo, found[i].first);
+            hi = std::max(hi, found[i].second);
+        }
+        // In place: the matches before stay, the tail moves by delta.
+        const bool sameTail = rejoin < old.size();
+        const size_t replaced = rejoin - keep;
+        if (found.size() > replaced)
+            old.insert(old.begin() + ptrdiff_t(rejoin), found.size() - replaced, Match{});
+        else
+            old.erase(old.begin() + ptrdiff_t(keep + found.size()), old.begin() + ptrdiff_t(rejoin));
+        std::copy(found.begin(), found.end(), old.begin() + ptrdiff_t(keep));
+        if (delta)
+            for (size_t i = keep + found.size(); i < old.size(); ++i)
+                old[i] = {old[i].first + delta, old[i].second + delta};
+        if (sameTail && p.clearFrom != INT_MAX)
+            p.clearFrom += delta; // after the last match, which stayed
+        else
+            p.findClear(text, clear);
+    }
+    lo = std::clamp(lo, 0, size);
+    hi = std::clamp(hi, lo, size);
+
+    // The runs: those before lo and after hi stay (shifted), the stretch between
+    // is worked out again; in place, so that an edit costs what lies after it.
+    const int oldHi = hi - delta;
+    const size_t first = FirstRunAfter(runs, lo);
+    size_t last = FirstRunAfter(runs, oldHi);
+    TColourRuns middle;
+    if (first < runs.size() && runs[first].start < lo)
+        middle.push_back({runs[first].start, lo - runs[first].start, runs[first].color, runs[first].mark});
+    for (const TColourRun &r : flatten(lo, hi))
+        middle.push_back(r);
+    if (last < runs.size() && runs[last].start < oldHi) {
+        const TColourRun &r = runs[last];
+        middle.push_back({oldHi + delta, r.end() - oldHi, r.color, r.mark});
+        ++last;
+    }
+    const ptrdiff_t grow = ptrdiff_t(middle.size()) - ptrdiff_t(last - first);
+    if (grow > 0)
+        runs.insert(runs.begin() + ptrdiff_t(last), size_t(grow), TColourRun{});
+    else
+        runs.erase(runs.begin() + ptrdiff_t(first + middle.size()), runs.begin() + ptrdiff_t(last));
+    std::copy(middle.begin(), middle.end(), runs.begin() + ptrdiff_t(first));
+    if (delta)
+        for (size_t i = first + middle.size(); i < runs.size(); ++i)
+            runs[i].start += delta;
+    // Neighbours that now look alike become one run.
+    const size_t from0 = first > 0 ? first - 1 : 0;
+    size_t to0 = std::min(runs.size(), first + middle.size() + 1);
+    for (size_t i = from0; i + 1 < to0;) {
+        if (runs[i].end() == runs[i + 1].start && runs[i].sameLook(runs[i + 1])) {
+            runs[i].length += runs[i + 1].length;
+            runs.erase(runs.begin() + ptrdiff_t(i + 1));
+            --to0;
+        } else if (runs[i + 1].length <= 0) {
+            runs.erase(runs.begin() + ptrdiff_t(i + 1));
+            --to0;
+        } else {
+            ++i;
+        }
+    }
+    return {lo, hi};
+}
+
+// The runs of [from, to) from every pattern's matches. Each pattern's matches are
+// in order and do not overlap, so its starts and ends form one ordered stream;
+// the streams are merged.
+TColourRuns TColourer::flatten(int from, int to) const
+{
+    struct Stream {
+        const Match *at, *end;
+        bool inside; // the next event is the match's end
+        int pos;
+    };
+    std::vector<Stream> streams;
+    streams.reserve(patterns.size());
+    auto clipStart = [from](const Match &m) { return std::max(m.first, from); };
+    auto clipEnd = [to](const Match &m) { return std::min(m.second, to); };
+    // Skips matches that leave nothing in the window; false when none is left.
+    auto settle = [&](Stream &st) {
+        for (; st.at != st.end && st.at->first < to; ++st.at)
+            if (clipStart(*st.at) < clipEnd(*st.at)) {
+                st.pos = st.inside ? clipEnd(*st.at) : clipStart(*st.at);
+                return true;
+            }
+        return false;
+    };
+    std::vector<int> heap; // stream indexes, earliest event first
+    auto later = [&](int a, int b) { return streams[size_t(a)].pos > streams[size_t(b)].pos; };
+    for (size_t k = 0; k < patterns.size(); ++k) {
+        const std::vector<Match> &m = patterns[k]->matches;
+        auto it = std::partition_point(m.begin(), m.end(), [from](const Match &x) { return x.second <= from; });
+        Stream st{m.data() + (it - m.begin()), m.data() + m.size(), false, 0};
+        streams.push_back(st);
+        if (settle(streams.back()))
+            heap.push_back(int(k));
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
+    TColourRuns out;
+    std::vector<char> active(patterns.size(), 0);
+    int top = -1; // the latest code in the list with an open match
+    int marks = 0;
+    while (!heap.empty()) {
+        const int at = streams[size_t(heap.front())].pos;
+        while (!heap.empty() && streams[size_t(heap.front())].pos == at) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            const int k = heap.back();
+            heap.pop_back();
+            Stream &st = streams[size_t(k)];
+            const bool opens = !st.inside;
+            if (patterns[size_t(k)]->mark) {
+                marks += opens ? 1 : -1;
+            } else {
+                active[size_t(k)] = opens;
+                if (opens)
+                    top = std::max(top, k);
+                else if (k == top)
+                    while (top >= 0 && !active[size_t(top)])
+                        --top;
+            }
+            if (opens) {
+                st.inside = true;
+            } else {
+                st.inside = false;
+                ++st.at;
+            }
+            if (settle(st)) {
+                heap.push_back(k);
+                std::push_heap(heap.begin(), heap.end(), later);
+            }
+        }
+        if (heap.empty())
+            break;
+        const int until = streams[size_t(heap.front())].pos;
+        const int color = top >= 0 ? patterns[size_t(top)]->color : -1;
+        if (until <= at || (color == -1 && marks == 0))
+            continue;
+        const TColourRun r{at, until - at, color, marks > 0};
+        if (!out.empty() && out.back().end() == r.start && out.back().sameLook(r))
+            out.back().length += r.length;
+        else
+            out.push_back(r);
+    }
+    return out;
+}
+
+TColouring ComputeColouring(const QString &text, const TTagArray &tags)
+{
+    TColourer c(tags);
+    c.Scan(text);
+    return {c.Runs(), c.Errors()};
+}
+
+QString DescribeColouring(const QString &text, const TColouring &colouring)
+{
+    auto visible = [](QStringView s) {
+        QString out;
+        for (QChar c : s) {
+            if (c == u'\r')
+                out += QLatin1String("\\r");
+            else if (c == u'\n')
+                out += QLatin1String("\\n");
+            else if (c == u'\t')
+                out += QLatin1String("\\t");
+            else if (c == u'\\')
+                out += QLatin1String("\\\\");
+            else
+                out += c;
+        }
+        return out;
+    };
+    QString out;
+    for (const TColourRun &r : colouring.runs) {
+        const QString colour = r.color < 0 ? QStringLiteral("-------")
+                                           : QStringLiteral("#%1").arg(ColorFromNumber(r.color).rgb() & 0xffffff, 6,
+                                                                        16, QLatin1Char('0'));
+        out += QStringLiteral("%1 %2 %3 %4 %5\n")
+                   .arg(r.start, 6)
+                   .arg(r.length, 5)
+                   .arg(colour)
+                   .arg(r.mark ? QStringLiteral("small") : QStringLiteral("     "))
+                   .arg(visible(QStringView(text).mid(r.start, r.length)));
+    }
+    for (const TColouringError &e : colouring.errors)
+        out += QStringLiteral("error in code %1: %2\n").arg(e.code).arg(e.message);
+    return out;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The colouring of a coded document, worked out from its text and the code list
+// alone: where every code's segments lie (begin tag up to the next end tag of that
+// code, tags included, in the code's colour; a later code's colour wins where
+// segments overlap) and where the tag marks lie ("<" up to the next ">", shown at
+// 9 points). No widgets here: the editor only shows what this computes.
+#include <QString>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "codelist/TagInfo.h"
+#include "platform/Colors.h"
+#include "platform/Progress.h"
+
+// A code whose pattern the engine rejected: its index in the list and the
+// engine's message. Its segments stay uncoloured.
+struct TColouringError {
+    int code = -1;
+    QString message;
+    bool operator==(const TColouringError &) const = default;
+};
+
+struct TColouring {
+    TColourRuns runs; // sorted, not overlapping; stretches with no colour and no mark left out
+    std::vector<TColouringError> errors;
+};
+
+// The colouring of text (CR LF line breaks, as the editor reports its text).
+TColouring ComputeColouring(const QString &text, const TTagArray &tags);
+
+// A document's colouring, kept up to date as its text changes: after an edit only
+// the stretch around it is searched again, from the end of each pattern's last
+// match before the edit up to where the matches agree with the old ones again.
+class TColourer : public TColourSource {
+public:
+    // Takes its own copy of what it needs of tags.
+    explicit TColourer(const TTagArray &tags);
+    ~TColourer() override;
+
+    const TColourRuns &Runs() const override { return runs; }
+    void Scan(const QString &text) override { Scan(text, {}); }
+    // progress hears of every pattern done, counting each as one pass over text.
+    void Scan(const QString &text, const TProgress &progress);
+    std::pair<int, int> Update(const QString &text, int from, int removed, int added) override;
+    // Codes whose pattern was rejected, in list order, each once.
+    const std::vector<TColouringError> &Errors() const { return errors; }
+
+private:
+    struct Pattern;
+    std::vector<std::unique_ptr<Pattern>> patterns; // the codes in list order, then the tag marks
+    TColourRuns runs;
+    std::vector<TColouringError> errors;
+    void search(Pattern &p, const QString &text, int start, int stopAfter, int delta, size_t oldFrom,
+                std::vector<std::pair<int, int>> &found, size_t &rejoin);
+    void fail(Pattern &p, const QString &message);
+    TColourRuns flatten(int from, int to) const;
+};
+
+// The runs as lines of readable text (position, length, colour, mark and the text
+// they cover), then the errors: what the reference files hold.
+QString DescribeColouring(const QString &text, const TColouring &colouring);

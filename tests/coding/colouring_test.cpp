@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <random>
+
+#include "TestSupport.h"
+#include "coding/Colouring.h"
+#include "codelist/TagInfo.h"
+#include "platform/IniFile.h"
+
+// The colouring of the documents in tests/data/colouring against the .ref files
+// beside them. After a deliberate change, tools/refresh-colouring-refs.sh writes
+// them anew (VELMORA_REFRESH_REFS=1); review the diff before committing.
+
+namespace {
+
+// As the editor reports it: every line break a CR LF.
+QString documentText(const QString &path)
+{
+    QString t = QString::fromUtf8(ReadBytes(path));
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    return t;
+}
+
+TTagArray codeList(const QString &path)
+{
+    TIniFile ini(path);
+    TTagArray tags;
+    ReadTagList(ini, tags);
+    return tags;
+}
+
+// A line diff of two texts: "-" lines only in expected, "+" lines only in actual.
+QString lineDiff(const QString &expected, const QString &actual)
+{
+    const QStringList a = expected.split('\n'), b = actual.split('\n');
+    const qsizetype n = a.size(), m = b.size();
+    std::vector<std::vector<int>> common(size_t(n + 1), std::vector<int>(size_t(m + 1), 0));
+    for (qsizetype i = n - 1; i >= 0; --i)
+        for (qsizetype j = m - 1; j >= 0; --j)
+            common[size_t(i)][size_t(j)] = a[i] == b[j] ? common[size_t(i + 1)][size_t(j + 1)] + 1
+                                                        : std::max(common[size_t(i + 1)][size_t(j)],
+                                                                   common[size_t(i)][size_t(j + 1)]);
+    QString out;
+    qsizetype i = 0, j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && a[i] == b[j]) {
+            out += "  " + a[i] + '\n';
+            ++i, ++j;
+        } else if (j < m && (i == n || common[size_t(i)][size_t(j + 1)] >= common[size_t(i + 1)][size_t(j)])) {
+            out += "+ " + b[j++] + '\n';
+        } else {
+            out += "- " + a[i++] + '\n';
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ColouringRefs, EveryDocumentMatchesItsReferenceFile)
+{
+    const bool refresh = qEnvironmentVariableIntValue("VELMORA_REFRESH_REFS") == 1;
+    const QDir dir(DataPath("colouring"));
+    const QStringList documents = dir.entryList({"*.txt"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(documents.isEmpty());
+    for (const QString &name : documents) {
+        const QString base = dir.filePath(QFileInfo(name).completeBaseName());
+        const QString text = documentText(base + ".txt");
+        const QString got = DescribeColouring(text, ComputeColouring(text, codeList(base + ".ini")));
+        if (refresh) {
+            WriteBytes(base + ".ref", got.toUtf8());
+            continue;
+        }
+        const QString expected = QString::fromUtf8(ReadBytes(base + ".ref"));
+        EXPECT_TRUE(got == expected) << name.toStdString() << " differs from its .ref (- expected, + now):\n"
+                                     << lineDiff(expected, got).toStdString();
+    }
+}
+
+namespace {
+
+TTagArray sampleCodes()
+{
+    TTagArray tags(4);
+    const char *tagsOf[][3] = {{"<a>", "</a>", "0000FF"}, {"<b>", "</b>", "00FF00"}, {"<c>", "", "FF0000"},
+                               {"(", "x", "00FFFF"}};
+    for (int i = 0; i < 4; ++i) {
+        tags[i].Name = "code";
+        tags[i].BeginTag = tagsOf[i][0];
+        tags[i].EndTag = tagsOf[i][1];
+        tags[i].Color = i + 1;
+    }
+    tags[3].BeginTag = "<d.>"; // a pattern that is not plain text: searched from the start
+    tags[3].EndTag = "</d>";
+    return tags;
+}
+
+} // namespace
+
+// An edit searches again only around itself; the result must be what a search of
+// the whole new text gives, whatever the edit opens or closes.
+TEST(Colourer, UpdateAfterEditsEqualsAFreshColouring)
+{
+    const TTagArray tags = sampleCodes();
+    const QStringList pieces = {"<a>", "</a>", "<b>", "</b>", "<c>", "<", ">", "\r\n", "word ", "x", "<dd>",
+                                "</d>", "中文", " "};
+    std::mt19937 random(7);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += pieces[pick(int(pieces.size()))];
+    TColourer live(tags);
+    live.Scan(text);
+    for (int step = 0; step < 400; ++step) {
+        const int from = pick(int(text.size()) + 1);
+        const int removed = std::min(pick(6), int(text.size()) - from);
+        QString add;
+        for (int k = pick(3); k > 0; --k)
+            add += pieces[pick(int(pieces.size()))];
+        const QString before = text;
+        text.replace(from, removed, add);
+        const auto [lo, hi] = live.Update(text, from, removed, int(add.size()));
+        const TColouring fresh = ComputeColouring(text, tags);
+        ASSERT_EQ(live.Runs(), fresh.runs) << "step " << step << " at " << from << " -" << removed << " +"
+                                           << add.toStdString();
+        EXPECT_LE(lo, from);
+        EXPECT_GE(hi, from + int(add.size()));
+    }
+}
+
+TEST(Colourer, FaultyPatternIsReportedOnceAndTheOthersStillColour)
+{
+    TTagArray tags(3);
+    tags[0].BeginTag = "(";
+    tags[0].EndTag = "x";
+    tags[0].Color = 5;
+    tags[1].BeginTag = "<b>";
+    tags[1].EndTag = "</b>";
+    tags[1].Color = 7;
+    tags[2].Name = "-"; // a separator: no begin tag, skipped
+    const QString text = "(x <b>bold</b>";
+    TColourer c(tags);
+    c.Scan(text);
+    ASSERT_EQ(c.Errors().size(), 1u);
+    EXPECT_EQ(c.Errors()[0].code, 0);
+    const TColourRuns expected = {{3, 3, 7, true}, {6, 4, 7, false}, {10, 4, 7, true}};
+    EXPECT_EQ(c.Runs(), expected);
+    c.Update("(x <b>bold</b> more", 14, 0, 5);
+    EXPECT_EQ(c.Errors().size(), 1u);
+    // A blank document: nothing coloured, nothing reported.
+    EXPECT_TRUE(ComputeColouring(" \r\n ", tags).errors.empty());
+}
