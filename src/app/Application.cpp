@@ -28,7 +28,8 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 namespace {
 
 // Readers for further formats add their suffixes here.
-const QStringList DocumentSuffixes = {QStringLiteral("txt"), QStringLiteral("rtf")};
+const QStringList DocumentSuffixes = {QStringLiteral("txt"), QStringLiteral("rtf"), QStringLiteral("docx"),
+                                      QStringLiteral("odt"), QStringLiteral("pdf")};
 
 QString suffixList()
 {

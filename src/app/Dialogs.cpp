@@ -131,6 +131,8 @@ bool TFileDialog::ShowDialog(bool again)
         dialog->setDirectory(InitialDir);
     if (!Title.isEmpty())
         dialog->setWindowTitle(Title);
+    if (kind == Save && !ProposedName.isEmpty() && !again)
+        dialog->selectFile(ProposedName);
     const int result = dialog->exec();
     // A list of completions still open when the name was taken would stay over the
     // window and swallow the next click.

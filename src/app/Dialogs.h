@@ -24,6 +24,8 @@ public:
     QString Filter;
     // Open dialogs: let the user choose several files (FileNames).
     bool MultiSelect = false;
+    // Save dialogs: the name offered at first (empty: none).
+    QString ProposedName;
     // Save dialogs: the extension (".qdc") a chosen name gets when it lacks it.
     QString Extension;
     // Save dialogs: ask before an existing file is replaced; any answer but Yes

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalBlocker>
 
 #include "app/Backup.h"
@@ -15,6 +16,7 @@
 #include "coding/Highlighter.h"
 #include "platform/CodePage.h"
 #include "platform/DocumentText.h"
+#include "platform/ImportedDocument.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/RichEdit.h"
@@ -85,6 +87,13 @@ bool SaveCommand(TCommandHost &host)
         const QString writable = SaveDir(state.DocumentPath());
         dialog.InitialDir = folder.isEmpty() || QDir(writable) == QDir(folder) ? folder : writable;
         dialog.Filter = SaveFilter;
+        // A Word, OpenDocument or PDF file is the coding's source, never its target:
+        // the coded document is offered as RTF of the same name beside it.
+        const QString source = IsImportedDocumentPath(state.DocumentPath()) ? state.DocumentPath() : QString();
+        dialog.ProposedName =
+            source.isEmpty() ? QString() : QDir(dialog.InitialDir).filePath(QFileInfo(source).completeBaseName() + ".rtf");
+        if (!source.isEmpty())
+            dialog.FilterIndex = stRichText;
         if (!dialog.Execute())
             return;
         const int type = dialog.FilterIndex;
@@ -94,6 +103,11 @@ bool SaveCommand(TCommandHost &host)
             const QString loss = AnsiSaveQuestion(host.Editor());
             if (!loss.isEmpty() && Confirm(&host.Window(), loss, true) != TAnswer::Yes)
                 return;
+        }
+        if (!source.isEmpty() && QFileInfo(name) == QFileInfo(source)) {
+            ShowMessage(QStringLiteral("\"%1\" is the document the text came from: save the coded document under "
+                                       "another name.").arg(name));
+            return;
         }
         QString reason;
         TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Save"));

@@ -1,13 +1,20 @@
 #include "app/DocumentFiles.h"
 
+#include <QFileInfo>
+
 #include "platform/CodePage.h"
 #include "platform/DocumentText.h"
 #include "platform/Errors.h"
+#include "platform/ImportedDocument.h"
 #include "platform/RichEdit.h"
 #include "platform/Rtf.h"
 #include "platform/TextFile.h"
 
-const QString DocumentFilter = QStringLiteral("Text or Rich Text Format(*.txt;*.rtf)|*.txt;*.rtf");
+// The transcripts researchers are given come as Word, OpenDocument and PDF files too.
+const QString DocumentFilter =
+    QStringLiteral("Text or Rich Text Format(*.txt;*.rtf)|*.txt;*.rtf|"
+                   "Word, OpenDocument or PDF(*.docx;*.odt;*.pdf)|*.docx;*.odt;*.pdf|"
+                   "All documents(*.txt;*.rtf;*.docx;*.odt;*.pdf)|*.txt;*.rtf;*.docx;*.odt;*.pdf");
 const QString CodeListFilter = QStringLiteral("Tagset File(*.ini)|*.ini");
 const QString SaveFilter = QStringLiteral(
     "Rich Text Format (*.rft)|*.rtf|Unicode Text Format (*.txt)|*.txt|ANSI Text Format (*.txt)|*.txt");
@@ -56,6 +63,12 @@ QString FolderPart(const QString &path)
     return i < 0 ? QString() : path.left(i + 1);
 }
 
+QString ImportedFormatName(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toUpper();
+    return suffix == QLatin1String("DOCX") || suffix == QLatin1String("ODT") ? suffix : QStringLiteral("PDF");
+}
+
 bool LoadDocument(TRichEdit &editor, const QString &path, QString *encoding, const TProgress &progress)
 {
     TTextFileInfo info;
@@ -65,15 +78,27 @@ bool LoadDocument(TRichEdit &editor, const QString &path, QString *encoding, con
     return plain;
 }
 
-bool LoadDocument(TRichEdit &editor, const QString &path, TTextFileInfo &info, const TProgress &progress)
+bool LoadDocument(TRichEdit &editor, const QString &path, TTextFileInfo &info, const TProgress &progress,
+                  QList<TImportedComment> *comments)
 {
     const QByteArray bytes = ReadWholeFile(path);
-    const bool plain = IsPlainTextPath(path);
+    const bool imported = IsImportedDocumentPath(path);
+    // A Word, OpenDocument or PDF file comes in as its text, which wants colouring.
+    const bool plain = imported || IsPlainTextPath(path);
     TTextFileInfo found{RichTextEncoding, 0};
     // Plain text counts decoding as the first share of the work, the editor's
     // append as the rest.
     constexpr qint64 total = 1000, decoded = 100;
-    const QStringList lines = plain ? SplitLines(DecodeTextFile(bytes, found)) : QStringList();
+    QStringList lines;
+    if (imported) {
+        TImportedDocument document = ImportedDocument(bytes, path);
+        lines = SplitLines(document.text);
+        found.encoding = ImportedFormatName(path);
+        if (comments)
+            *comments = std::move(document.comments);
+    } else if (plain) {
+        lines = SplitLines(DecodeTextFile(bytes, found));
+    }
     if (plain && progress)
         progress(decoded, total);
     editor.Clear();

@@ -1,11 +1,13 @@
 #pragma once
 // Documents between the editor and files.
+#include <QList>
 #include <QString>
 
 #include "platform/Progress.h"
 
 class TRichEdit;
 struct TTextFileInfo;
+struct TImportedComment;
 
 enum TSaveType { stRichText = 1, stUnicodeText = 2, stAnsiText = 3 };
 
@@ -34,7 +36,12 @@ bool LoadDocument(TRichEdit &editor, const QString &path, QString *encoding = nu
 // The same, and puts into info the encoding and, for plain text, the line at which
 // the text was cut at a NUL (info.nulLine, 0 when whole; see NulCutMessage).
 // A file larger than MaxFileBytes is refused unread (EFileError naming it).
-bool LoadDocument(TRichEdit &editor, const QString &path, TTextFileInfo &info, const TProgress &progress = {});
+// A .docx, .odt or .pdf file comes in as the text it shows (see ImportedDocument);
+// its comments go to comments when given.
+bool LoadDocument(TRichEdit &editor, const QString &path, TTextFileInfo &info, const TProgress &progress = {},
+                  QList<TImportedComment> *comments = nullptr);
+// What the encoding label says for a Word, OpenDocument or PDF file: "DOCX", "ODT", "PDF".
+QString ImportedFormatName(const QString &path);
 
 // The warning to show after opening path when its text was cut at a NUL on line
 // (info.nulLine); empty when line is 0.

@@ -2,6 +2,7 @@
 
 #include <QTextDocument>
 
+#include "platform/ImportedDocument.h"
 #include "platform/Rtf.h"
 #include "platform/TextFile.h"
 
@@ -48,7 +49,10 @@ QString DocumentText(const QByteArray &bytes, bool plain, TTextFileInfo &info)
 QString ReadDocumentText(const QString &path, TTextFileInfo *info)
 {
     TTextFileInfo found;
-    QString text = DocumentText(ReadWholeFile(path), IsPlainTextPath(path), found);
+    const QByteArray bytes = ReadWholeFile(path);
+    // A Word, OpenDocument or PDF file reads as the text Open File shows of it.
+    QString text = IsImportedDocumentPath(path) ? JoinLines(SplitLines(ImportedDocument(bytes, path).text))
+                                                : DocumentText(bytes, IsPlainTextPath(path), found);
     if (info)
         *info = found;
     return text;

@@ -232,7 +232,7 @@ TEST(CommandLine, TakesDocumentsAndCodeListsAndRefusesEverythingElse)
     EXPECT_EQ(line.refused,
               (QStringList{here + "result.htm", here + "page.html", here + "picture.png", here + "noext"}));
     EXPECT_EQ(RefusedFileMessage("/tmp/result.htm"),
-              "\"/tmp/result.htm\" is not opened: Velmora opens documents (.txt, .rtf) and code lists (.ini).");
+              "\"/tmp/result.htm\" is not opened: Velmora opens documents (.txt, .rtf, .docx, .odt, .pdf) and code lists (.ini).");
 
     struct {
         QStringList args;

@@ -106,7 +106,8 @@ TEST_F(ExchangeCommand, SeveralChosenDocumentsMakeOneProject)
     EXPECT_TRUE(messages[0].endsWith("\nNo segment of the loaded code list in: d."
                                      "\n1 tag without a partner went into the text as it stands."))
         << messages[0].toStdString();
-    EXPECT_EQ(shownDialogs[0].Filter, "Text or Rich Text Format(*.txt;*.rtf)|*.txt;*.rtf");
+    EXPECT_EQ(shownDialogs[0].Filter, 
+              "Text or Rich Text Format(*.txt;*.rtf)|*.txt;*.rtf|Word, OpenDocument or PDF(*.docx;*.odt;*.pdf)|*.docx;*.odt;*.pdf|All documents(*.txt;*.rtf;*.docx;*.odt;*.pdf)|*.txt;*.rtf;*.docx;*.odt;*.pdf");
     const TExchangeProject p = ReadProjectFile(dir.path("two.qdpx"));
     ASSERT_EQ(p.Sources.size(), 3);
     EXPECT_EQ(p.Sources[0].Name, "b");

@@ -67,7 +67,8 @@ TEST_F(FormTest, OpensTextInEveryEncodingAndRtf)
     EXPECT_EQ(form->Editor().Text(), "Hello\r\nWorld");
     // The open dialog starts in the program's folder with the document filter.
     EXPECT_EQ(shownDialogs.last().InitialDir, dir.path());
-    EXPECT_EQ(shownDialogs.last().Filter, "Text or Rich Text Format(*.txt;*.rtf)|*.txt;*.rtf");
+    EXPECT_EQ(shownDialogs.last().Filter, 
+              "Text or Rich Text Format(*.txt;*.rtf)|*.txt;*.rtf|Word, OpenDocument or PDF(*.docx;*.odt;*.pdf)|*.docx;*.odt;*.pdf|All documents(*.txt;*.rtf;*.docx;*.odt;*.pdf)|*.txt;*.rtf;*.docx;*.odt;*.pdf");
 }
 
 TEST_F(FormTest, CodeListButtonFollowsWhetherTheDocumentHasText)

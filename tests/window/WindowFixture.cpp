@@ -54,6 +54,8 @@ static void answer(QFileDialog *d, const DialogInput &input, DialogSeen &seen)
     auto *types = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
     for (int i = 0; types && i < types->count(); ++i)
         seen.types << types->itemText(i);
+    if (auto *box = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        seen.offered = box->text();
     if (input.name.isEmpty()) {
         d->reject();
         return;

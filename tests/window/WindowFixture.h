@@ -30,6 +30,7 @@ struct DialogSeen {
     QString chosenType;   // the entry shown when the button was pressed
     QString directory;
     QString title;
+    QString offered; // the name in its name box when it came up
 };
 
 class WindowTest : public ::testing::Test {

@@ -24,7 +24,8 @@ TEST_P(SaveDialog, WritesTheChosenTypeAndReopens)
     const SaveCase &c = GetParam();
     const QString doc = longDocument(1, "interview.txt");
     DialogSeen open = throughDialog([&] { form->btnOpenClick(); }, {doc});
-    EXPECT_EQ(open.types, QStringList{"Text or Rich Text Format(*.txt;*.rtf)"});
+    EXPECT_EQ(open.types, (QStringList{"Text or Rich Text Format(*.txt;*.rtf)", "Word, OpenDocument or PDF(*.docx;*.odt;*.pdf)",
+                                       "All documents(*.txt;*.rtf;*.docx;*.odt;*.pdf)"}));
     EXPECT_EQ(form->State().DocumentPanel(), doc);
     const QString text = editor()->Text();
     ASSERT_TRUE(text.contains(QString::fromUtf8("你能谈谈")));
