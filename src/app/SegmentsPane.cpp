@@ -438,12 +438,20 @@ void TSegmentsPane::SetEditor(TRichEdit *e)
 void TSegmentsPane::SetCodeList(const TTagArray &codes)
 {
     tags = codes;
+    // A hidden pane reads the document once it is shown: a Code List on a long
+    // document need not wait for it.
+    if (editor && !isVisible()) {
+        listPending = true;
+        return;
+    }
+    listPending = false;
     fill([&] { model->SetDocument(editor ? editor->Text() : QString(), tags); });
 }
 
 void TSegmentsPane::ShowDocuments(const QList<TSegmentDocument> &documents, const TTagArray &codes)
 {
     followTimer->stop();
+    listPending = false;
     fill([&] { model->SetDocuments(documents, codes); });
 }
 
@@ -463,7 +471,9 @@ void TSegmentsPane::editorChanged()
 void TSegmentsPane::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (stale)
+    if (listPending)
+        SetCodeList(tags);
+    else if (stale)
         Refresh();
 }
 
@@ -473,6 +483,11 @@ void TSegmentsPane::Refresh()
     stale = false;
     if (!editor || model->SeveralDocuments())
         return;
+    if (listPending) {
+        listPending = false;
+        fill([&] { model->SetDocument(editor->Text(), tags); });
+        return;
+    }
     const QString text = editor->Text();
     fill([&] { model->UpdateDocument(text); });
 }

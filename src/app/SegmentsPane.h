@@ -183,4 +183,5 @@ private:
     TFileDialog *exportDialog = nullptr;
     std::unique_ptr<TFileDialog> ownDialog;
     bool stale = false; // the editor changed while the pane was hidden
+    bool listPending = false; // a code list came while the pane was hidden
 };
