@@ -10,7 +10,7 @@ namespace {
 
 QByteArray codeSetOverride;
 
-QByteArray localeCodeSet()
+const QByteArray &localeCodeSet()
 {
     static const QByteArray cs = [] {
         std::setlocale(LC_CTYPE, "");
@@ -22,10 +22,10 @@ QByteArray localeCodeSet()
     return cs;
 }
 
+// Without copies: segment keys ask this for every segment, on several threads.
 bool isUtf8(const QByteArray &cs)
 {
-    QByteArray n = cs.toUpper();
-    return n == "UTF-8" || n == "UTF8";
+    return qstricmp(cs.constData(), "UTF-8") == 0 || qstricmp(cs.constData(), "UTF8") == 0;
 }
 
 // One iconv conversion with a replacement for what cannot be converted.
@@ -47,7 +47,7 @@ QByteArray AnsiCodeSet() { return codeSetOverride.isEmpty() ? localeCodeSet() : 
 
 void SetAnsiCodeSet(const QByteArray &codeSet) { codeSetOverride = codeSet; }
 
-bool AnsiIsUtf8() { return isUtf8(AnsiCodeSet()); }
+bool AnsiIsUtf8() { return isUtf8(codeSetOverride.isEmpty() ? localeCodeSet() : codeSetOverride); }
 
 QByteArray ToAnsi(const QString &text)
 {
