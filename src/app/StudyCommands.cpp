@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <memory>
 
+#include "app/AdjudicationDialog.h"
+#include "app/AgreementDialog.h"
 #include "app/BusyWindow.h"
 #include "app/Dialogs.h"
 #include "app/DocumentFiles.h"
@@ -34,6 +36,8 @@ struct StudyDialogs {
     }
     TFileDialog documents;
     TFileDialog codeList;
+    int threshold = DefaultSegmentThreshold;
+    std::shared_ptr<const TCoderAgreement> lastAgreement; // the last Coder Agreement's, to adjudicate
 
     // The documents, then the code list; false when the user cancels either.
     bool Choose(const QString &what, QStringList &paths, TTagArray &codes)
@@ -98,18 +102,38 @@ void coderAgreement(TForm1 &form, StudyDialogs &dialogs)
 {
     QStringList paths;
     TTagArray codes;
-    if (!dialogs.Choose(QStringLiteral("Coder agreement: two coded versions of one document"), paths, codes))
+    if (!dialogs.Choose(QStringLiteral("Coder agreement: two or more coded versions of one document"), paths, codes))
         return;
-    if (paths.size() != 2)
+    if (paths.size() < 2 || paths.removeDuplicates() > 0)
         return ShowMessage(
-            QStringLiteral("Choose two coded versions of the same document (%1 chosen).").arg(paths.size()));
+            QStringLiteral("Choose two coded versions of the same document (%1 chosen).").arg(dialogs.documents.FileNames.size()));
     if (CountedCodes(codes).isEmpty())
         return ShowMessage(QStringLiteral("The code list holds no codes to compare."));
+    if (!AskSegmentThreshold(&form, dialogs.threshold))
+        return;
     const auto work = [&] {
-        return CompareCoders(codes, paths[0], ReadDocumentText(paths[0]), paths[1], ReadDocumentText(paths[1]));
+        QStringList texts;
+        for (const QString &p : paths)
+            texts.append(ReadDocumentText(p));
+        dialogs.lastAgreement =
+            std::make_shared<const TCoderAgreement>(CompareVersions(codes, paths, texts, dialogs.threshold));
+        return dialogs.lastAgreement;
     };
-    runStudy(form, QStringLiteral("agreement"), QStringLiteral("Agreement"), work, WriteAgreementReport,
-             FormatAgreementCsv);
+    const auto html = [](const std::shared_ptr<const TCoderAgreement> &a, const QString &tpl, const QString &htm) {
+        return WriteAgreementReport(*a, tpl, htm);
+    };
+    const auto csv = [](const std::shared_ptr<const TCoderAgreement> &a) { return FormatAgreementCsv(*a); };
+    runStudy(form, QStringLiteral("agreement"), QStringLiteral("Agreement"), work, html, csv);
+}
+
+void adjudicate(TForm1 &form, StudyDialogs &dialogs)
+{
+    if (!dialogs.lastAgreement)
+        return ShowMessage(QStringLiteral("Run Coder Agreement first: its differences are what is adjudicated."));
+    if (dialogs.lastAgreement->All.Differences.isEmpty())
+        return ShowMessage(QStringLiteral("The versions compared last do not differ: there is nothing to adjudicate."));
+    TAdjudicationDialog dialog(&form, *dialogs.lastAgreement);
+    dialog.exec();
 }
 
 } // namespace
@@ -125,4 +149,8 @@ void AddStudyCommands(TForm1 &form, QMenu &menu)
     agree->setObjectName(QStringLiteral("actCoderAgreement"));
     QObject::connect(agree, &QAction::triggered, &form,
                      [&form, dialogs] { RunCommand([&] { coderAgreement(form, *dialogs); }); });
+    QAction *adjudication = menu.addAction(QStringLiteral("Adjudicate Differences\u2026"));
+    adjudication->setObjectName(QStringLiteral("actAdjudicate"));
+    QObject::connect(adjudication, &QAction::triggered, &form,
+                     [&form, dialogs] { RunCommand([&] { adjudicate(form, *dialogs); }); });
 }
