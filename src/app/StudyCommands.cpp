@@ -20,14 +20,19 @@
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "stats/Report.h"
+#include "study/Attributes.h"
 #include "study/StudyReport.h"
 
 namespace {
 
 // The two dialogs of the study commands; each keeps its folder between uses.
 struct StudyDialogs {
-    StudyDialogs(TForm1 &form) : documents(&form, TFileDialog::Open), codeList(&form, TFileDialog::Open)
+    StudyDialogs(TForm1 &form)
+        : documents(&form, TFileDialog::Open), codeList(&form, TFileDialog::Open), attributes(&form, TFileDialog::Open)
     {
+        attributes.Title = QStringLiteral("Attributes table: the documents' file names, then their attributes");
+        attributes.Filter = QStringLiteral("Tables (*.csv;*.txt)|*.csv;*.txt|All files (*)|*");
+        attributes.InitialDir = StartDir();
         documents.MultiSelect = true;
         documents.Filter = DocumentFilter;
         documents.InitialDir = StartDir();
@@ -36,6 +41,7 @@ struct StudyDialogs {
     }
     TFileDialog documents;
     TFileDialog codeList;
+    TFileDialog attributes;
     int threshold = DefaultSegmentThreshold;
     std::shared_ptr<const TCoderAgreement> lastAgreement; // the last Coder Agreement's, to adjudicate
 
@@ -77,7 +83,8 @@ void runStudy(TForm1 &form, const QString &name, const QString &what, Work work,
     FinishReport(busy, clock, htm, [&] { WriteWholeFile(OutputFile(name + QStringLiteral(".csv")), csv(result)); });
 }
 
-void studyStatistics(TForm1 &form, StudyDialogs &dialogs)
+// withAttributes: after the code list an attributes table is asked for too.
+void studyStatistics(TForm1 &form, StudyDialogs &dialogs, bool withAttributes)
 {
     QStringList paths;
     TTagArray codes;
@@ -85,14 +92,24 @@ void studyStatistics(TForm1 &form, StudyDialogs &dialogs)
         return;
     if (CountedCodes(codes).isEmpty())
         return ShowMessage(QStringLiteral("The code list holds no codes to count."));
+    TAttributeTable table;
+    if (withAttributes) {
+        if (!dialogs.attributes.Execute())
+            return;
+        dialogs.attributes.InitialDir = FolderPart(dialogs.attributes.FileName);
+        table = ReadAttributeTable(dialogs.attributes.FileName);
+    }
     QProgressBar *bar = form.Progress();
     const auto work = [&] {
         bar->setRange(0, int(paths.size()));
         bar->setValue(0);
-        return CountStudy(codes, paths, [bar](int done, int) {
+        TStudy study = CountStudy(codes, paths, [bar](int done, int) {
             bar->setValue(done);
             bar->repaint(); // no events run meanwhile: the bar paints itself
         });
+        if (withAttributes)
+            AttachAttributes(study, table);
+        return study;
     };
     runStudy(form, QStringLiteral("study"), QStringLiteral("Statistics %v/%m"), work, WriteStudyReport,
              FormatStudyCsv);
@@ -144,7 +161,11 @@ void AddStudyCommands(TForm1 &form, QMenu &menu)
     QAction *stats = menu.addAction(QStringLiteral("Statistics over Documents\u2026"));
     stats->setObjectName(QStringLiteral("actStudyStatistics"));
     QObject::connect(stats, &QAction::triggered, &form,
-                     [&form, dialogs] { RunCommand([&] { studyStatistics(form, *dialogs); }); });
+                     [&form, dialogs] { RunCommand([&] { studyStatistics(form, *dialogs, false); }); });
+    QAction *byAttribute = menu.addAction(QStringLiteral("Statistics over Documents by Attribute\u2026"));
+    byAttribute->setObjectName(QStringLiteral("actStudyAttributes"));
+    QObject::connect(byAttribute, &QAction::triggered, &form,
+                     [&form, dialogs] { RunCommand([&] { studyStatistics(form, *dialogs, true); }); });
     QAction *agree = menu.addAction(QStringLiteral("Coder Agreement\u2026"));
     agree->setObjectName(QStringLiteral("actCoderAgreement"));
     QObject::connect(agree, &QAction::triggered, &form,

@@ -52,6 +52,10 @@ struct TStudy {
     // character of the document with a segment of code b (overlap, contain or lie
     // inside it). CoOccurrence[a][a] is 0.
     QList<QList<int>> CoOccurrence;
+    // With an attributes table (AttachAttributes): the attributes' names and, per
+    // document, its value of each.
+    QStringList AttributeNames;
+    QList<QStringList> DocumentAttributes;
 };
 
 // Takes the documents one at a time, so that only one text is held at once; of

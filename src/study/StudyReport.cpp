@@ -9,6 +9,7 @@
 #include "stats/Csv.h"
 #include "stats/Report.h"
 #include "stats/Statistics.h"
+#include "study/Attributes.h"
 
 QString FormatPercent(std::optional<double> value) { return value ? QString::number(*value, 'f', 2) : QString(); }
 
@@ -73,6 +74,34 @@ int documentSegments(const TStudy &s, int doc)
 
 } // namespace
 
+namespace {
+
+QString valueText(const QString &v) { return v.isEmpty() ? QStringLiteral("(no value)") : v; }
+
+// Per code, each attribute's values: segments and documents; empty without a table.
+QString attributeSection(const TStudy &s)
+{
+    if (s.AttributeNames.isEmpty())
+        return QString();
+    QString rows;
+    int n = 0;
+    const QList<TAttributeCount> counts = CountByAttribute(s);
+    for (int c = 0; c < s.Codes.size(); ++c)
+        for (const TAttributeCount &a : counts)
+            rows += row(++n, td("n", html(s.Codes[c].Name)) + td("d", EscapeHtml(a.Attribute))
+                                 + td("c", EscapeHtml(valueText(a.Value))) + td("f", num(a.DocumentCount))
+                                 + td(a.Segments[c] ? "f" : "f z", num(a.Segments[c]))
+                                 + td(a.Documents[c] ? "f" : "f z", num(a.Documents[c])));
+    return QStringLiteral("<h2>By document attribute</h2>\n<p class=\"note\">Per code and each value of each "
+                          "attribute in the attributes table: the segments in the documents with that value and "
+                          "how many of those documents hold one.</p>\n<table>\n<thead><tr><th>Code</th>"
+                          "<th>Attribute</th><th>Value</th><th class=\"num\">Documents with it</th>"
+                          "<th class=\"num\">Segments</th><th class=\"num\">Documents</th></tr></thead>\n<tbody>\n")
+           + rows + QStringLiteral("</tbody>\n</table>\n");
+}
+
+} // namespace
+
 bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QString &reportPath)
 {
     const int docs = int(s.Documents.size());
@@ -115,7 +144,8 @@ bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QStrin
                              {QStringLiteral("{@bydoc}"), bydoc},
                              {QStringLiteral("{@coochead}"), coochead},
                              {QStringLiteral("{@cooc}"), cooc},
-                             {QStringLiteral("{@segrows}"), segrows}});
+                             {QStringLiteral("{@segrows}"), segrows},
+                             {QStringLiteral("{@attributes}"), attributeSection(s)}});
 }
 
 QByteArray FormatStudyCsv(const TStudy &s)
@@ -146,8 +176,7 @@ QByteArray FormatStudyCsv(const TStudy &s)
         for (const TStudySegment &seg : code.Segments)
             segments.append({no, name, seg.Text, num(seg.Count), num(seg.Documents)});
     }
-    return CsvBytes(csvJoin(
-        {csvSection(QStringLiteral("Documents"),
+    QStringList sections = {csvSection(QStringLiteral("Documents"),
                     {QStringLiteral("No."), QStringLiteral("Document"), QStringLiteral("Segments")}, documents),
          csvSection(QStringLiteral("Codes"),
                     {QStringLiteral("No."), QStringLiteral("Code"), QStringLiteral("Tags"), QStringLiteral("Segments"),
@@ -159,7 +188,21 @@ QByteArray FormatStudyCsv(const TStudy &s)
          csvSection(QStringLiteral("Distinct segments"),
                     {QStringLiteral("No."), QStringLiteral("Code"), QStringLiteral("Segment"), QStringLiteral("Count"),
                      QStringLiteral("Documents")},
-                    segments)}));
+                    segments)};
+    if (!s.AttributeNames.isEmpty()) {
+        QList<QStringList> rows;
+        const QList<TAttributeCount> counts = CountByAttribute(s);
+        for (int c = 0; c < s.Codes.size(); ++c)
+            for (const TAttributeCount &a : counts)
+                rows.append({num(c + 1), FromAnsi(s.Codes[c].Name), a.Attribute, valueText(a.Value),
+                             num(a.DocumentCount), num(a.Segments[c]), num(a.Documents[c])});
+        sections.append(csvSection(QStringLiteral("By document attribute"),
+                                   {QStringLiteral("No."), QStringLiteral("Code"), QStringLiteral("Attribute"),
+                                    QStringLiteral("Value"), QStringLiteral("Documents with the value"),
+                                    QStringLiteral("Segments"), QStringLiteral("Documents")},
+                                   rows));
+    }
+    return CsvBytes(csvJoin(sections));
 }
 
 namespace {

@@ -260,3 +260,51 @@ TEST_F(StudyCommand, AgreementOfThreeCodersAndTheOverlapAsked)
     EXPECT_EQ(thresholdsAsked, (QList<int>{90, 90, 60}));
     EXPECT_TRUE(csv("agreement.csv").contains("Agreement over 29 characters\r\n"));
 }
+
+// By attribute: documents, code list, then the attributes table; the table and
+// report add segments and documents per value. Cancelling the table counts nothing.
+TEST_F(StudyCommand, StatisticsByAttribute)
+{
+    const QStringList docs = {
+        writeFile("en.txt", "I: <fam>My mother</fam> was <prs>helpful</prs>."),
+        writeFile("zh.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 <jt>\\u22920?\\u22920?</jt>\\par}"),
+        writeFile("other.txt", "<prs>good</prs>"),
+    };
+    const QString table = writeFile("attributes.csv", "\xEF\xBB\xBF" "Document,Site,Language\r\n"
+                                                      "en.txt,Leeds,English\r\n"
+                                                      "zh.rtf,\xE5\x8C\x97\xE4\xBA\xAC,Chinese\r\n");
+    choices = {docs, {codes}, {}};
+    form->mnuStudy->findChild<QAction *>("actStudyAttributes")->trigger();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.path("study.csv")));
+    ASSERT_EQ(shownDialogs.size(), 3);
+    EXPECT_TRUE(shownDialogs[2].Title.startsWith("Attributes table")) << shownDialogs[2].Title.toStdString();
+
+    choices = {docs, {codes}, {table}};
+    form->mnuStudy->findChild<QAction *>("actStudyAttributes")->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith(" second(s) used.")) << messages[0].toStdString();
+    const QString csvText = csv("study.csv");
+    EXPECT_TRUE(csvText.contains("No.,Code,en.txt,zh.rtf,other.txt,Total\r\n1,Praise,1,0,1,2\r\n")) << csvText.toStdString();
+    EXPECT_TRUE(csvText.contains("By document attribute\r\n"
+                                 "No.,Code,Attribute,Value,Documents with the value,Segments,Documents\r\n"
+                                 "1,Praise,Site,Leeds,1,1,1\r\n" +
+                                 QString::fromUtf8("1,Praise,Site,\xE5\x8C\x97\xE4\xBA\xAC,1,0,0\r\n") +
+                                 "1,Praise,Site,(no value),1,1,1\r\n"
+                                 "1,Praise,Language,English,1,1,1\r\n"))
+        << csvText.toStdString();
+    EXPECT_TRUE(csvText.contains(QString::fromUtf8("3,\xE5\xAE\xB6\xE5\xBA\xAD,Language,Chinese,1,1,1\r\n")));
+    EXPECT_TRUE(DecodeTextFile(ReadBytes(dir.path("study.htm"))).contains("By document attribute"));
+
+    // A table without attributes is told, naming it.
+    const QString bad = writeFile("bad.csv", "Document\r\nen.txt\r\n");
+    choices = {docs, {codes}, {bad}};
+    form->mnuStudy->findChild<QAction *>("actStudyAttributes")->trigger();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].contains(bad)) << messages[1].toStdString();
+    EXPECT_TRUE(form->isEnabled());
+    // The plain command asks for no table and writes none.
+    choices = {docs, {codes}};
+    run("actStudyStatistics", docs, {codes});
+    EXPECT_FALSE(csv("study.csv").contains("By document attribute"));
+}

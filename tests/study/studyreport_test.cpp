@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "StudyFixture.h"
 #include "platform/TextFile.h"
+#include "study/Attributes.h"
 #include "study/StudyReport.h"
 
 namespace {
@@ -58,6 +59,28 @@ TEST(StudyReport, StudyTableForSpreadsheets)
                                             "1,Q&A,\"a, \"\"b\"\"\",1,1\r\n"
                                             "1,Q&A,x,1,1\r\n"
                                             "2,B,<q>x</q>,1,1\r\n");
+}
+
+TEST(StudyReport, AttributesInTheTableAndTheReport)
+{
+    TStudy s = smallStudy();
+    AttachAttributes(s, ParseAttributeTable(QString::fromUtf8("file,site\none.txt,<i>\xE5\x8C\x97</i>\n")));
+    const QByteArray csv = FormatStudyCsv(s);
+    EXPECT_TRUE(csv.startsWith(FormatStudyCsv(smallStudy()) + "\r\n")); // the same, then one section more
+    EXPECT_TRUE(csv.endsWith("By document attribute\r\n"
+                             "No.,Code,Attribute,Value,Documents with the value,Segments,Documents\r\n"
+                             "1,Q&A,site,<i>\xE5\x8C\x97</i>,1,2,1\r\n"
+                             "1,Q&A,site,(no value),1,1,1\r\n"
+                             "2,B,site,<i>\xE5\x8C\x97</i>,1,1,1\r\n"
+                             "2,B,site,(no value),1,0,0\r\n"))
+        << csv.toStdString();
+    const QString html = fill(QStringLiteral("{@attributes}|"),
+                              [&](const QString &t, const QString &r) { return WriteStudyReport(s, t, r); });
+    EXPECT_TRUE(html.contains(QString::fromUtf8("<td class=\"c\">&lt;i&gt;\xE5\x8C\x97&lt;/i&gt;</td>")));
+    const QString without = fill(QStringLiteral("{@attributes}|"), [](const QString &t, const QString &r) {
+        return WriteStudyReport(smallStudy(), t, r);
+    });
+    EXPECT_TRUE(without.startsWith("|")) << without.toStdString();
 }
 
 TEST(StudyReport, AgreementTableForSpreadsheets)
