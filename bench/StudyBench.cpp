@@ -38,6 +38,7 @@
 #include "platform/Strings.h"
 #include "stats/Statistics.h"
 #include "study/Study.h"
+#include "study/StudyReport.h"
 
 namespace {
 
@@ -150,6 +151,14 @@ int main(int argc, char **argv)
             });
         });
     };
+    if (profile == "size") {
+        const TStudy s = CountStudy(codes, paths);
+        qsizetype segments = 0, distinct = 0;
+        for (const TStudyCode &c : s.Codes)
+            segments += c.SegmentCount, distinct += c.Segments.size();
+        std::printf("%lld segments, %lld distinct\n", (long long)segments, (long long)distinct);
+        return 0;
+    }
     if (profile == "floor" || profile == "count") {
         for (int threads : {1, 0}) {
             const double cpu0 = cpuMs();
@@ -184,6 +193,13 @@ int main(int argc, char **argv)
     QDesktopServices::unsetUrlHandler("file");
     SetDialogScript(nullptr);
 
+    // The report's table from the count on every core against the documents counted
+    // one by one on this thread.
+    TStudyCounter oneByOne(codes);
+    for (const QString &p : paths)
+        oneByOne.AddDocument(p, ReadDocumentText(p));
+    const bool same = FormatStudyCsv(CountStudy(codes, paths)) == FormatStudyCsv(oneByOne.Result());
+
     const int cores = QThread::idealThreadCount();
     std::printf("%d documents of %d characters (%.1f MB of files), %d runs, %d cores, median ms\n", documents,
                 size, double(bytes) / 1e6, runs, cores);
@@ -198,6 +214,8 @@ int main(int argc, char **argv)
                 cores, counting, counting / floor, one / counting);
     std::printf("Statistics over Documents, whole command with reports:     %8.1f  %.2f x the floor  (%s)\n", whole,
                 whole / floor, qPrintable(message));
+    std::printf("study.csv on every core %s the one of the documents counted one by one\n",
+                same ? "equals" : "DIFFERS FROM");
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <mutex>
 #include <exception>
 #include <vector>
 
@@ -49,16 +50,19 @@ struct Extent {
     int end;
 };
 
-// What one document adds to the study. Made without touching the counter, so
-// that several documents can be counted at once.
-struct DocumentCount {
-    struct Code {
-        int segments = 0;
-        TEntryList distinct; // in the order of their first occurrence
-        QStringList keys;    // of distinct
+// What some documents add up to, kept by one thread: per code every distinct
+// segment text, so that what is kept does not grow with the documents.
+struct Tally {
+    struct Distinct {
+        QString text;      // as it first occurs, in the first of the documents
+        int firstDocument; // that document
+        int lastDocument;  // the last document counted with it
+        int count;
+        int documents;
     };
-    QList<Code> codes;
-    std::vector<int> coOccurrence; // [a * n + b]
+    QList<QHash<QString, Distinct>> codes; // [code]: segment key -> distinct
+    std::vector<int> coOccurrence;         // [a * n + b]
+    explicit Tally(qsizetype n) : codes(n), coOccurrence(size_t(n * n), 0) {}
 };
 
 // The codes' patterns, made once for many documents; one set per thread, since a
@@ -76,15 +80,14 @@ private:
     std::vector<std::unique_ptr<TRegExpr>> list;
 };
 
-DocumentCount countDocument(Patterns &patterns, qsizetype n, const QString &text)
+// Counts one document into tally; the result: its segments per code.
+QList<int> countDocument(Patterns &patterns, const QString &text, int doc, Tally &tally)
 {
-    DocumentCount out;
-    out.codes.resize(n);
-    out.coOccurrence.assign(size_t(n * n), 0);
+    const qsizetype n = tally.codes.size();
+    QList<int> perCode(n, 0);
     std::vector<std::vector<Extent>> extents(n);
     for (qsizetype c = 0; c < n; ++c) {
-        DocumentCount::Code &code = out.codes[c];
-        QHash<QString, int> slot; // key -> index in distinct
+        QHash<QString, Tally::Distinct> &distinct = tally.codes[c];
         for (const TSegmentMatch &m : FindSegments(text, patterns[c])) {
             int b = m.InnerBegin, e = m.InnerEnd;
             TrimRange(text, b, e);
@@ -92,15 +95,24 @@ DocumentCount countDocument(Patterns &patterns, qsizetype n, const QString &text
                 continue; // blank: no segment, as in Statistics
             QString segment = text.mid(b, e - b);
             QString key = SegmentKey(segment, true);
-            const auto it = slot.constFind(key);
-            if (it == slot.cend()) {
-                slot.insert(key, int(code.distinct.size()));
-                code.distinct.append({std::move(segment), 1});
-                code.keys.append(std::move(key));
+            const auto it = distinct.find(key);
+            if (it == distinct.end()) {
+                distinct.insert(std::move(key), {std::move(segment), doc, doc, 1, 1});
             } else {
-                ++code.distinct[*it].Count;
+                Tally::Distinct &d = *it;
+                ++d.count;
+                if (d.lastDocument != doc) {
+                    d.lastDocument = doc;
+                    ++d.documents;
+                }
+                // A thread's documents may come in any order: the text shown is the
+                // first document's.
+                if (doc < d.firstDocument) {
+                    d.firstDocument = doc;
+                    d.text = std::move(segment);
+                }
             }
-            ++code.segments;
+            ++perCode[c];
             extents[c].push_back({b, e});
         }
     }
@@ -119,10 +131,10 @@ DocumentCount countDocument(Patterns &patterns, qsizetype n, const QString &text
                 if (j < other.size() && other[j].begin < x.end)
                     ++hits;
             }
-            out.coOccurrence[size_t(a * n + b)] = hits;
+            tally.coOccurrence[size_t(a * n + b)] += hits;
         }
     }
-    return out;
+    return perCode;
 }
 
 int threadsFor(int count, int threads)
@@ -135,9 +147,10 @@ int threadsFor(int count, int threads)
 struct TStudyCounter::Impl {
     TTagArray codes;
     QStringList documents;
-    std::vector<DocumentCount> counted; // in document order
-    std::unique_ptr<Patterns> patterns;  // for AddDocument
-    int threads = 0;                     // for Result, as in CountStudy
+    QList<QList<int>> perDocument;               // [document][code]
+    std::vector<std::unique_ptr<Tally>> tallies; // one per thread that counted
+    std::unique_ptr<Patterns> patterns;          // for AddDocument
+    int threads = 0;                             // for Result, as in CountStudy
 };
 
 TStudyCounter::TStudyCounter(const TTagArray &tags) : d(std::make_unique<Impl>())
@@ -149,9 +162,11 @@ TStudyCounter::~TStudyCounter() = default;
 
 void TStudyCounter::AddDocument(const QString &name, const QString &text)
 {
-    if (!d->patterns)
+    if (!d->patterns) {
         d->patterns = std::make_unique<Patterns>(d->codes);
-    d->counted.push_back(countDocument(*d->patterns, d->codes.size(), text));
+        d->tallies.push_back(std::make_unique<Tally>(d->codes.size()));
+    }
+    d->perDocument.append(countDocument(*d->patterns, text, int(d->documents.size()), *d->tallies[0]));
     d->documents.append(name);
 }
 
@@ -161,10 +176,10 @@ TStudy TStudyCounter::Result() const
     TStudy study;
     study.Documents = d->documents;
     study.CoOccurrence = QList<QList<int>>(n, QList<int>(n, 0));
-    for (const DocumentCount &doc : d->counted)
+    for (const auto &tally : d->tallies)
         for (qsizetype a = 0; a < n; ++a)
             for (qsizetype b = 0; b < n; ++b)
-                study.CoOccurrence[a][b] += doc.coOccurrence[size_t(a * n + b)];
+                study.CoOccurrence[a][b] += tally->coOccurrence[size_t(a * n + b)];
     study.Codes.resize(n);
     // The collator that ranks segments sets itself up on its first use: let that
     // happen here, before the codes are ranked on several threads.
@@ -176,37 +191,40 @@ TStudy TStudyCounter::Result() const
         code.Name = tag.Name;
         code.TagText = tag.BeginTag + "..." + tag.EndTag;
         code.ColorHex = tag.ColorHex;
-        // Every distinct text over all documents, shown as it first occurs, as
-        // CountFrequencies counts them.
-        QHash<QString, int> slot; // key -> index in entries
-        TEntryList entries;
-        QList<int> documents;
-        for (const DocumentCount &doc : d->counted) {
-            const DocumentCount::Code &counted = doc.codes[c];
-            for (qsizetype i = 0; i < counted.distinct.size(); ++i) {
-                const auto it = slot.constFind(counted.keys[i]);
-                if (it == slot.cend()) {
-                    slot.insert(counted.keys[i], int(entries.size()));
-                    entries.append(counted.distinct[i]);
-                    documents.append(1);
-                } else {
-                    entries[*it].Count += counted.distinct[i].Count;
-                    ++documents[*it];
-                }
-            }
-            code.PerDocument.append(counted.segments);
-            code.SegmentCount += counted.segments;
-            if (counted.segments > 0)
+        for (const QList<int> &doc : d->perDocument) {
+            code.PerDocument.append(doc[c]);
+            code.SegmentCount += doc[c];
+            if (doc[c] > 0)
                 ++code.DocumentCount;
         }
+        // Every distinct text over all documents, shown as it first occurs, as
+        // CountFrequencies counts them; the ranking does not depend on their order.
+        QHash<QString, Tally::Distinct> all;
+        for (const auto &tally : d->tallies)
+            for (auto it = tally->codes[c].cbegin(); it != tally->codes[c].cend(); ++it) {
+                const auto found = all.find(it.key());
+                if (found == all.end()) {
+                    all.insert(it.key(), it.value());
+                    continue;
+                }
+                found->count += it->count;
+                found->documents += it->documents;
+                if (it->firstDocument < found->firstDocument) {
+                    found->firstDocument = it->firstDocument;
+                    found->text = it->text;
+                }
+            }
+        TEntryList entries;
+        entries.reserve(all.size());
+        for (const Tally::Distinct &x : std::as_const(all))
+            entries.append({x.text, x.count});
         RankFrequencies(entries, "ByFreq", true);
         code.Segments.reserve(entries.size());
         for (const TFreqEntry &e : entries)
-            code.Segments.append({e.Text, e.Count, documents[slot.value(SegmentKey(e.Text, true))]});
+            code.Segments.append({e.Text, e.Count, all.value(SegmentKey(e.Text, true)).documents});
     });
     return study;
 }
-
 
 void OnThreads(int count, int threads, const std::function<void(int)> &work)
 {
@@ -227,7 +245,8 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
     counter.d->threads = threads;
     const qsizetype n = counter.d->codes.size();
     const int total = int(paths.size());
-    std::vector<DocumentCount> counted(static_cast<size_t>(total));
+    QList<QList<int>> perDocument(total);
+    std::mutex tallies; // guards counter.d->tallies while threads start
     std::vector<std::exception_ptr> failed(static_cast<size_t>(total));
     enum { Waiting, Counted, Failed };
     std::vector<std::atomic<int>> state(static_cast<size_t>(total));
@@ -240,13 +259,18 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
     for (int t = threadsFor(total, threads); t > 0; --t)
         pool.start([&] {
             std::unique_ptr<Patterns> patterns;
+            Tally *tally = nullptr;
             for (int i = next++; i < total; i = next++) {
                 int outcome = Failed;
                 if (i <= stopAfter) {
                     try {
-                        if (!patterns)
+                        if (!patterns) {
                             patterns = std::make_unique<Patterns>(counter.d->codes);
-                        counted[size_t(i)] = countDocument(*patterns, n, ReadDocumentText(paths[i]));
+                            const std::lock_guard lock(tallies);
+                            counter.d->tallies.push_back(std::make_unique<Tally>(n));
+                            tally = counter.d->tallies.back().get();
+                        }
+                        perDocument[i] = countDocument(*patterns, ReadDocumentText(paths[i]), i, *tally);
                         outcome = Counted;
                     } catch (...) {
                         failed[size_t(i)] = std::current_exception();
@@ -272,7 +296,7 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
     for (const std::exception_ptr &e : failed)
         if (e)
             std::rethrow_exception(e);
-    counter.d->counted = std::move(counted);
+    counter.d->perDocument = std::move(perDocument);
     counter.d->documents = paths;
     return counter.Result();
 }
