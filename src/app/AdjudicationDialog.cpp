@@ -28,6 +28,13 @@ QString oneLine(QString s)
     return s;
 }
 
+// A version's text as HTML that keeps its line breaks, one for each CR LF.
+QString shown(QString s)
+{
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return EscapeHtml(s);
+}
+
 } // namespace
 
 TAdjudicationDialog::TAdjudicationDialog(QWidget *owner, const TCoderAgreement &agreement)
@@ -45,10 +52,10 @@ TAdjudicationDialog::TAdjudicationDialog(QWidget *owner, const TCoderAgreement &
             .arg(versions),
         this));
     auto *split = new QSplitter(Qt::Vertical, this);
-    tblDifferences = new QTableWidget(int(all.Differences.size()), 5 + versions, split);
+    tblDifferences = new QTableWidget(int(all.Differences.size()), 6 + versions, split);
     tblDifferences->setObjectName(QStringLiteral("tblDifferences"));
     QStringList head = {QStringLiteral("Holds"), QStringLiteral("Code"), QStringLiteral("Line"),
-                        QStringLiteral("Column"), QStringLiteral("Context")};
+                        QStringLiteral("Column"), QStringLiteral("Coded in"), QStringLiteral("Context")};
     for (int v = 0; v < versions; ++v)
         head.append(QStringLiteral("Segment in %1").arg(v + 1));
     tblDifferences->setHorizontalHeaderLabels(head);
@@ -66,13 +73,14 @@ TAdjudicationDialog::TAdjudicationDialog(QWidget *owner, const TCoderAgreement &
         tblDifferences->setItem(r, 1, new QTableWidgetItem(FromAnsi(all.Codes[d.Code].Name)));
         tblDifferences->setItem(r, 2, new QTableWidgetItem(QString::number(d.Line)));
         tblDifferences->setItem(r, 3, new QTableWidgetItem(QString::number(d.Column)));
+        tblDifferences->setItem(r, 4, new QTableWidgetItem(d.CodersText()));
         const QString &text = agreement.Uncoded[0].Text;
         const int from = std::max(0, d.Begin - 20);
         tblDifferences->setItem(
-            r, 4,
+            r, 5,
             new QTableWidgetItem(oneLine(text.mid(from, d.Begin - from) + u'[' + d.Text + u']' + text.mid(d.End, 20))));
         for (int v = 0; v < versions; ++v)
-            tblDifferences->setItem(r, 5 + v, new QTableWidgetItem(oneLine(PlaceInVersion(agreement, v, d, 0).Segment)));
+            tblDifferences->setItem(r, 6 + v, new QTableWidgetItem(oneLine(PlaceInVersion(agreement, v, d, 0).Segment)));
     }
     tblDifferences->resizeColumnsToContents();
     txtVersions = new QTextBrowser(split);
@@ -122,7 +130,7 @@ void TAdjudicationDialog::showDifference(int row)
                                "style=\"background: #ffe08a\">%4</span>%5</span></p>")
                     .arg(EscapeHtml(DecisionText(agreement, v)),
                          d.Coders.contains(v + 1) ? QStringLiteral(" (codes it)") : QStringLiteral(" (does not code it)"),
-                         EscapeHtml(p.Before), EscapeHtml(p.Inside), EscapeHtml(p.After));
+                         shown(p.Before), shown(p.Inside), shown(p.After));
     }
     txtVersions->setHtml(html);
 }

@@ -107,15 +107,12 @@ QByteArray FormatDecisionsCsv(const TCoderAgreement &a, const QList<int> &decisi
                        QStringLiteral("Holds"), QStringLiteral("Document")});
     for (qsizetype k = 0; k < a.All.Differences.size(); ++k) {
         const TDifference &d = a.All.Differences[k];
-        QStringList coders;
-        for (int v : d.Coders)
-            coders.append(QString::number(v));
         const int decision = decisions.value(k, 0);
         const QString holds = decision == AllVersions ? QStringLiteral("all")
                               : decision == NoVersion ? QStringLiteral("none")
                                                       : QString::number(decision + 1);
         AppendCsvRow(out, {QString::number(d.Line), QString::number(d.Column), FromAnsi(a.All.Codes[d.Code].Name),
-                           coders.join(u' '), QString::number(d.Length), d.Text, holds,
+                           d.CodersText(), QString::number(d.Length), d.Text, holds,
                            decision >= 0 ? a.All.Versions.value(decision) : QString()});
     }
     return CsvBytes(out);

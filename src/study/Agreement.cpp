@@ -128,6 +128,14 @@ QList<qint64> CodedOnly(const QList<qint64> &coders)
     return out;
 }
 
+QString TDifference::CodersText() const
+{
+    QStringList s;
+    for (int v : Coders)
+        s.append(QString::number(v));
+    return s.join(u' ');
+}
+
 TSegmentCounts &TSegmentCounts::operator+=(const TSegmentCounts &o)
 {
     Segments += o.Segments;

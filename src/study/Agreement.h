@@ -87,6 +87,7 @@ struct TDifference {
     QList<int> Coders; // the versions that code it, from 1
     int Begin = 0;     // [Begin, End): indexes into the text without tags
     int End = 0;
+    QString CodersText() const; // "1 3"
 };
 
 // The agreement of two or more versions. Counts, Overall, the percentage and

@@ -222,14 +222,6 @@ std::pair<int, int> versionsOf(const TCoderAgreement &a, qsizetype pair)
     return {a.PairOf[pair].first + 1, a.PairOf[pair].second + 1};
 }
 
-QString codersText(const TDifference &d)
-{
-    QStringList s;
-    for (int v : d.Coders)
-        s.append(num(v));
-    return s.join(u' ');
-}
-
 // Per code of one pair: coded in each, in both, percent and kappa, then the same
 // over coded text only.
 QString pairRows(const TAgreement &a)
@@ -253,7 +245,7 @@ QString differenceRows(const TAgreement &a)
     for (int i = 0; i < a.Differences.size(); ++i) {
         const TDifference &d = a.Differences[i];
         differences += row(i + 1, td("f", num(d.Line)) + td("f", num(d.Column)) + td("n", html(a.Codes[d.Code].Name))
-                                      + td(d.Coder == 1 ? "v v1" : d.Coder == 2 ? "v v2" : "v", codersText(d))
+                                      + td(d.Coder == 1 ? "v v1" : d.Coder == 2 ? "v v2" : "v", d.CodersText())
                                       + td("f", num(d.Length)) + td("c", EscapeHtml(d.Text)));
     }
     return differences;
@@ -371,7 +363,7 @@ QString differencesSection(const TAgreement &a)
 {
     QList<QStringList> differences;
     for (const TDifference &d : a.Differences)
-        differences.append({num(d.Line), num(d.Column), FromAnsi(a.Codes[d.Code].Name), codersText(d), num(d.Length),
+        differences.append({num(d.Line), num(d.Column), FromAnsi(a.Codes[d.Code].Name), d.CodersText(), num(d.Length),
                             d.Text});
     return csvSection(QStringLiteral("Differences"),
                       {QStringLiteral("Line"), QStringLiteral("Column"), QStringLiteral("Code"),
