@@ -8,7 +8,7 @@
 //   (ComputeStatInfo of every code), as the earlier bound.
 //
 //   QT_QPA_PLATFORM=offscreen velmora_study_bench [--runs N] [--documents N] [--size CHARS]
-//     [--profile floor|count]
+//     [--profile floor|count|report|size]
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -53,6 +53,25 @@ double medianMs(int runs, const std::function<void()> &op)
     }
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
+}
+
+// The median of each operation, the operations run one after another in every run.
+std::vector<double> takingTurns(int runs, const std::vector<std::function<void()>> &ops)
+{
+    std::vector<std::vector<double>> ms(ops.size());
+    for (int r = 0; r < runs; ++r)
+        for (size_t i = 0; i < ops.size(); ++i) {
+            QElapsedTimer t;
+            t.start();
+            ops[i]();
+            ms[i].push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    std::vector<double> medians;
+    for (std::vector<double> &m : ms) {
+        std::sort(m.begin(), m.end());
+        medians.push_back(m[m.size() / 2]);
+    }
+    return medians;
 }
 
 // Processor time of the whole process, user and system.
@@ -131,7 +150,7 @@ int main(int argc, char **argv)
     // as the count shares them, each thread making the patterns once as the count does.
     const TTagArray counted = CountedCodes(codes);
     const auto floorOn = [&](int threads) {
-        return medianMs(runs, [&] {
+        return [&, threads] {
             OnThreads(int(paths.size()), threads, [&](int i) {
                 thread_local std::vector<std::unique_ptr<TRegExpr>> patterns;
                 if (patterns.empty())
@@ -149,8 +168,15 @@ int main(int argc, char **argv)
                     CountFrequencies(segments, entries, "ByFreq", true);
                 }
             });
-        });
+        };
     };
+    if (profile == "report") {
+        const TStudy s = CountStudy(codes, paths);
+        const double html = medianMs(runs, [&] { WriteStudyReport(s, tmp.filePath("study.tpl"), tmp.filePath("study.htm")); });
+        const double csv = medianMs(runs, [&] { FormatStudyCsv(s); });
+        std::printf("study.htm: %.1f ms, study.csv's bytes: %.1f ms\n", html, csv);
+        return 0;
+    }
     if (profile == "size") {
         const TStudy s = CountStudy(codes, paths);
         qsizetype segments = 0, distinct = 0;
@@ -162,18 +188,13 @@ int main(int argc, char **argv)
     if (profile == "floor" || profile == "count") {
         for (int threads : {1, 0}) {
             const double cpu0 = cpuMs();
-            const double ms = profile == "floor" ? floorOn(threads)
+            const double ms = profile == "floor" ? medianMs(runs, floorOn(threads))
                                                  : medianMs(runs, [&] { CountStudy(codes, paths, {}, threads); });
             std::printf("%s on %d: %.1f ms, cpu %.1f ms a run\n", qPrintable(profile), threads, ms,
                         (cpuMs() - cpu0) / runs);
         }
         return 0;
     }
-    const double floorOne = floorOn(1);
-    const double floor = floorOn(0);
-    const double one = medianMs(runs, [&] { CountStudy(codes, paths, {}, 1); });
-    const double counting = medianMs(runs, [&] { CountStudy(codes, paths); });
-
     TForm1 form;
     form.show();
     TDialogScript script;
@@ -189,7 +210,11 @@ int main(int argc, char **argv)
     Viewer viewer;
     QDesktopServices::setUrlHandler("file", &viewer, "open");
     QAction *command = form.mnuStudy->findChild<QAction *>(QStringLiteral("actStudyStatistics"));
-    const double whole = medianMs(runs, [&] { command->trigger(); });
+    // Taking turns run by run, so that all see the same load on a shared machine.
+    const std::vector<double> ms = takingTurns(runs, {floorOn(1), [&] { CountStudy(codes, paths, {}, 1); },
+                                                      floorOn(0), [&] { CountStudy(codes, paths); },
+                                                      [&] { command->trigger(); }});
+    const double floorOne = ms[0], one = ms[1], floor = ms[2], counting = ms[3], whole = ms[4];
     QDesktopServices::unsetUrlHandler("file");
     SetDialogScript(nullptr);
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProgressBar>
+#include <future>
 #include <memory>
 
 #include "app/AdjudicationDialog.h"
@@ -78,9 +79,17 @@ void runStudy(TForm1 &form, const QString &name, const QString &what, Work work,
     clock.start();
     TBusyWindow busy(&form, form.Progress(), what);
     const auto result = work();
+    // The table's bytes are made meanwhile on another core; a fault there is told
+    // where writing the table is.
+    std::future<QByteArray> table = std::async(std::launch::async, [&] { return csv(result); });
     const QString htm = OutputFile(name + QStringLiteral(".htm"));
-    html(result, tpl, htm);
-    FinishReport(busy, clock, htm, [&] { WriteWholeFile(OutputFile(name + QStringLiteral(".csv")), csv(result)); });
+    try {
+        html(result, tpl, htm);
+    } catch (...) {
+        table.wait(); // it reads the result
+        throw;
+    }
+    FinishReport(busy, clock, htm, [&] { WriteWholeFile(OutputFile(name + QStringLiteral(".csv")), table.get()); });
 }
 
 // withAttributes: after the code list an attributes table is asked for too.
@@ -103,9 +112,16 @@ void studyStatistics(TForm1 &form, StudyDialogs &dialogs, bool withAttributes)
     const auto work = [&] {
         bar->setRange(0, int(paths.size()));
         bar->setValue(0);
-        TStudy study = CountStudy(codes, paths, [bar](int done, int) {
+        QElapsedTimer painted;
+        painted.start();
+        TStudy study = CountStudy(codes, paths, [bar, &painted](int done, int total) {
             bar->setValue(done);
-            bar->repaint(); // no events run meanwhile: the bar paints itself
+            // No events run meanwhile: the bar paints itself, a few times a second,
+            // so that painting takes no core from the count.
+            if (painted.elapsed() >= 50 || done == total) {
+                bar->repaint();
+                painted.restart();
+            }
         });
         if (withAttributes)
             AttachAttributes(study, table);

@@ -1,7 +1,6 @@
 #include "study/Study.h"
 
 #include <QHash>
-#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
@@ -253,7 +252,6 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
     // Documents after one that failed need not be counted; those before it still
     // are, since the first failure in the list is the one told.
     std::atomic<int> stopAfter{total};
-    QSemaphore done;
     QThreadPool pool;
     std::atomic<int> next{0};
     for (int t = threadsFor(total, threads); t > 0; --t)
@@ -279,20 +277,20 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
                     }
                 }
                 state[size_t(i)].store(outcome, std::memory_order_release);
-                done.release();
             }
         });
-    // Progress tells the documents counted from the first one on without a gap.
+    // Progress tells the documents counted from the first one on without a gap, a
+    // few times a second: waking for every document would take a core from the count.
     int ready = 0;
-    for (int i = 0; i < total; ++i) {
-        done.acquire();
+    bool finished = false;
+    do {
+        finished = pool.waitForDone(progress ? 40 : -1);
         while (ready < total && state[size_t(ready)].load(std::memory_order_acquire) == Counted) {
             ++ready;
             if (progress)
                 progress(ready, total);
         }
-    }
-    pool.waitForDone();
+    } while (!finished);
     for (const std::exception_ptr &e : failed)
         if (e)
             std::rethrow_exception(e);
