@@ -324,17 +324,20 @@ TAgreement measure(const TTagArray &codes, const QList<TUncodedText> &uncoded, c
         // overlap and come in text order.
         for (qsizetype v = 0; v < m; ++v) {
             TSegmentCounts counts;
+            std::vector<qsizetype> from(m, 0); // per other version: its first segment not wholly before
             for (const auto &[b, e] : uncoded[versions[v]].Coded[c]) {
                 ++counts.Segments;
                 bool matched = false;
                 for (qsizetype w = 0; w < m && !matched; ++w) {
                     if (w == v)
                         continue;
-                    for (const auto &[ob, oe] : uncoded[versions[w]].Coded[c]) {
+                    const QList<std::pair<int, int>> &other = uncoded[versions[w]].Coded[c];
+                    while (from[w] < other.size() && other[from[w]].second <= b)
+                        ++from[w];
+                    for (qsizetype k = from[w]; k < other.size(); ++k) {
+                        const auto [ob, oe] = other[k];
                         if (ob >= e)
                             break;
-                        if (oe <= b)
-                            continue;
                         const qint64 overlap = places.Units(std::max(b, ob), std::min(e, oe));
                         const qint64 longer = std::max(places.Units(b, e), places.Units(ob, oe));
                         if (overlap * 100 >= qint64(threshold) * longer) {
