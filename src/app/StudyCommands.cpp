@@ -79,17 +79,18 @@ void runStudy(TForm1 &form, const QString &name, const QString &what, Work work,
     clock.start();
     TBusyWindow busy(&form, form.Progress(), what);
     const auto result = work();
-    // The table's bytes are made meanwhile on another core; a fault there is told
-    // where writing the table is.
-    std::future<QByteArray> table = std::async(std::launch::async, [&] { return csv(result); });
+    // The table is made and written meanwhile on another core; a fault there is told
+    // after the report, as before.
     const QString htm = OutputFile(name + QStringLiteral(".htm"));
+    const QString csvPath = OutputFile(name + QStringLiteral(".csv"));
+    std::future<void> table = std::async(std::launch::async, [&] { WriteWholeFile(csvPath, csv(result)); });
     try {
         html(result, tpl, htm);
     } catch (...) {
         table.wait(); // it reads the result
         throw;
     }
-    FinishReport(busy, clock, htm, [&] { WriteWholeFile(OutputFile(name + QStringLiteral(".csv")), table.get()); });
+    FinishReport(busy, clock, htm, [&] { table.get(); });
 }
 
 // withAttributes: after the code list an attributes table is asked for too.
