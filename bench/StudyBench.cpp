@@ -8,7 +8,7 @@
 //   (ComputeStatInfo of every code), as the earlier bound.
 //
 //   QT_QPA_PLATFORM=offscreen velmora_study_bench [--runs N] [--documents N] [--size CHARS]
-//     [--profile floor|count|report|size]
+//     [--profile floor|count|turns|report|size]
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -183,6 +183,11 @@ int main(int argc, char **argv)
         for (const TStudyCode &c : s.Codes)
             segments += c.SegmentCount, distinct += c.Segments.size();
         std::printf("%lld segments, %lld distinct\n", (long long)segments, (long long)distinct);
+        return 0;
+    }
+    if (profile == "turns") {
+        const std::vector<double> ms = takingTurns(runs, {floorOn(0), [&] { CountStudy(codes, paths); }});
+        std::printf("floor %.1f ms, count %.1f ms on every core: %.2f x\n", ms[0], ms[1], ms[1] / ms[0]);
         return 0;
     }
     if (profile == "floor" || profile == "count") {
