@@ -59,6 +59,43 @@ TEST_F(WindowTest, StudyStatisticsThroughTheRealFileDialogs)
     EXPECT_TRUE(form->isEnabled());
 }
 
+// By attribute through the real dialogs: RTF and text documents, counted on
+// several threads, then the attributes table.
+TEST_F(WindowTest, StudyStatisticsByAttributeOnRtfAndText)
+{
+    QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/res/study.tpl"), dir.path("study.tpl"));
+    QStringList names;
+    for (int i = 0; i < 6; ++i) {
+        const QString n = QStringLiteral("r%1.rtf").arg(i);
+        WriteBytes(dir.path(n), "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 <a>\\u22920?\\u22920?</a> <a>x</a>\\par}");
+        names << '"' + n + '"';
+    }
+    WriteBytes(dir.path("t.txt"), "<a>\xE5\xA6\x88\xE5\xA6\x88</a>");
+    names << "\"t.txt\"";
+    WriteBytes(dir.path("codes.ini"), "[A]\nbegin=<a>\nend=</a>\n");
+    WriteBytes(dir.path("attributes.csv"), "file,site\nr0.rtf,\xE5\x8C\x97\xE4\xBA\xAC\nt.txt,Leeds\n");
+    Opened viewer;
+    QAction *study = form->mnuStudy->findChild<QAction *>(QStringLiteral("actStudyAttributes"));
+    ASSERT_TRUE(study);
+    QStringList messages;
+    const QList<DialogSeen> seen = throughDialogs(
+        [&] { study->trigger(); },
+        {{names.join(' ')}, {QStringLiteral("codes.ini")}, {QStringLiteral("attributes.csv")}}, &messages);
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_TRUE(seen[2].title.startsWith("Attributes table"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith(" second(s) used.")) << messages[0].toStdString();
+    const QString csv = QString::fromUtf8(ReadBytes(dir.path("study.csv")));
+    EXPECT_TRUE(csv.contains("No.,Code,r0.rtf,r1.rtf,r2.rtf,r3.rtf,r4.rtf,r5.rtf,t.txt,Total\r\n"
+                             "1,A,2,2,2,2,2,2,1,13\r\n"))
+        << csv.toStdString();
+    EXPECT_TRUE(csv.contains(QString::fromUtf8("1,A,\xE5\xA6\x88\xE5\xA6\x88,7,7\r\n")));
+    EXPECT_TRUE(csv.contains(QString::fromUtf8("1,A,site,\xE5\x8C\x97\xE4\xBA\xAC,1,2,1\r\n1,A,site,Leeds,1,1,1\r\n"
+                                               "1,A,site,(no value),5,10,5\r\n")))
+        << csv.toStdString();
+    EXPECT_TRUE(form->isEnabled());
+}
+
 // Coder Agreement on three versions through the real dialogs, then the
 // differences adjudicated in the real dialog: each version shown at the place, a
 // version's own path refused, the agreed version and the decisions written.
