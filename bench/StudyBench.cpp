@@ -1,9 +1,14 @@
 // Statistics over Documents as the user triggers it (both dialogs answered by a
-// script, reports written, the time message) on 50 generated transcripts of 200 KB,
-// against counting the same documents one after another as Statistics counts one:
-// each read as Open File reads it and every code counted (ComputeStatInfo).
+// script, reports written, the time message) on 1000 generated transcripts of 200 000
+// characters, against
+// - the parallel floor: every document read as Open File reads it and every code's
+//   segments found (ExtractSegments), on as many threads as the count uses, no report;
+// - the count itself (CountStudy) on one thread and on every core;
+// - counting the documents one after another as Statistics counts one
+//   (ComputeStatInfo of every code), as the earlier bound.
 //
 //   QT_QPA_PLATFORM=offscreen velmora_study_bench [--runs N] [--documents N] [--size CHARS]
+//     [--profile floor|count|turns|report|size]
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -11,11 +16,15 @@
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "Workload.h"
@@ -24,11 +33,14 @@
 #include "app/Dialogs.h"
 #include "app/Unit1.h"
 #include "codelist/TagInfo.h"
+#include "coding/RegExpr.h"
 #include "platform/DocumentText.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/Strings.h"
 #include "stats/Statistics.h"
 #include "study/Study.h"
+#include "study/StudyReport.h"
 
 namespace {
 
@@ -43,6 +55,33 @@ double medianMs(int runs, const std::function<void()> &op)
     }
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
+}
+
+// The median of each operation, the operations run one after another in every run.
+std::vector<double> takingTurns(int runs, const std::vector<std::function<void()>> &ops)
+{
+    std::vector<std::vector<double>> ms(ops.size());
+    for (int r = 0; r < runs; ++r)
+        for (size_t i = 0; i < ops.size(); ++i) {
+            QElapsedTimer t;
+            t.start();
+            ops[i]();
+            ms[i].push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    std::vector<double> medians;
+    for (std::vector<double> &m : ms) {
+        std::sort(m.begin(), m.end());
+        medians.push_back(m[m.size() / 2]);
+    }
+    return medians;
+}
+
+// Processor time of the whole process, user and system.
+double cpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3);
 }
 
 // Takes the report instead of the system's viewer.
@@ -68,13 +107,16 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    int runs = 5, documents = 50, size = 200000;
+    int runs = 3, documents = 1000, size = 200000;
+    QString profile; // floor or count: only that, on every core, for a profiler
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--runs")
             runs = std::max(1, args[i + 1].toInt());
         if (args[i] == "--documents")
             documents = std::max(1, args[i + 1].toInt());
+        if (args[i] == "--profile")
+            profile = args[i + 1];
         if (args[i] == "--size")
             size = std::max(1000, args[i + 1].toInt());
     }
@@ -90,7 +132,7 @@ int main(int argc, char **argv)
             writeFile(tmp.filePath("codes.ini"), w.codeList);
         const QByteArray file = QByteArray("\xEF\xBB\xBF") + w.text.toUtf8();
         bytes += file.size();
-        paths << tmp.filePath(QStringLiteral("doc%1.txt").arg(d + 1, 2, 10, QChar('0')));
+        paths << tmp.filePath(QStringLiteral("doc%1.txt").arg(d + 1, 4, 10, QChar('0')));
         writeFile(paths.back(), file);
     }
     TTagArray codes;
@@ -105,19 +147,61 @@ int main(int argc, char **argv)
                     ComputeStatInfo(tag, text);
         }
     });
-    // The floor of the same work: read every document and find every segment.
-    const double floor = medianMs(runs, [&] {
-        for (const QString &p : paths) {
-            const QString text = ReadDocumentText(p);
-            for (const TTagInfo &tag : codes) {
-                QStringList segments;
-                if (!IsSeparator(tag) && !tag.Name.isEmpty())
-                    ExtractSegments(text, tag, segments);
-            }
+    // The floor on the same threads: every document read and counted as Statistics
+    // counts one (its segments found and ranked, no HTML), the documents shared out
+    // as the count shares them, each thread making the patterns once as the count does.
+    const TTagArray counted = CountedCodes(codes);
+    const auto floorOn = [&](int threads) {
+        return [&, threads] {
+            OnThreads(int(paths.size()), threads, [&](int i) {
+                thread_local std::vector<std::unique_ptr<TRegExpr>> patterns;
+                if (patterns.empty())
+                    for (const TTagInfo &tag : counted)
+                        patterns.push_back(std::make_unique<TRegExpr>(SegmentPattern(tag)));
+                const QString text = ReadDocumentText(paths[i]);
+                for (auto &re : patterns) {
+                    QStringList segments;
+                    if (re->Exec(text))
+                        do
+                            if (const QString s = TrimText(re->Match(1)); !s.isEmpty())
+                                segments.append(s);
+                        while (re->ExecNext());
+                    TEntryList entries;
+                    CountFrequencies(segments, entries, "ByFreq", true);
+                }
+            });
+        };
+    };
+    if (profile == "report") {
+        const TStudy s = CountStudy(codes, paths);
+        const double html = medianMs(runs, [&] { WriteStudyReport(s, tmp.filePath("study.tpl"), tmp.filePath("study.htm")); });
+        const double csv = medianMs(runs, [&] { FormatStudyCsv(s); });
+        std::printf("study.htm: %.1f ms, study.csv's bytes: %.1f ms\n", html, csv);
+        return 0;
+    }
+    if (profile == "size") {
+        const TStudy s = CountStudy(codes, paths);
+        qsizetype segments = 0, distinct = 0;
+        for (const TStudyCode &c : s.Codes)
+            segments += c.SegmentCount, distinct += c.Segments.size();
+        std::printf("%lld segments, %lld distinct\n", (long long)segments, (long long)distinct);
+        return 0;
+    }
+    if (profile == "turns") {
+        const std::vector<double> ms = takingTurns(runs, {floorOn(0), [&] { CountStudy(codes, paths); }});
+        std::printf("floor %.1f ms, count %.1f ms on every core: %.2f x\n", ms[0], ms[1], ms[1] / ms[0]);
+        return 0;
+    }
+    if (profile == "floor" || profile == "count") {
+        for (int threads : {1, 0}) {
+            const double cpu0 = cpuMs();
+            const double ms = profile == "floor" ? medianMs(runs, floorOn(threads))
+                                                 : medianMs(runs, [&] { CountStudy(codes, paths, {}, threads); });
+            std::printf("%s on %d: %.1f ms, cpu %.1f ms a run\n", qPrintable(profile), threads, ms,
+                        (cpuMs() - cpu0) / runs);
         }
-    });
-    const double counting = medianMs(runs, [&] { CountStudy(codes, paths); });
-
+        return 0;
+    }
     TForm1 form;
     form.show();
     TDialogScript script;
@@ -134,18 +218,37 @@ int main(int argc, char **argv)
     QDesktopServices::setUrlHandler("file", &viewer, "open");
     SetReportViewerCheck([] { return true; });
     QAction *command = Child<QMenu>(form, "mnuStudy")->findChild<QAction *>(QStringLiteral("actStudyStatistics"));
-    const double whole = medianMs(runs, [&] { command->trigger(); });
+    // Taking turns run by run, so that all see the same load on a shared machine.
+    const std::vector<double> ms = takingTurns(runs, {floorOn(1), [&] { CountStudy(codes, paths, {}, 1); },
+                                                      floorOn(0), [&] { CountStudy(codes, paths); },
+                                                      [&] { command->trigger(); }});
+    const double floorOne = ms[0], one = ms[1], floor = ms[2], counting = ms[3], whole = ms[4];
     QDesktopServices::unsetUrlHandler("file");
     SetDialogScript(nullptr);
 
-    std::printf("%d documents of %d characters (%.1f MB of files), %d runs, median ms\n", documents, size,
-                double(bytes) / 1e6, runs);
-    std::printf("bound, each document read and counted one after another: %8.1f\n", bound);
-    std::printf("floor, each document read and its segments found:        %8.1f  %.2f x\n", floor, floor / bound);
-    std::printf("CountStudy (read, count, distinct, co-occurrence):        %8.1f  %.2f x\n", counting,
-                counting / bound);
-    std::printf("Statistics over Documents, whole command with reports:   %8.1f  %.2f x  (%.2f x the floor; %s)\n",
-                whole, whole / bound, whole / floor, qPrintable(message));
+    // The report's table from the count on every core against the documents counted
+    // one by one on this thread.
+    TStudyCounter oneByOne(codes);
+    for (const QString &p : paths)
+        oneByOne.AddDocument(p, ReadDocumentText(p));
+    const bool same = FormatStudyCsv(CountStudy(codes, paths)) == FormatStudyCsv(oneByOne.Result());
+
+    const int cores = QThread::idealThreadCount();
+    std::printf("%d documents of %d characters (%.1f MB of files), %d runs, %d cores, median ms\n", documents,
+                size, double(bytes) / 1e6, runs, cores);
+    std::printf("one after another, each document as Statistics counts it:  %8.1f\n", bound);
+    std::printf("floor on 1 thread, documents read and counted:               %8.1f\n", floorOne);
+    std::printf("floor on %2d threads:                                        %8.1f  (%.2f x faster)\n", cores,
+                floor, floorOne / floor);
+    std::printf("CountStudy on 1 thread:                                     %8.1f  %.2f x its floor\n", one,
+                one / floorOne);
+    std::printf("CountStudy on %2d threads:                                   %8.1f  %.2f x its floor, %.2f x faster "
+                "than on 1\n",
+                cores, counting, counting / floor, one / counting);
+    std::printf("Statistics over Documents, whole command with reports:     %8.1f  %.2f x the floor  (%s)\n", whole,
+                whole / floor, qPrintable(message));
+    std::printf("study.csv on every core %s the one of the documents counted one by one\n",
+                same ? "equals" : "DIFFERS FROM");
     return 0;
 }
 

@@ -51,21 +51,35 @@ th.num[title] { cursor: help; }
 </head>
 <body>
 <h1>Coder agreement</h1>
-<p class="summary">Version 1: <b>{@first}</b><br>Version 2: <b>{@second}</b></p>
-<p class="summary">Overall, over the <b>{@used}</b> of {@codes} codes that either version uses and <b>{@units}</b> characters of text:
-percent agreement <span class="big">{@percent}</span> · Cohen's kappa <span class="big">{@kappa}</span></p>
-<h2>Agreement per code</h2>
-<p class="note">Units: the characters of the text without tags, each coded or not by each version.</p>
+<p class="summary"><b>{@versioncount}</b> versions of one transcript, <b>{@units}</b> characters of text; <b>{@used}</b> of {@codes} codes used by some version.</p>
 <table>
-<thead><tr><th class="num">No.</th><th>Code</th><th>Tags</th><th class="num">Coded in 1</th><th class="num">Coded in 2</th><th class="num">In both</th><th class="num">Agreement %</th><th class="num">Kappa</th></tr></thead>
+<thead><tr><th class="num">Version</th><th>Document</th><th>Folder</th></tr></thead>
 <tbody>
-{@table}
+{@versions}
 </tbody>
 </table>
-<h2>Where the versions differ ({@diffcount})</h2>
-<p class="note">Each stretch of text that one version codes with a code and the other does not; line and column in the text without tags.</p>
+<p class="summary">Over all versions and the codes any of them uses: Krippendorff's alpha <span class="big">{@alpha}</span> ·
+over coded text only <span class="big">{@alphacoded}</span> · segments matched <span class="big">{@segments}</span> %</p>
+<h2>Every pair of versions</h2>
+<p class="note">Units: the characters of the text without tags, each coded or not by each version; coded text: the characters that either version codes with the code. A segment is matched when another version has a segment of the same code overlapping it by at least {@threshold} % of the longer of the two.</p>
+<div class="wide"><table>
+<thead><tr><th class="num">Version</th><th class="num">Version</th><th class="num">Agreement %</th><th class="num">Kappa</th><th class="num">Agreement % (coded text)</th><th class="num">Kappa (coded text)</th><th class="num">Alpha</th><th class="num">Alpha (coded text)</th><th class="num">Segments matched %</th></tr></thead>
+<tbody>
+{@pairs}
+</tbody>
+</table></div>
+<h2>All versions, per code</h2>
 <table>
-<thead><tr><th class="num">Line</th><th class="num">Column</th><th>Code</th><th>Coded only in</th><th class="num">Characters</th><th>Text</th></tr></thead>
+<thead><tr><th class="num">No.</th><th>Code</th><th>Tags</th><th class="num">Coded by any</th><th class="num">Alpha</th><th class="num">Alpha (coded text)</th><th class="num">Segments</th><th class="num">Matched</th><th class="num">Matched %</th></tr></thead>
+<tbody>
+{@codetable}
+</tbody>
+</table>
+{@pertables}
+<h2>Where the versions differ ({@diffcount})</h2>
+<p class="note">Each stretch of text that some versions code with a code and others do not; line and column in the text without tags.</p>
+<table>
+<thead><tr><th class="num">Line</th><th class="num">Column</th><th>Code</th><th>Coded in</th><th class="num">Characters</th><th>Text</th></tr></thead>
 <tbody>
 {@differences}
 </tbody>

@@ -82,7 +82,7 @@ th.num[title] { cursor: help; }
 {@cooc}
 </tbody>
 </table></div>
-<h2>Distinct segments</h2>
+{@attributes}<h2>Distinct segments</h2>
 <table>
 <thead><tr><th>Code</th><th>Segment</th><th class="num">Count</th><th class="num">Documents</th></tr></thead>
 <tbody>

@@ -16,6 +16,7 @@ class TFileDialog;
 class TFindDialog;
 class TRichEdit;
 class TWindowState;
+struct TSegmentDocument;
 
 class TCommandHost {
 public:
@@ -45,4 +46,6 @@ public:
     virtual void EnableStatistics() = 0;
     // The editor takes the focus, once the window is enabled again.
     virtual void FocusEditor() = 0;
+    // The segments pane, shown, over several documents read with tags.
+    virtual void ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTagArray &tags) = 0;
 };

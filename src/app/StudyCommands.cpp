@@ -5,13 +5,17 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProgressBar>
+#include <future>
 #include <memory>
 
+#include "app/AdjudicationDialog.h"
+#include "app/AgreementDialog.h"
 #include "app/BusyWindow.h"
 #include "app/Dialogs.h"
 #include "app/DocumentFiles.h"
 #include "app/StatisticsCommand.h"
-#include "app/Unit1.h"
+#include "app/CommandHost.h"
+#include "app/SegmentsPane.h"
 #include "codelist/TagInfo.h"
 #include "platform/DocumentText.h"
 #include "platform/IniFile.h"
@@ -19,14 +23,20 @@
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "stats/Report.h"
+#include "study/Attributes.h"
 #include "study/StudyReport.h"
 
 namespace {
 
 // The two dialogs of the study commands; each keeps its folder between uses.
 struct StudyDialogs {
-    StudyDialogs(TForm1 &form) : documents(&form, TFileDialog::Open), codeList(&form, TFileDialog::Open)
+    StudyDialogs(TCommandHost &host)
+        : documents(&host.Window(), TFileDialog::Open), codeList(&host.Window(), TFileDialog::Open),
+          attributes(&host.Window(), TFileDialog::Open)
     {
+        attributes.Title = QStringLiteral("Attributes table: the documents' file names, then their attributes");
+        attributes.Filter = QStringLiteral("Tables (*.csv;*.txt)|*.csv;*.txt|All files (*)|*");
+        attributes.InitialDir = StartDir();
         documents.MultiSelect = true;
         documents.Filter = DocumentFilter;
         documents.InitialDir = StartDir();
@@ -35,6 +45,9 @@ struct StudyDialogs {
     }
     TFileDialog documents;
     TFileDialog codeList;
+    TFileDialog attributes;
+    int threshold = DefaultSegmentThreshold;
+    std::shared_ptr<const TCoderAgreement> lastAgreement; // the last Coder Agreement's, to adjudicate
 
     // The documents, then the code list; false when the user cancels either.
     bool Choose(const QString &what, QStringList &paths, TTagArray &codes)
@@ -60,21 +73,31 @@ struct StudyDialogs {
 // tells the time used and opens the HTML report; a table that cannot be written is
 // told after that.
 template <typename Work, typename Html, typename Csv>
-void runStudy(TForm1 &form, const QString &name, const QString &what, Work work, Html html, Csv csv)
+void runStudy(TCommandHost &host, const QString &name, const QString &what, Work work, Html html, Csv csv)
 {
     const QString tpl = FixedFile(name + QStringLiteral(".tpl"));
     if (!QFileInfo::exists(tpl))
         throw EFileError(QStringLiteral("The report template \"%1\" does not exist").arg(tpl));
     QElapsedTimer clock;
     clock.start();
-    TBusyWindow busy(&form, form.Progress(), what);
+    TBusyWindow busy(&host.Window(), host.Progress(), what);
     const auto result = work();
+    // The table is made and written meanwhile on another core; a fault there is told
+    // after the report, as before.
     const QString htm = OutputFile(name + QStringLiteral(".htm"));
-    html(result, tpl, htm);
-    FinishReport(busy, clock, htm, [&] { WriteWholeFile(OutputFile(name + QStringLiteral(".csv")), csv(result)); });
+    const QString csvPath = OutputFile(name + QStringLiteral(".csv"));
+    std::future<void> table = std::async(std::launch::async, [&] { WriteWholeFile(csvPath, csv(result)); });
+    try {
+        html(result, tpl, htm);
+    } catch (...) {
+        table.wait(); // it reads the result
+        throw;
+    }
+    FinishReport(busy, clock, htm, [&] { table.get(); });
 }
 
-void studyStatistics(TForm1 &form, StudyDialogs &dialogs)
+// withAttributes: after the code list an attributes table is asked for too.
+void studyStatistics(TCommandHost &host, StudyDialogs &dialogs, bool withAttributes)
 {
     QStringList paths;
     TTagArray codes;
@@ -82,48 +105,118 @@ void studyStatistics(TForm1 &form, StudyDialogs &dialogs)
         return;
     if (CountedCodes(codes).isEmpty())
         return ShowMessage(QStringLiteral("The code list holds no codes to count."));
-    QProgressBar *bar = form.Progress();
+    TAttributeTable table;
+    if (withAttributes) {
+        if (!dialogs.attributes.Execute())
+            return;
+        dialogs.attributes.InitialDir = FolderPart(dialogs.attributes.FileName);
+        table = ReadAttributeTable(dialogs.attributes.FileName);
+    }
+    QProgressBar *bar = host.Progress();
     const auto work = [&] {
         bar->setRange(0, int(paths.size()));
         bar->setValue(0);
-        return CountStudy(codes, paths, [bar](int done, int) {
+        QElapsedTimer painted;
+        painted.start();
+        TStudy study = CountStudy(codes, paths, [bar, &painted](int done, int total) {
             bar->setValue(done);
-            bar->repaint(); // no events run meanwhile: the bar paints itself
+            // No events run meanwhile: the bar paints itself, a few times a second,
+            // so that painting takes no core from the count.
+            if (painted.elapsed() >= 50 || done == total) {
+                bar->repaint();
+                painted.restart();
+            }
         });
+        if (withAttributes)
+            AttachAttributes(study, table);
+        return study;
     };
-    runStudy(form, QStringLiteral("study"), QStringLiteral("Statistics %v/%m"), work, WriteStudyReport,
+    runStudy(host, QStringLiteral("study"), QStringLiteral("Statistics %v/%m"), work, WriteStudyReport,
              FormatStudyCsv);
 }
 
-void coderAgreement(TForm1 &form, StudyDialogs &dialogs)
+void coderAgreement(TCommandHost &host, StudyDialogs &dialogs)
 {
     QStringList paths;
     TTagArray codes;
-    if (!dialogs.Choose(QStringLiteral("Coder agreement: two coded versions of one document"), paths, codes))
+    if (!dialogs.Choose(QStringLiteral("Coder agreement: two or more coded versions of one document"), paths, codes))
         return;
-    if (paths.size() != 2)
+    if (paths.size() < 2 || paths.removeDuplicates() > 0)
         return ShowMessage(
-            QStringLiteral("Choose two coded versions of the same document (%1 chosen).").arg(paths.size()));
+            QStringLiteral("Choose two coded versions of the same document (%1 chosen).").arg(dialogs.documents.FileNames.size()));
     if (CountedCodes(codes).isEmpty())
         return ShowMessage(QStringLiteral("The code list holds no codes to compare."));
+    if (!AskSegmentThreshold(&host.Window(), dialogs.threshold))
+        return;
     const auto work = [&] {
-        return CompareCoders(codes, paths[0], ReadDocumentText(paths[0]), paths[1], ReadDocumentText(paths[1]));
+        QStringList texts;
+        for (const QString &p : paths)
+            texts.append(ReadDocumentText(p));
+        dialogs.lastAgreement =
+            std::make_shared<const TCoderAgreement>(CompareVersions(codes, paths, texts, dialogs.threshold));
+        return dialogs.lastAgreement;
     };
-    runStudy(form, QStringLiteral("agreement"), QStringLiteral("Agreement"), work, WriteAgreementReport,
-             FormatAgreementCsv);
+    const auto html = [](const std::shared_ptr<const TCoderAgreement> &a, const QString &tpl, const QString &htm) {
+        return WriteAgreementReport(*a, tpl, htm);
+    };
+    const auto csv = [](const std::shared_ptr<const TCoderAgreement> &a) { return FormatAgreementCsv(*a); };
+    runStudy(host, QStringLiteral("agreement"), QStringLiteral("Agreement"), work, html, csv);
+}
+
+void adjudicate(TCommandHost &host, StudyDialogs &dialogs)
+{
+    if (!dialogs.lastAgreement)
+        return ShowMessage(QStringLiteral("Run Coder Agreement first: its differences are what is adjudicated."));
+    if (dialogs.lastAgreement->All.Differences.isEmpty())
+        return ShowMessage(QStringLiteral("The versions compared last do not differ: there is nothing to adjudicate."));
+    TAdjudicationDialog dialog(&host.Window(), *dialogs.lastAgreement);
+    dialog.exec();
 }
 
 } // namespace
 
-void AddStudyCommands(TForm1 &form, QMenu &menu)
+// Every coded segment of several documents in the segments pane; a row opens its
+// document at the segment.
+void segmentsOverDocuments(TCommandHost &host, StudyDialogs &dialogs)
 {
-    auto dialogs = std::make_shared<StudyDialogs>(form);
+    QStringList paths;
+    TTagArray codes;
+    if (!dialogs.Choose(QStringLiteral("Segments over documents: the documents"), paths, codes))
+        return;
+    if (CountedCodes(codes).isEmpty())
+        return ShowMessage(QStringLiteral("The code list holds no codes to count."));
+    QList<TSegmentDocument> documents;
+    {
+        TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Segments"));
+        for (const QString &path : paths) {
+            busy.Progress(documents.size(), paths.size());
+            documents.append({path, ReadDocumentText(path)});
+        }
+    }
+    host.ShowSegmentsOf(documents, codes);
+}
+
+void AddStudyCommands(TCommandHost &host, QMenu &menu)
+{
+    auto dialogs = std::make_shared<StudyDialogs>(host);
     QAction *stats = menu.addAction(QStringLiteral("Statistics over Documents\u2026"));
     stats->setObjectName(QStringLiteral("actStudyStatistics"));
-    QObject::connect(stats, &QAction::triggered, &form,
-                     [&form, dialogs] { RunCommand([&] { studyStatistics(form, *dialogs); }); });
+    QObject::connect(stats, &QAction::triggered, &host.Window(),
+                     [&host, dialogs] { RunCommand([&] { studyStatistics(host, *dialogs, false); }); });
+    QAction *byAttribute = menu.addAction(QStringLiteral("Statistics over Documents by Attribute\u2026"));
+    byAttribute->setObjectName(QStringLiteral("actStudyAttributes"));
+    QObject::connect(byAttribute, &QAction::triggered, &host.Window(),
+                     [&host, dialogs] { RunCommand([&] { studyStatistics(host, *dialogs, true); }); });
     QAction *agree = menu.addAction(QStringLiteral("Coder Agreement\u2026"));
     agree->setObjectName(QStringLiteral("actCoderAgreement"));
-    QObject::connect(agree, &QAction::triggered, &form,
-                     [&form, dialogs] { RunCommand([&] { coderAgreement(form, *dialogs); }); });
+    QObject::connect(agree, &QAction::triggered, &host.Window(),
+                     [&host, dialogs] { RunCommand([&] { coderAgreement(host, *dialogs); }); });
+    QAction *adjudication = menu.addAction(QStringLiteral("Adjudicate Differences\u2026"));
+    adjudication->setObjectName(QStringLiteral("actAdjudicate"));
+    QObject::connect(adjudication, &QAction::triggered, &host.Window(),
+                     [&host, dialogs] { RunCommand([&] { adjudicate(host, *dialogs); }); });
+    QAction *segments = menu.addAction(QStringLiteral("Segments over Documents…"));
+    segments->setObjectName(QStringLiteral("actStudySegments"));
+    QObject::connect(segments, &QAction::triggered, &host.Window(),
+                     [&host, dialogs] { RunCommand([&] { segmentsOverDocuments(host, *dialogs); }); });
 }

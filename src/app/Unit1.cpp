@@ -242,6 +242,7 @@ void TForm1::createCodingAids()
     actSegments->setText(QStringLiteral("Segments Pane"));
     actSegments->setShortcut(QKeySequence(Qt::Key_F8));
     connect(segmentsPane, &TSegmentsPane::SegmentActivated, this, [this] { FocusEditor(); });
+    connect(segmentsPane, &TSegmentsPane::DocumentSegmentActivated, this, &TForm1::openSegment);
     // At first a third of the window, so the document stays readable beside it.
     connect(dockSegments, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible && !segmentsPaneSized) {
@@ -319,6 +320,9 @@ void TForm1::createKeyboardRoutes()
     } study[] = {
         {"actStudyStatistics", Qt::CTRL | Qt::SHIFT | Qt::Key_D},
         {"actCoderAgreement", Qt::CTRL | Qt::SHIFT | Qt::Key_G},
+        {"actStudyAttributes", Qt::CTRL | Qt::SHIFT | Qt::Key_T},
+        {"actAdjudicate", Qt::CTRL | Qt::SHIFT | Qt::Key_J},
+        {"actStudySegments", Qt::CTRL | Qt::SHIFT | Qt::Key_L},
         {"actExportProject", Qt::CTRL | Qt::SHIFT | Qt::Key_E},
         {"actExportDocuments", Qt::CTRL | Qt::SHIFT | Qt::Key_P},
         {"actExportCodebook", Qt::CTRL | Qt::SHIFT | Qt::Key_B},
@@ -534,6 +538,27 @@ void TForm1::FocusEditor()
     // A disabled window takes no focus: the colouring's focus comes once it is enabled.
     if (ui->rdtText->isEnabled())
         ui->rdtText->setFocus();
+}
+
+void TForm1::ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTagArray &tags)
+{
+    dockSegments->show();
+    segmentsPane->ShowDocuments(documents, tags);
+}
+
+void TForm1::openSegment(const QString &path, int start, int length)
+{
+    // Another document replaces this one only as Open File would: unsaved coding
+    // is asked about first.
+    if (path != state->DocumentPath()) {
+        if (KeepsUnsavedWork(*this))
+            return;
+        OpenDocumentFile(path);
+        if (state->DocumentPath() != path)
+            return; // it could not be read
+    }
+    ui->rdtText->Select(start, length);
+    FocusEditor();
 }
 
 void TForm1::buildPopMenu(const TTagArray &list)

@@ -75,6 +75,7 @@ public:
     void UpdateCodeListCommand() override;
     void EnableStatistics() override;
     void FocusEditor() override;
+    void ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTagArray &tags) override;
 
 public slots:
     void btnOpenClick();
@@ -108,6 +109,8 @@ private:
     // The segments pane beside the editor, the code picker, the keys of the codes.
     void createCodingAids();
     void codeWith(int index);
+    // A row of the segments pane over several documents: that document at the segment.
+    void openSegment(const QString &path, int start, int length);
     void rebuildCodeKeys(const TTagArray &list);
     // The keys that reach every command, and the focus out of the editor.
     void createKeyboardRoutes();

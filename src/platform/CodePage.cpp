@@ -11,7 +11,7 @@ namespace {
 
 QByteArray codeSetOverride;
 
-QByteArray localeCodeSet()
+const QByteArray &localeCodeSet()
 {
     static const QByteArray cs = [] {
         std::setlocale(LC_CTYPE, "");
@@ -21,12 +21,11 @@ QByteArray localeCodeSet()
     return cs;
 }
 
+// Without copies: segment keys ask this for every segment, on several threads.
 bool isUtf8(const QByteArray &cs)
 {
-    if (IsPlainAsciiCodeSet(cs))
-        return true;
-    QByteArray n = cs.toUpper();
-    return n == "UTF-8" || n == "UTF8";
+    return qstricmp(cs.constData(), "UTF-8") == 0 || qstricmp(cs.constData(), "UTF8") == 0
+           || IsPlainAsciiCodeSet(cs);
 }
 
 // One iconv conversion with a replacement for what cannot be converted.
@@ -158,14 +157,15 @@ QByteArray AnsiCodeSet()
 
 bool IsPlainAsciiCodeSet(const QByteArray &codeSet)
 {
-    const QByteArray n = codeSet.toUpper();
-    return n == "ANSI_X3.4-1968" || n == "ANSI_X3.4-1986" || n == "ASCII" || n == "US-ASCII" || n == "646"
-           || n == "ISO646-US" || n == "C" || n == "POSIX";
+    for (const char *name : {"ANSI_X3.4-1968", "ANSI_X3.4-1986", "ASCII", "US-ASCII", "646", "ISO646-US", "C", "POSIX"})
+        if (qstricmp(codeSet.constData(), name) == 0)
+            return true;
+    return false;
 }
 
 void SetAnsiCodeSet(const QByteArray &codeSet) { codeSetOverride = codeSet; }
 
-bool AnsiIsUtf8() { return isUtf8(AnsiCodeSet()); }
+bool AnsiIsUtf8() { return isUtf8(codeSetOverride.isEmpty() ? localeCodeSet() : codeSetOverride); }
 
 QByteArray ToAnsi(const QString &text)
 {

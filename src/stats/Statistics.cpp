@@ -33,6 +33,34 @@ QString compareKey(const QString &text, bool utf8, bool ignoreCase)
     return key;
 }
 
+// Appends found to entries in the order asked for.
+void rankEntries(TEntryList &found, const QList<QString> &keys, const QByteArray &order, TEntryList &entries)
+{
+    // Made once: setting up the user locale's collator costs more than a small code's sort.
+    static const TCollation collation(true);
+    std::vector<QCollatorSortKey> sortKeys;
+    sortKeys.reserve(found.size());
+    for (const TFreqEntry &e : found)
+        sortKeys.push_back(collation.SortKey(e.Text));
+    std::vector<int> rank(found.size());
+    std::iota(rank.begin(), rank.end(), 0);
+    // Ties fall back on the collation and then on the key, which is unique, so the
+    // order is the same on every run.
+    const bool byFreq = order == "ByFreq";
+    std::sort(rank.begin(), rank.end(), [&](int a, int b) {
+        if (byFreq) {
+            if (int d = CompareByFreq(found, a, b))
+                return d < 0;
+        }
+        if (int c = sortKeys[a].compare(sortKeys[b]))
+            return c < 0;
+        return keys[a] < keys[b];
+    });
+    entries.reserve(entries.size() + found.size());
+    for (int i : rank)
+        entries.append(std::move(found[i]));
+}
+
 } // namespace
 
 QString SegmentPattern(const TTagInfo &tag)
@@ -81,29 +109,19 @@ void CountFrequencies(const QStringList &segments, TEntryList &entries, const QB
         }
     }
 
-    // Made once: setting up the user locale's collator costs more than a small code's sort.
-    static const TCollation collation(true);
-    std::vector<QCollatorSortKey> sortKeys;
-    sortKeys.reserve(found.size());
-    for (const TFreqEntry &e : found)
-        sortKeys.push_back(collation.SortKey(e.Text));
-    std::vector<int> rank(found.size());
-    std::iota(rank.begin(), rank.end(), 0);
-    // Ties fall back on the collation and then on the key, which is unique, so the
-    // order is the same on every run.
-    const bool byFreq = order == "ByFreq";
-    std::sort(rank.begin(), rank.end(), [&](int a, int b) {
-        if (byFreq) {
-            if (int d = CompareByFreq(found, a, b))
-                return d < 0;
-        }
-        if (int c = sortKeys[a].compare(sortKeys[b]))
-            return c < 0;
-        return keys[a] < keys[b];
-    });
-    entries.reserve(entries.size() + found.size());
-    for (int i : rank)
-        entries.append(std::move(found[i]));
+    rankEntries(found, keys, order, entries);
+}
+
+void RankFrequencies(TEntryList &entries, const QByteArray &order, bool ignoreCase)
+{
+    const bool utf8 = AnsiIsUtf8();
+    QList<QString> keys;
+    keys.reserve(entries.size());
+    for (const TFreqEntry &e : entries)
+        keys.append(compareKey(e.Text, utf8, ignoreCase));
+    TEntryList ranked;
+    rankEntries(entries, keys, order, ranked);
+    entries = std::move(ranked);
 }
 
 QString SegmentKey(const QString &text, bool ignoreCase)

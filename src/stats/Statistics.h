@@ -38,6 +38,9 @@ void ExtractSegments(const QString &text, const TTagInfo &tag, QStringList &segm
 // "ByFreq" ranks by count, equal counts in the user's collation; anything else sorts
 // by text in the user's collation.
 void CountFrequencies(const QStringList &segments, TEntryList &entries, const QByteArray &order, bool ignoreCase);
+// Ranks distinct entries (texts as CountFrequencies makes them, with their counts)
+// in the order CountFrequencies gives them.
+void RankFrequencies(TEntryList &entries, const QByteArray &order, bool ignoreCase);
 // What CountFrequencies tells segments apart by: equal keys make one entry.
 QString SegmentKey(const QString &text, bool ignoreCase);
 // Negative when entry a comes first: count of b minus count of a.

@@ -1,6 +1,8 @@
 #include "study/Agreement.h"
 
 #include <algorithm>
+#include <bit>
+#include <map>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -28,6 +30,11 @@ TUncodedText UncodeText(const QString &coded, const TTagArray &codes)
             out.Text += coded[i];
     }
     at[coded.size()] = int(out.Text.size());
+    out.Source.reserve(out.Text.size() + 1);
+    for (qsizetype i = 0; i < coded.size(); ++i)
+        if (!isTag[i])
+            out.Source.append(int(i));
+    out.Source.append(int(coded.size()));
     const QString &text = out.Text;
     for (const QList<TSegmentMatch> &matches : found) {
         QList<std::pair<int, int>> ranges;
@@ -56,6 +63,113 @@ std::optional<double> PercentAgreement(const TAgreementCounts &c)
     if (c.Units() == 0)
         return std::nullopt;
     return 100.0 * double(c.Both + c.Neither) / double(c.Units());
+}
+
+TAgreementCounts CodedOnly(const TAgreementCounts &c)
+{
+    TAgreementCounts out = c;
+    out.Neither = 0;
+    return out;
+}
+
+std::optional<double> KrippendorffAlpha(const QList<QList<int>> &units)
+{
+    // With n_uv the coders who gave unit u value v and m_u its values:
+    // alpha = 1 - (n - 1) * sum_u (m_u^2 - sum_v n_uv^2) / (m_u - 1) / (n^2 - sum_v n_v^2).
+    std::map<int, double> total; // n_v over pairable units
+    double n = 0, disagree = 0;
+    for (const QList<int> &unit : units) {
+        if (unit.size() < 2)
+            continue;
+        std::map<int, double> here;
+        for (int v : unit)
+            ++here[v];
+        const double m = double(unit.size());
+        double same = 0;
+        for (const auto &[v, count] : here) {
+            same += count * count;
+            total[v] += count;
+        }
+        disagree += (m * m - same) / (m - 1);
+        n += m;
+    }
+    double expected = n * n;
+    for (const auto &[v, count] : total)
+        expected -= count * count;
+    if (n < 2 || expected <= 0)
+        return std::nullopt;
+    return 1 - (n - 1) * disagree / expected;
+}
+
+std::optional<double> KrippendorffAlpha(const QList<qint64> &coders)
+{
+    const qsizetype m = coders.size() - 1;
+    if (m < 2)
+        return std::nullopt;
+    // The coincidence matrix of values 0 and 1: o01 = sum over units of k (m - k) / (m - 1).
+    double n = 0, ones = 0, o01 = 0;
+    for (qsizetype k = 0; k <= m; ++k) {
+        const double units = double(coders[k]);
+        n += units * double(m);
+        ones += units * double(k);
+        o01 += units * double(k) * double(m - k) / double(m - 1);
+    }
+    const double expected = ones * (n - ones);
+    if (expected <= 0)
+        return std::nullopt;
+    return 1 - (n - 1) * o01 / expected;
+}
+
+QList<qint64> CodedOnly(const QList<qint64> &coders)
+{
+    QList<qint64> out = coders;
+    if (!out.isEmpty())
+        out[0] = 0;
+    return out;
+}
+
+QString TDifference::CodersText() const
+{
+    QStringList s;
+    for (int v : Coders)
+        s.append(QString::number(v));
+    return s.join(u' ');
+}
+
+TSegmentCounts &TSegmentCounts::operator+=(const TSegmentCounts &o)
+{
+    Segments += o.Segments;
+    Matched += o.Matched;
+    return *this;
+}
+
+std::optional<double> MatchedPercent(const TSegmentCounts &c)
+{
+    if (c.Segments == 0)
+        return std::nullopt;
+    return 100.0 * double(c.Matched) / double(c.Segments);
+}
+
+bool TAgreementCode::Used() const
+{
+    return std::any_of(Coders.begin() + std::min<qsizetype>(1, Coders.size()), Coders.end(),
+                       [](qint64 n) { return n > 0; });
+}
+
+TSegmentCounts TAgreementCode::AllSegments() const
+{
+    TSegmentCounts all;
+    for (const TSegmentCounts &s : Segments)
+        all += s;
+    return all;
+}
+
+TSegmentCounts TAgreement::AllSegments() const
+{
+    TSegmentCounts all;
+    for (const TSegmentCounts &s : OverallSegments)
+        all += s;
+    return all;
 }
 
 std::optional<double> Kappa(const TAgreementCounts &c)
@@ -143,63 +257,107 @@ void checkSameText(const QString &firstName, const QString &a, const QString &se
                              .arg(near(a, p), firstName, near(b, p), secondName));
 }
 
-std::vector<char> mark(qsizetype size, const QList<std::pair<int, int>> &ranges)
-{
-    std::vector<char> on(size, 0);
-    for (const auto &[b, e] : ranges)
-        std::fill(on.begin() + b, on.begin() + e, 1);
-    return on;
-}
-
 } // namespace
 
-TAgreement CompareCoders(const TTagArray &tags, const QString &firstName, const QString &firstText,
-                         const QString &secondName, const QString &secondText)
-{
-    const TTagArray codes = CountedCodes(tags);
-    const TUncodedText first = UncodeText(firstText, codes);
-    const TUncodedText second = UncodeText(secondText, codes);
-    checkSameText(firstName, first.Text, secondName, second.Text);
+namespace {
 
-    const QString &text = first.Text;
-    const TextPlaces places(text);
+// One measure over some of the versions (two for a pair, all of them).
+TAgreement measure(const TTagArray &codes, const QList<TUncodedText> &uncoded, const TextPlaces &places,
+                   const QStringList &names, const QList<int> &versions, int threshold)
+{
+    const QString &text = uncoded[0].Text;
+    const qsizetype m = versions.size();
     TAgreement result;
-    result.First = firstName;
-    result.Second = secondName;
+    for (int v : versions)
+        result.Versions.append(names[v]);
+    result.First = result.Versions.value(0);
+    result.Second = result.Versions.value(1);
+    result.Threshold = threshold;
     result.Units = places.Units(0, text.size());
+    result.OverallCoders = QList<qint64>(m + 1, 0);
+    result.OverallSegments = QList<TSegmentCounts>(m);
+    const unsigned all = (1u << m) - 1;
     for (qsizetype c = 0; c < codes.size(); ++c) {
         TAgreementCode code;
         code.Name = codes[c].Name;
         code.TagText = codes[c].BeginTag + "..." + codes[c].EndTag;
         code.ColorHex = codes[c].ColorHex;
-        const std::vector<char> a = mark(text.size(), first.Coded[c]);
-        const std::vector<char> b = mark(text.size(), second.Coded[c]);
+        code.Coders = QList<qint64>(m + 1, 0);
+        std::vector<unsigned> mask(text.size(), 0); // bit v: version v codes the character
+        for (qsizetype v = 0; v < m; ++v)
+            for (const auto &[b, e] : uncoded[versions[v]].Coded[c])
+                for (int i = b; i < e; ++i)
+                    mask[i] |= 1u << v;
         TAgreementCounts &n = code.Counts;
         qsizetype run = 0; // start of the current stretch of one kind
         for (qsizetype i = 0; i <= text.size(); ++i) {
-            const int kind = i < text.size() ? a[i] + 2 * b[i] : -1;
-            if (i < text.size() && isUnit(text, i)) {
-                switch (kind) {
-                case 0: ++n.Neither; break;
-                case 1: ++n.FirstOnly; break;
-                case 2: ++n.SecondOnly; break;
-                default: ++n.Both;
+            const bool end = i == text.size();
+            const unsigned kind = end ? ~0u : mask[i];
+            if (!end && isUnit(text, i)) {
+                ++code.Coders[std::popcount(kind)];
+                if (m == 2) {
+                    switch (kind) {
+                    case 0: ++n.Neither; break;
+                    case 1: ++n.FirstOnly; break;
+                    case 2: ++n.SecondOnly; break;
+                    default: ++n.Both;
+                    }
                 }
             }
-            const int before = run < text.size() ? a[run] + 2 * b[run] : -1;
+            const unsigned before = run < text.size() ? mask[run] : ~0u;
             if (kind == before)
                 continue;
-            if (before == 1 || before == 2) {
+            if (before != 0 && before != all && before != ~0u) {
                 const auto [line, column] = places.LineColumn(int(run));
-                result.Differences.append(
-                    {int(c), before, line, column, places.Units(run, i), text.mid(run, i - run)});
+                TDifference d{int(c), 0, line, column, places.Units(run, i), text.mid(run, i - run), {}, int(run),
+                              int(i)};
+                for (qsizetype v = 0; v < m; ++v)
+                    if (before & (1u << v))
+                        d.Coders.append(int(v + 1));
+                d.Coder = d.Coders.size() == 1 ? d.Coders[0] : 0;
+                result.Differences.append(std::move(d));
             }
             run = i;
         }
+        // A segment is matched when another version has one of the same code that
+        // overlaps it by the threshold of the longer; segments of one version never
+        // overlap and come in text order.
+        for (qsizetype v = 0; v < m; ++v) {
+            TSegmentCounts counts;
+            std::vector<qsizetype> from(m, 0); // per other version: its first segment not wholly before
+            for (const auto &[b, e] : uncoded[versions[v]].Coded[c]) {
+                ++counts.Segments;
+                bool matched = false;
+                for (qsizetype w = 0; w < m && !matched; ++w) {
+                    if (w == v)
+                        continue;
+                    const QList<std::pair<int, int>> &other = uncoded[versions[w]].Coded[c];
+                    while (from[w] < other.size() && other[from[w]].second <= b)
+                        ++from[w];
+                    for (qsizetype k = from[w]; k < other.size(); ++k) {
+                        const auto [ob, oe] = other[k];
+                        if (ob >= e)
+                            break;
+                        const qint64 overlap = places.Units(std::max(b, ob), std::min(e, oe));
+                        const qint64 longer = std::max(places.Units(b, e), places.Units(ob, oe));
+                        if (overlap * 100 >= qint64(threshold) * longer) {
+                            matched = true;
+                            break;
+                        }
+                    }
+                }
+                counts.Matched += matched ? 1 : 0;
+            }
+            code.Segments.append(counts);
+        }
         if (code.Used()) {
             result.Overall += n;
+            for (qsizetype k = 0; k <= m; ++k)
+                result.OverallCoders[k] += code.Coders[k];
             ++result.CodesUsed;
         }
+        for (qsizetype v = 0; v < m; ++v)
+            result.OverallSegments[v] += code.Segments[v];
         result.Codes.append(std::move(code));
     }
     std::stable_sort(result.Differences.begin(), result.Differences.end(),
@@ -207,4 +365,37 @@ TAgreement CompareCoders(const TTagArray &tags, const QString &firstName, const 
                          return std::pair(x.Line, x.Column) < std::pair(y.Line, y.Column);
                      });
     return result;
+}
+
+} // namespace
+
+TCoderAgreement CompareVersions(const TTagArray &tags, const QStringList &names, const QStringList &texts,
+                                int threshold)
+{
+    if (names.size() < 2 || names.size() != texts.size() || names.size() > 32)
+        throw EPlatformError(QStringLiteral("Compare two to 32 versions (%1 given)").arg(names.size()));
+    TCoderAgreement out;
+    out.Codes = CountedCodes(tags);
+    out.Texts = texts;
+    for (const QString &t : texts)
+        out.Uncoded.append(UncodeText(t, out.Codes));
+    for (qsizetype v = 1; v < names.size(); ++v)
+        checkSameText(names[0], out.Uncoded[0].Text, names[v], out.Uncoded[v].Text);
+    const TextPlaces places(out.Uncoded[0].Text);
+    QList<int> every;
+    for (int v = 0; v < names.size(); ++v)
+        every.append(v);
+    out.All = measure(out.Codes, out.Uncoded, places, names, every, threshold);
+    for (int i = 0; i < names.size(); ++i)
+        for (int j = i + 1; j < names.size(); ++j) {
+            out.Pairs.append(measure(out.Codes, out.Uncoded, places, names, {i, j}, threshold));
+            out.PairOf.append({i, j});
+        }
+    return out;
+}
+
+TAgreement CompareCoders(const TTagArray &tags, const QString &firstName, const QString &firstText,
+                         const QString &secondName, const QString &secondText, int threshold)
+{
+    return CompareVersions(tags, {firstName, secondName}, {firstText, secondText}, threshold).All;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// Agreement between two coders who coded the same transcript, character by
-// character of the text without tags.
+// Agreement between coders who coded the same transcript, character by character
+// of the text without tags, and segment by segment.
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <utility>
 
@@ -18,6 +19,7 @@
 struct TUncodedText {
     QString Text;
     QList<QList<std::pair<int, int>>> Coded; // [code]: [begin, end) indexes into Text
+    QList<int> Source; // [i]: index in the coded text of Text[i]; one more for the end
 };
 // codes: the counted codes (CountedCodes). Throws ERegExpr for faulty tags.
 TUncodedText UncodeText(const QString &coded, const TTagArray &codes);
@@ -37,37 +39,92 @@ std::optional<double> PercentAgreement(const TAgreementCounts &c);
 // Cohen's kappa, (po - pe) / (1 - pe); none when pe is 1 (both coders code every
 // unit, or none) or there are no units.
 std::optional<double> Kappa(const TAgreementCounts &c);
+// The same counts over coded text only: the units that at least one coder codes.
+TAgreementCounts CodedOnly(const TAgreementCounts &c);
+
+// Krippendorff's alpha for nominal values: units[u] holds the values the coders
+// gave unit u (a coder who gave none is left out). Units with fewer than two
+// values are not pairable and count for nothing. None when fewer than two values
+// are pairable or they are all the same (no disagreement is expected).
+std::optional<double> KrippendorffAlpha(const QList<QList<int>> &units);
+// The same for values 0 and 1 that every coder gives every unit: coders[k] is the
+// number of units that exactly k coders code (value 1), k from 0 to the coders.
+std::optional<double> KrippendorffAlpha(const QList<qint64> &coders);
+// coders without its units that no coder codes.
+QList<qint64> CodedOnly(const QList<qint64> &coders);
+
+// Segment agreement: a coder's segment is matched when another coder has a
+// segment of the same code that overlaps it by at least the threshold, in percent
+// of the longer of the two (in units).
+constexpr int DefaultSegmentThreshold = 90;
+struct TSegmentCounts {
+    qint64 Segments = 0;
+    qint64 Matched = 0;
+    TSegmentCounts &operator+=(const TSegmentCounts &o);
+};
+// Matched / Segments as a percentage; none without segments.
+std::optional<double> MatchedPercent(const TSegmentCounts &c);
 
 struct TAgreementCode {
     QByteArray Name;
     QByteArray TagText;
     QByteArray ColorHex;
-    TAgreementCounts Counts;
-    bool Used() const { return Counts.Both + Counts.FirstOnly + Counts.SecondOnly > 0; }
+    TAgreementCounts Counts;        // two versions only
+    QList<qint64> Coders;           // [k]: units that exactly k versions code with the code
+    QList<TSegmentCounts> Segments; // [version]: its segments, matched by another version's
+    bool Used() const;              // some version codes some unit with it
+    TSegmentCounts AllSegments() const;
 };
 
-// A stretch of text that one coder coded with a code and the other did not.
+// A stretch of text that some versions code with a code and others do not.
 struct TDifference {
     int Code = 0;   // index into TAgreement::Codes
-    int Coder = 1;  // 1: only the first coded it, 2: only the second
+    int Coder = 1;  // the one version that codes it (from 1), 0 when several do
     int Line = 1;   // where it starts in the text without tags, both from 1
     int Column = 1; // in units
     qint64 Length = 0; // units
     QString Text;
+    QList<int> Coders; // the versions that code it, from 1
+    int Begin = 0;     // [Begin, End): indexes into the text without tags
+    int End = 0;
+    QString CodersText() const; // "1 3"
 };
 
+// The agreement of two or more versions. Counts, Overall, the percentage and
+// kappa are for two versions; the rest for any number.
 struct TAgreement {
-    QString First;  // the two versions' names
+    QString First;  // the first two versions' names
     QString Second;
+    QStringList Versions;
+    int Threshold = DefaultSegmentThreshold;
     qint64 Units = 0;
     QList<TAgreementCode> Codes; // counted codes, in code-list order
-    // The codes that either coder used, pooled: every unit once per such code.
+    // The codes that any version used, pooled: every unit once per such code.
     TAgreementCounts Overall;
+    QList<qint64> OverallCoders;
+    QList<TSegmentCounts> OverallSegments; // [version], over every code
     int CodesUsed = 0;
     QList<TDifference> Differences; // in text order, then code order
+    TSegmentCounts AllSegments() const;
 };
 
 // Throws EPlatformError when the two texts without tags differ, naming the line
 // and column of the first difference; ERegExpr for faulty tags.
 TAgreement CompareCoders(const TTagArray &tags, const QString &firstName, const QString &firstText,
-                         const QString &secondName, const QString &secondText);
+                         const QString &secondName, const QString &secondText,
+                         int threshold = DefaultSegmentThreshold);
+
+// Two or more versions of one transcript: the agreement of all and of every pair,
+// and what adjudication needs of each version.
+struct TCoderAgreement {
+    TAgreement All;
+    QList<TAgreement> Pairs;             // (1, 2), (1, 3), ..., (2, 3), ...
+    QList<std::pair<int, int>> PairOf;   // the versions of each pair, from 0
+    TTagArray Codes;                     // the counted codes
+    QStringList Texts;                   // each version as read, tags and all
+    QList<TUncodedText> Uncoded;         // each version taken apart
+};
+// Throws EPlatformError when a version's text without tags differs from the
+// first's; ERegExpr for faulty tags.
+TCoderAgreement CompareVersions(const TTagArray &tags, const QStringList &names, const QStringList &texts,
+                                int threshold = DefaultSegmentThreshold);

@@ -1,7 +1,12 @@
 #include "study/Study.h"
 
 #include <QHash>
+#include <QThread>
+#include <QThreadPool>
 
+#include <atomic>
+#include <mutex>
+#include <exception>
 #include <vector>
 
 #include "coding/RegExpr.h"
@@ -18,10 +23,9 @@ TTagArray CountedCodes(const TTagArray &tags)
     return out;
 }
 
-QList<TSegmentMatch> FindSegments(const QString &text, const TTagInfo &tag)
+QList<TSegmentMatch> FindSegments(const QString &text, TRegExpr &re)
 {
     QList<TSegmentMatch> found;
-    TRegExpr re(SegmentPattern(tag));
     if (!re.Exec(text))
         return found;
     do {
@@ -29,6 +33,12 @@ QList<TSegmentMatch> FindSegments(const QString &text, const TTagInfo &tag)
         found.append({re.MatchPos(0), re.MatchPos(0) + re.MatchLen(0), inner, inner + re.MatchLen(1)});
     } while (re.ExecNext());
     return found;
+}
+
+QList<TSegmentMatch> FindSegments(const QString &text, const TTagInfo &tag)
+{
+    TRegExpr re(SegmentPattern(tag));
+    return FindSegments(text, re);
 }
 
 namespace {
@@ -39,57 +49,71 @@ struct Extent {
     int end;
 };
 
-struct Seen {
-    int lastDocument = -1;
-    int documents = 0;
+// What some documents add up to, kept by one thread: per code every distinct
+// segment text, so that what is kept does not grow with the documents.
+struct Tally {
+    struct Distinct {
+        QString text;      // as it first occurs, in the first of the documents
+        int firstDocument; // that document
+        int lastDocument;  // the last document counted with it
+        int count;
+        int documents;
+    };
+    QList<QHash<QString, Distinct>> codes; // [code]: segment key -> distinct
+    std::vector<int> coOccurrence;         // [a * n + b]
+    explicit Tally(qsizetype n) : codes(n), coOccurrence(size_t(n * n), 0) {}
 };
 
-} // namespace
+// The codes' patterns, made once for many documents; one set per thread, since a
+// pattern holds its last match.
+class Patterns {
+public:
+    explicit Patterns(const TTagArray &codes)
+    {
+        for (const TTagInfo &tag : codes)
+            list.push_back(std::make_unique<TRegExpr>(SegmentPattern(tag)));
+    }
+    TRegExpr &operator[](qsizetype c) { return *list[size_t(c)]; }
 
-struct TStudyCounter::Impl {
-    TTagArray codes;
-    QStringList documents;
-    QList<QList<int>> perDocument;     // [code][document]
-    QList<QStringList> segments;       // [code]: every segment of every document
-    QList<QHash<QString, Seen>> seen;  // [code]: segment key -> documents
-    QList<QList<int>> coOccurrence;
+private:
+    std::vector<std::unique_ptr<TRegExpr>> list;
 };
 
-TStudyCounter::TStudyCounter(const TTagArray &tags) : d(std::make_unique<Impl>())
+// Counts one document into tally; the result: its segments per code.
+QList<int> countDocument(Patterns &patterns, const QString &text, int doc, Tally &tally)
 {
-    d->codes = CountedCodes(tags);
-    const qsizetype n = d->codes.size();
-    d->perDocument.resize(n);
-    d->segments.resize(n);
-    d->seen.resize(n);
-    d->coOccurrence = QList<QList<int>>(n, QList<int>(n, 0));
-}
-
-TStudyCounter::~TStudyCounter() = default;
-
-void TStudyCounter::AddDocument(const QString &name, const QString &text)
-{
-    const int doc = int(d->documents.size());
-    const qsizetype n = d->codes.size();
+    const qsizetype n = tally.codes.size();
+    QList<int> perCode(n, 0);
     std::vector<std::vector<Extent>> extents(n);
     for (qsizetype c = 0; c < n; ++c) {
-        int count = 0;
-        for (const TSegmentMatch &m : FindSegments(text, d->codes[c])) {
+        QHash<QString, Tally::Distinct> &distinct = tally.codes[c];
+        for (const TSegmentMatch &m : FindSegments(text, patterns[c])) {
             int b = m.InnerBegin, e = m.InnerEnd;
             TrimRange(text, b, e);
             if (b == e)
                 continue; // blank: no segment, as in Statistics
-            const QString segment = text.mid(b, e - b);
-            Seen &s = d->seen[c][SegmentKey(segment, true)];
-            if (s.lastDocument != doc) {
-                s.lastDocument = doc;
-                ++s.documents;
+            QString segment = text.mid(b, e - b);
+            QString key = SegmentKey(segment, true);
+            const auto it = distinct.find(key);
+            if (it == distinct.end()) {
+                distinct.insert(std::move(key), {std::move(segment), doc, doc, 1, 1});
+            } else {
+                Tally::Distinct &d = *it;
+                ++d.count;
+                if (d.lastDocument != doc) {
+                    d.lastDocument = doc;
+                    ++d.documents;
+                }
+                // A thread's documents may come in any order: the text shown is the
+                // first document's.
+                if (doc < d.firstDocument) {
+                    d.firstDocument = doc;
+                    d.text = std::move(segment);
+                }
             }
-            d->segments[c].append(segment);
+            ++perCode[c];
             extents[c].push_back({b, e});
-            ++count;
         }
-        d->perDocument[c].append(count);
     }
     // The extents of one code never overlap and come in text order, so one walk
     // over both lists finds, for every segment of a, whether a segment of b meets it.
@@ -106,46 +130,171 @@ void TStudyCounter::AddDocument(const QString &name, const QString &text)
                 if (j < other.size() && other[j].begin < x.end)
                     ++hits;
             }
-            d->coOccurrence[a][b] += hits;
+            tally.coOccurrence[size_t(a * n + b)] += hits;
         }
     }
+    return perCode;
+}
+
+int threadsFor(int count, int threads)
+{
+    return std::max(1, std::min(count, threads > 0 ? threads : QThread::idealThreadCount()));
+}
+
+} // namespace
+
+struct TStudyCounter::Impl {
+    TTagArray codes;
+    QStringList documents;
+    QList<QList<int>> perDocument;               // [document][code]
+    std::vector<std::unique_ptr<Tally>> tallies; // one per thread that counted
+    std::unique_ptr<Patterns> patterns;          // for AddDocument
+    int threads = 0;                             // for Result, as in CountStudy
+};
+
+TStudyCounter::TStudyCounter(const TTagArray &tags) : d(std::make_unique<Impl>())
+{
+    d->codes = CountedCodes(tags);
+}
+
+TStudyCounter::~TStudyCounter() = default;
+
+void TStudyCounter::AddDocument(const QString &name, const QString &text)
+{
+    if (!d->patterns) {
+        d->patterns = std::make_unique<Patterns>(d->codes);
+        d->tallies.push_back(std::make_unique<Tally>(d->codes.size()));
+    }
+    d->perDocument.append(countDocument(*d->patterns, text, int(d->documents.size()), *d->tallies[0]));
     d->documents.append(name);
 }
 
 TStudy TStudyCounter::Result() const
 {
+    const qsizetype n = d->codes.size();
     TStudy study;
     study.Documents = d->documents;
-    study.CoOccurrence = d->coOccurrence;
-    for (qsizetype c = 0; c < d->codes.size(); ++c) {
+    study.CoOccurrence = QList<QList<int>>(n, QList<int>(n, 0));
+    for (const auto &tally : d->tallies)
+        for (qsizetype a = 0; a < n; ++a)
+            for (qsizetype b = 0; b < n; ++b)
+                study.CoOccurrence[a][b] += tally->coOccurrence[size_t(a * n + b)];
+    study.Codes.resize(n);
+    // The collator that ranks segments sets itself up on its first use: let that
+    // happen here, before the codes are ranked on several threads.
+    TEntryList warm = {{QStringLiteral("a"), 1}, {QStringLiteral("b"), 1}};
+    RankFrequencies(warm, "ByFreq", true);
+    OnThreads(int(n), d->threads, [&](int c) {
         const TTagInfo &tag = d->codes[c];
-        TStudyCode code;
+        TStudyCode &code = study.Codes[c];
         code.Name = tag.Name;
         code.TagText = tag.BeginTag + "..." + tag.EndTag;
         code.ColorHex = tag.ColorHex;
-        code.PerDocument = d->perDocument[c];
-        for (int count : code.PerDocument) {
-            code.SegmentCount += count;
-            if (count > 0)
+        for (const QList<int> &doc : d->perDocument) {
+            code.PerDocument.append(doc[c]);
+            code.SegmentCount += doc[c];
+            if (doc[c] > 0)
                 ++code.DocumentCount;
         }
+        // Every distinct text over all documents, shown as it first occurs, as
+        // CountFrequencies counts them; the ranking does not depend on their order.
+        QHash<QString, Tally::Distinct> all;
+        for (const auto &tally : d->tallies)
+            for (auto it = tally->codes[c].cbegin(); it != tally->codes[c].cend(); ++it) {
+                const auto found = all.find(it.key());
+                if (found == all.end()) {
+                    all.insert(it.key(), it.value());
+                    continue;
+                }
+                found->count += it->count;
+                found->documents += it->documents;
+                if (it->firstDocument < found->firstDocument) {
+                    found->firstDocument = it->firstDocument;
+                    found->text = it->text;
+                }
+            }
         TEntryList entries;
-        CountFrequencies(d->segments[c], entries, "ByFreq", true);
+        entries.reserve(all.size());
+        for (const Tally::Distinct &x : std::as_const(all))
+            entries.append({x.text, x.count});
+        RankFrequencies(entries, "ByFreq", true);
         code.Segments.reserve(entries.size());
         for (const TFreqEntry &e : entries)
-            code.Segments.append({e.Text, e.Count, d->seen[c].value(SegmentKey(e.Text, true)).documents});
-        study.Codes.append(std::move(code));
-    }
+            code.Segments.append({e.Text, e.Count, all.value(SegmentKey(e.Text, true)).documents});
+    });
     return study;
 }
 
-TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::function<void(int, int)> &progress)
+void OnThreads(int count, int threads, const std::function<void(int)> &work)
+{
+    QThreadPool pool;
+    std::atomic<int> next{0};
+    for (int t = threadsFor(count, threads); t > 0; --t)
+        pool.start([&] {
+            for (int i = next++; i < count; i = next++)
+                work(i);
+        });
+    pool.waitForDone();
+}
+
+TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::function<void(int, int)> &progress,
+                  int threads)
 {
     TStudyCounter counter(tags);
-    for (int i = 0; i < paths.size(); ++i) {
-        counter.AddDocument(paths[i], ReadDocumentText(paths[i]));
-        if (progress)
-            progress(i + 1, int(paths.size()));
-    }
+    counter.d->threads = threads;
+    const qsizetype n = counter.d->codes.size();
+    const int total = int(paths.size());
+    QList<QList<int>> perDocument(total);
+    std::mutex tallies; // guards counter.d->tallies while threads start
+    std::vector<std::exception_ptr> failed(static_cast<size_t>(total));
+    enum { Waiting, Counted, Failed };
+    std::vector<std::atomic<int>> state(static_cast<size_t>(total));
+    // Documents after one that failed need not be counted; those before it still
+    // are, since the first failure in the list is the one told.
+    std::atomic<int> stopAfter{total};
+    QThreadPool pool;
+    std::atomic<int> next{0};
+    for (int t = threadsFor(total, threads); t > 0; --t)
+        pool.start([&] {
+            std::unique_ptr<Patterns> patterns;
+            Tally *tally = nullptr;
+            for (int i = next++; i < total; i = next++) {
+                int outcome = Failed;
+                if (i <= stopAfter) {
+                    try {
+                        if (!patterns) {
+                            patterns = std::make_unique<Patterns>(counter.d->codes);
+                            const std::lock_guard lock(tallies);
+                            counter.d->tallies.push_back(std::make_unique<Tally>(n));
+                            tally = counter.d->tallies.back().get();
+                        }
+                        perDocument[i] = countDocument(*patterns, ReadDocumentText(paths[i]), i, *tally);
+                        outcome = Counted;
+                    } catch (...) {
+                        failed[size_t(i)] = std::current_exception();
+                        for (int at = stopAfter; i < at && !stopAfter.compare_exchange_weak(at, i);)
+                            ;
+                    }
+                }
+                state[size_t(i)].store(outcome, std::memory_order_release);
+            }
+        });
+    // Progress tells the documents counted from the first one on without a gap, a
+    // few times a second: waking for every document would take a core from the count.
+    int ready = 0;
+    bool finished = false;
+    do {
+        finished = pool.waitForDone(progress ? 40 : -1);
+        while (ready < total && state[size_t(ready)].load(std::memory_order_acquire) == Counted) {
+            ++ready;
+            if (progress)
+                progress(ready, total);
+        }
+    } while (!finished);
+    for (const std::exception_ptr &e : failed)
+        if (e)
+            std::rethrow_exception(e);
+    counter.d->perDocument = std::move(perDocument);
+    counter.d->documents = paths;
     return counter.Result();
 }

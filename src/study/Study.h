@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "codelist/TagInfo.h"
 
@@ -23,6 +24,10 @@ struct TSegmentMatch {
 };
 // Throws ERegExpr when the tags form no valid pattern.
 QList<TSegmentMatch> FindSegments(const QString &text, const TTagInfo &tag);
+class TRegExpr;
+// The same with the code's pattern already made (SegmentPattern), to be used for
+// many texts.
+QList<TSegmentMatch> FindSegments(const QString &text, TRegExpr &pattern);
 
 struct TStudySegment {
     QString Text;
@@ -47,9 +52,14 @@ struct TStudy {
     // character of the document with a segment of code b (overlap, contain or lie
     // inside it). CoOccurrence[a][a] is 0.
     QList<QList<int>> CoOccurrence;
+    // With an attributes table (AttachAttributes): the attributes' names and, per
+    // document, its value of each.
+    QStringList AttributeNames;
+    QList<QStringList> DocumentAttributes;
 };
 
-// Takes the documents one at a time, so that only one text is held at once.
+// Takes the documents one at a time, so that only one text is held at once; of
+// each document only its segments are kept.
 class TStudyCounter {
 public:
     explicit TStudyCounter(const TTagArray &tags);
@@ -64,10 +74,17 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+    friend TStudy CountStudy(const TTagArray &, const QStringList &, const std::function<void(int, int)> &, int);
 };
 
-// Reads every document as Open File does (ReadDocumentText) and counts it. A
-// document that cannot be read ends the count with an EFileError naming it.
-// progress(done, total) is called after each document.
+// Reads every document as Open File does (ReadDocumentText) and counts it, on
+// several threads; the result is the same as TStudyCounter's over the documents
+// in order. A document that cannot be read ends the count with an EFileError
+// naming it (the first such in the list). progress(done, total) is called on the
+// calling thread as documents are done. threads: how many at most, 0 for one per
+// core.
 TStudy CountStudy(const TTagArray &tags, const QStringList &paths,
-                  const std::function<void(int, int)> &progress = {});
+                  const std::function<void(int, int)> &progress = {}, int threads = 0);
+// Runs work(i) for every i in [0, count) on up to threads threads (0: one per
+// core), taking the indexes in order; the calling thread waits.
+void OnThreads(int count, int threads, const std::function<void(int)> &work);

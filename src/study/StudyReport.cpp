@@ -3,10 +3,13 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <numeric>
+
 #include "platform/CodePage.h"
 #include "stats/Csv.h"
 #include "stats/Report.h"
 #include "stats/Statistics.h"
+#include "study/Attributes.h"
 
 QString FormatPercent(std::optional<double> value) { return value ? QString::number(*value, 'f', 2) : QString(); }
 
@@ -71,6 +74,34 @@ int documentSegments(const TStudy &s, int doc)
 
 } // namespace
 
+namespace {
+
+QString valueText(const QString &v) { return v.isEmpty() ? QStringLiteral("(no value)") : v; }
+
+// Per code, each attribute's values: segments and documents; empty without a table.
+QString attributeSection(const TStudy &s)
+{
+    if (s.AttributeNames.isEmpty())
+        return QString();
+    QString rows;
+    int n = 0;
+    const QList<TAttributeCount> counts = CountByAttribute(s);
+    for (int c = 0; c < s.Codes.size(); ++c)
+        for (const TAttributeCount &a : counts)
+            rows += row(++n, td("n", html(s.Codes[c].Name)) + td("d", EscapeHtml(a.Attribute))
+                                 + td("c", EscapeHtml(valueText(a.Value))) + td("f", num(a.DocumentCount))
+                                 + td(a.Segments[c] ? "f" : "f z", num(a.Segments[c]))
+                                 + td(a.Documents[c] ? "f" : "f z", num(a.Documents[c])));
+    return QStringLiteral("<h2>By document attribute</h2>\n<p class=\"note\">Per code and each value of each "
+                          "attribute in the attributes table: the segments in the documents with that value and "
+                          "how many of those documents hold one.</p>\n<table>\n<thead><tr><th>Code</th>"
+                          "<th>Attribute</th><th>Value</th><th class=\"num\">Documents with it</th>"
+                          "<th class=\"num\">Segments</th><th class=\"num\">Documents</th></tr></thead>\n<tbody>\n")
+           + rows + QStringLiteral("</tbody>\n</table>\n");
+}
+
+} // namespace
+
 bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QString &reportPath)
 {
     const int docs = int(s.Documents.size());
@@ -113,7 +144,8 @@ bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QStrin
                              {QStringLiteral("{@bydoc}"), bydoc},
                              {QStringLiteral("{@coochead}"), coochead},
                              {QStringLiteral("{@cooc}"), cooc},
-                             {QStringLiteral("{@segrows}"), segrows}});
+                             {QStringLiteral("{@segrows}"), segrows},
+                             {QStringLiteral("{@attributes}"), attributeSection(s)}});
 }
 
 QByteArray FormatStudyCsv(const TStudy &s)
@@ -144,8 +176,7 @@ QByteArray FormatStudyCsv(const TStudy &s)
         for (const TStudySegment &seg : code.Segments)
             segments.append({no, name, seg.Text, num(seg.Count), num(seg.Documents)});
     }
-    return CsvBytes(csvJoin(
-        {csvSection(QStringLiteral("Documents"),
+    QStringList sections = {csvSection(QStringLiteral("Documents"),
                     {QStringLiteral("No."), QStringLiteral("Document"), QStringLiteral("Segments")}, documents),
          csvSection(QStringLiteral("Codes"),
                     {QStringLiteral("No."), QStringLiteral("Code"), QStringLiteral("Tags"), QStringLiteral("Segments"),
@@ -157,7 +188,21 @@ QByteArray FormatStudyCsv(const TStudy &s)
          csvSection(QStringLiteral("Distinct segments"),
                     {QStringLiteral("No."), QStringLiteral("Code"), QStringLiteral("Segment"), QStringLiteral("Count"),
                      QStringLiteral("Documents")},
-                    segments)}));
+                    segments)};
+    if (!s.AttributeNames.isEmpty()) {
+        QList<QStringList> rows;
+        const QList<TAttributeCount> counts = CountByAttribute(s);
+        for (int c = 0; c < s.Codes.size(); ++c)
+            for (const TAttributeCount &a : counts)
+                rows.append({num(c + 1), FromAnsi(s.Codes[c].Name), a.Attribute, valueText(a.Value),
+                             num(a.DocumentCount), num(a.Segments[c]), num(a.Documents[c])});
+        sections.append(csvSection(QStringLiteral("By document attribute"),
+                                   {QStringLiteral("No."), QStringLiteral("Code"), QStringLiteral("Attribute"),
+                                    QStringLiteral("Value"), QStringLiteral("Documents with the value"),
+                                    QStringLiteral("Segments"), QStringLiteral("Documents")},
+                                   rows));
+    }
+    return CsvBytes(csvJoin(sections));
 }
 
 namespace {
@@ -168,62 +213,229 @@ QStringList countCells(const TAgreementCounts &n)
             FormatKappa(Kappa(n))};
 }
 
-} // namespace
+QString alphaText(const QList<qint64> &coders) { return FormatKappa(KrippendorffAlpha(coders)); }
+qint64 codedByAny(const TAgreementCode &c) { return std::accumulate(c.Coders.begin() + 1, c.Coders.end(), qint64(0)); }
 
-bool WriteAgreementReport(const TAgreement &a, const QString &templatePath, const QString &reportPath)
+// The version numbers (from 1) of a pair, and its caption.
+std::pair<int, int> versionsOf(const TCoderAgreement &a, qsizetype pair)
+{
+    return {a.PairOf[pair].first + 1, a.PairOf[pair].second + 1};
+}
+
+// Per code of one pair: coded in each, in both, percent and kappa, then the same
+// over coded text only.
+QString pairRows(const TAgreement &a)
 {
     QString table;
     for (int c = 0; c < a.Codes.size(); ++c) {
         const TAgreementCode &code = a.Codes[c];
         const QStringList n = countCells(code.Counts);
+        const QStringList coded = countCells(CodedOnly(code.Counts));
         table += row(c + 1, td("no", num(c + 1)) + td("n", html(code.Name)) + TagsCell(code.ColorHex, code.TagText)
                                 + td("f", n[0]) + td("f", n[1]) + td("f", n[2]) + td("f", undefinedOr(n[3]))
-                                + td("f", undefinedOr(n[4])));
+                                + td("f", undefinedOr(n[4])) + td("f", undefinedOr(coded[3]))
+                                + td("f", undefinedOr(coded[4])));
     }
+    return table;
+}
+
+QString differenceRows(const TAgreement &a)
+{
     QString differences;
     for (int i = 0; i < a.Differences.size(); ++i) {
         const TDifference &d = a.Differences[i];
         differences += row(i + 1, td("f", num(d.Line)) + td("f", num(d.Column)) + td("n", html(a.Codes[d.Code].Name))
-                                      + td(d.Coder == 1 ? "v v1" : "v v2", num(d.Coder)) + td("f", num(d.Length))
-                                      + td("c", EscapeHtml(d.Text)));
+                                      + td(d.Coder == 1 ? "v v1" : d.Coder == 2 ? "v v2" : "v", d.CodersText())
+                                      + td("f", num(d.Length)) + td("c", EscapeHtml(d.Text)));
     }
-    const QStringList overall = countCells(a.Overall);
+    return differences;
+}
+
+// One pair's whole figures: percent and kappa, over all text and coded text only,
+// alpha and the segments matched.
+QStringList pairFigures(const TAgreement &p)
+{
+    return {FormatPercent(PercentAgreement(p.Overall)),  FormatKappa(Kappa(p.Overall)),
+            FormatPercent(PercentAgreement(CodedOnly(p.Overall))), FormatKappa(Kappa(CodedOnly(p.Overall))),
+            alphaText(p.OverallCoders), alphaText(CodedOnly(p.OverallCoders)),
+            FormatPercent(MatchedPercent(p.AllSegments()))};
+}
+
+TCoderAgreement asVersions(const TAgreement &a)
+{
+    TCoderAgreement v;
+    v.All = a;
+    v.Pairs = {a};
+    v.PairOf = {{0, 1}};
+    return v;
+}
+
+} // namespace
+
+bool WriteAgreementReport(const TAgreement &agreement, const QString &templatePath, const QString &reportPath)
+{
+    return WriteAgreementReport(asVersions(agreement), templatePath, reportPath);
+}
+
+bool WriteAgreementReport(const TCoderAgreement &v, const QString &templatePath, const QString &reportPath)
+{
+    const TAgreement &a = v.All;
+    QString versions, pairs, codes, perPair;
+    for (int i = 0; i < a.Versions.size(); ++i)
+        versions += row(i + 1, td("no", num(i + 1)) + td("d", EscapeHtml(fileName(a.Versions[i])))
+                                   + td("p", EscapeHtml(folderOf(a.Versions[i]))));
+    for (int p = 0; p < v.Pairs.size(); ++p) {
+        const auto [i, j] = versionsOf(v, p);
+        QString cells = td("no", num(i)) + td("no", num(j));
+        for (const QString &f : pairFigures(v.Pairs[p]))
+            cells += td("f", undefinedOr(f));
+        pairs += row(p + 1, cells);
+        perPair += QStringLiteral("<h2>Versions %1 and %2, per code</h2>\n<div class=\"wide\"><table>\n<thead><tr>"
+                                  "<th class=\"num\">No.</th><th>Code</th><th>Tags</th><th class=\"num\">Coded in %1</th>"
+                                  "<th class=\"num\">Coded in %2</th><th class=\"num\">In both</th>"
+                                  "<th class=\"num\">Agreement %</th><th class=\"num\">Kappa</th>"
+                                  "<th class=\"num\">Agreement % (coded text)</th>"
+                                  "<th class=\"num\">Kappa (coded text)</th></tr></thead>\n<tbody>\n")
+                       .arg(i)
+                       .arg(j)
+                   + pairRows(v.Pairs[p]) + QStringLiteral("</tbody>\n</table></div>\n");
+    }
+    for (int c = 0; c < a.Codes.size(); ++c) {
+        const TAgreementCode &code = a.Codes[c];
+        const TSegmentCounts segments = code.AllSegments();
+        codes += row(c + 1, td("no", num(c + 1)) + td("n", html(code.Name)) + TagsCell(code.ColorHex, code.TagText)
+                                + td("f", num(codedByAny(code))) + td("f", undefinedOr(alphaText(code.Coders)))
+                                + td("f", undefinedOr(alphaText(CodedOnly(code.Coders))))
+                                + td("f", num(segments.Segments)) + td("f", num(segments.Matched))
+                                + td("f", undefinedOr(FormatPercent(MatchedPercent(segments)))));
+    }
+    const QStringList first = pairFigures(v.Pairs.value(0));
     return FillTemplateFile(templatePath, reportPath,
                             {{QStringLiteral("{@first}"), EscapeHtml(a.First)},
                              {QStringLiteral("{@second}"), EscapeHtml(a.Second)},
+                             {QStringLiteral("{@versioncount}"), num(a.Versions.size())},
+                             {QStringLiteral("{@versions}"), versions},
                              {QStringLiteral("{@units}"), num(a.Units)},
                              {QStringLiteral("{@codes}"), num(a.Codes.size())},
                              {QStringLiteral("{@used}"), num(a.CodesUsed)},
-                             {QStringLiteral("{@percent}"), undefinedOr(overall[3])},
-                             {QStringLiteral("{@kappa}"), undefinedOr(overall[4])},
-                             {QStringLiteral("{@table}"), table},
+                             {QStringLiteral("{@percent}"), undefinedOr(first[0])},
+                             {QStringLiteral("{@kappa}"), undefinedOr(first[1])},
+                             {QStringLiteral("{@alpha}"), undefinedOr(alphaText(a.OverallCoders))},
+                             {QStringLiteral("{@alphacoded}"), undefinedOr(alphaText(CodedOnly(a.OverallCoders)))},
+                             {QStringLiteral("{@segments}"), undefinedOr(FormatPercent(MatchedPercent(a.AllSegments())))},
+                             {QStringLiteral("{@threshold}"), num(a.Threshold)},
+                             {QStringLiteral("{@pairs}"), pairs},
+                             {QStringLiteral("{@codetable}"), codes},
+                             {QStringLiteral("{@pertables}"), perPair},
+                             {QStringLiteral("{@table}"), pairRows(v.Pairs.value(0))},
                              {QStringLiteral("{@diffcount}"), num(a.Differences.size())},
-                             {QStringLiteral("{@differences}"), differences}});
+                             {QStringLiteral("{@differences}"), differenceRows(a)}});
 }
 
-QByteArray FormatAgreementCsv(const TAgreement &a)
+namespace {
+
+QString versionsSection(const TAgreement &a)
 {
-    QList<QStringList> codes, differences;
+    QList<QStringList> rows;
+    for (int i = 0; i < a.Versions.size(); ++i)
+        rows.append({num(i + 1), a.Versions[i]});
+    return csvSection(QStringLiteral("Versions"), {QStringLiteral("Version"), QStringLiteral("Document")}, rows);
+}
+
+QString pairSection(const TAgreement &a, const QString &title, int i, int j)
+{
+    QList<QStringList> codes;
     for (int c = 0; c < a.Codes.size(); ++c) {
         const TAgreementCode &code = a.Codes[c];
         codes.append(QStringList{num(c + 1), FromAnsi(code.Name), FromAnsi(code.TagText)} + countCells(code.Counts));
     }
     codes.append(QStringList{QString(), QStringLiteral("Overall (%1 codes used)").arg(a.CodesUsed), QString()}
                  + countCells(a.Overall));
+    return csvSection(title,
+                      {QStringLiteral("No."), QStringLiteral("Code"), QStringLiteral("Tags"),
+                       QStringLiteral("Characters coded in %1").arg(i), QStringLiteral("Characters coded in %1").arg(j),
+                       QStringLiteral("Characters coded in both"), QStringLiteral("Percent agreement"),
+                       QStringLiteral("Kappa")},
+                      codes, {7});
+}
+
+QString differencesSection(const TAgreement &a)
+{
+    QList<QStringList> differences;
     for (const TDifference &d : a.Differences)
-        differences.append({num(d.Line), num(d.Column), FromAnsi(a.Codes[d.Code].Name), num(d.Coder), num(d.Length),
+        differences.append({num(d.Line), num(d.Column), FromAnsi(a.Codes[d.Code].Name), d.CodersText(), num(d.Length),
                             d.Text});
-    return CsvBytes(csvJoin(
-        {csvSection(QStringLiteral("Versions"), {QStringLiteral("Version"), QStringLiteral("Document")},
-                    {{QStringLiteral("1"), a.First}, {QStringLiteral("2"), a.Second}}),
-         csvSection(QStringLiteral("Agreement over %1 characters").arg(a.Units),
-                    {QStringLiteral("No."), QStringLiteral("Code"), QStringLiteral("Tags"),
-                     QStringLiteral("Characters coded in 1"), QStringLiteral("Characters coded in 2"),
-                     QStringLiteral("Characters coded in both"), QStringLiteral("Percent agreement"),
-                     QStringLiteral("Kappa")},
-                    codes, {7}),
-         csvSection(QStringLiteral("Differences"),
-                    {QStringLiteral("Line"), QStringLiteral("Column"), QStringLiteral("Code"),
-                     QStringLiteral("Coded only in"), QStringLiteral("Characters"), QStringLiteral("Text")},
-                    differences)}));
+    return csvSection(QStringLiteral("Differences"),
+                      {QStringLiteral("Line"), QStringLiteral("Column"), QStringLiteral("Code"),
+                       a.Versions.size() == 2 ? QStringLiteral("Coded only in") : QStringLiteral("Coded in"),
+                       QStringLiteral("Characters"), QStringLiteral("Text")},
+                      differences);
+}
+
+} // namespace
+
+QByteArray FormatAgreementCsv(const TAgreement &a)
+{
+    return CsvBytes(csvJoin({versionsSection(a),
+                             pairSection(a, QStringLiteral("Agreement over %1 characters").arg(a.Units), 1, 2),
+                             differencesSection(a)}));
+}
+
+QByteArray FormatAgreementCsv(const TCoderAgreement &v)
+{
+    const TAgreement &a = v.All;
+    QStringList sections = {versionsSection(a)};
+    for (int p = 0; p < v.Pairs.size(); ++p) {
+        const auto [i, j] = versionsOf(v, p);
+        const QString title = v.Pairs.size() == 1
+                                  ? QStringLiteral("Agreement over %1 characters").arg(a.Units)
+                                  : QStringLiteral("Versions %1 and %2: agreement over %3 characters").arg(i).arg(j).arg(a.Units);
+        sections.append(pairSection(v.Pairs[p], title, i, j));
+    }
+    QList<QStringList> pairs;
+    for (int p = 0; p < v.Pairs.size(); ++p) {
+        const auto [i, j] = versionsOf(v, p);
+        pairs.append(QStringList{num(i), num(j)} + pairFigures(v.Pairs[p]));
+    }
+    sections.append(csvSection(
+        QStringLiteral("Every pair of versions, over the codes either uses"),
+        {QStringLiteral("Version"), QStringLiteral("Version"), QStringLiteral("Percent agreement"),
+         QStringLiteral("Kappa"), QStringLiteral("Percent agreement, coded text"), QStringLiteral("Kappa, coded text"),
+         QStringLiteral("Alpha"), QStringLiteral("Alpha, coded text"), QStringLiteral("Segments matched (%)")},
+        pairs, {3, 5, 6, 7}));
+    QList<QStringList> codes;
+    QStringList head = {QStringLiteral("No."), QStringLiteral("Code"), QStringLiteral("Tags"),
+                        QStringLiteral("Characters coded by any"), QStringLiteral("Alpha"),
+                        QStringLiteral("Alpha, coded text")};
+    for (int i = 0; i < a.Versions.size(); ++i)
+        head += {QStringLiteral("Segments in %1").arg(i + 1), QStringLiteral("Matched in %1").arg(i + 1)};
+    head += {QStringLiteral("Segments matched (%)")};
+    const auto segmentCells = [](const QList<TSegmentCounts> &perVersion, const TSegmentCounts &all) {
+        QStringList cells;
+        for (const TSegmentCounts &s : perVersion)
+            cells += {num(s.Segments), num(s.Matched)};
+        return cells + QStringList{FormatPercent(MatchedPercent(all))};
+    };
+    QList<int> numbers = {4, 5};
+    for (int c = 0; c < a.Codes.size(); ++c) {
+        const TAgreementCode &code = a.Codes[c];
+        codes.append(QStringList{num(c + 1), FromAnsi(code.Name), FromAnsi(code.TagText), num(codedByAny(code)),
+                                 alphaText(code.Coders), alphaText(CodedOnly(code.Coders))}
+                     + segmentCells(code.Segments, code.AllSegments()));
+    }
+    qint64 coded = 0;
+    for (const TAgreementCode &code : a.Codes)
+        if (code.Used())
+            coded += codedByAny(code);
+    codes.append(QStringList{QString(), QStringLiteral("Overall (%1 codes used)").arg(a.CodesUsed), QString(),
+                             num(coded), alphaText(a.OverallCoders), alphaText(CodedOnly(a.OverallCoders))}
+                 + segmentCells(a.OverallSegments, a.AllSegments()));
+    sections.append(csvSection(QStringLiteral("All %1 versions: alpha over %2 characters; segments matched at %3 % "
+                                              "of the longer")
+                                   .arg(a.Versions.size())
+                                   .arg(a.Units)
+                                   .arg(a.Threshold),
+                               head, codes, numbers));
+    sections.append(differencesSection(a));
+    return CsvBytes(csvJoin(sections));
 }

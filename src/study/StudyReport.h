@@ -18,6 +18,11 @@ QString FormatKappa(std::optional<double> value);
 // it cannot be read or the report cannot be written.
 bool WriteStudyReport(const TStudy &study, const QString &templatePath, const QString &reportPath);
 bool WriteAgreementReport(const TAgreement &agreement, const QString &templatePath, const QString &reportPath);
+bool WriteAgreementReport(const TCoderAgreement &agreement, const QString &templatePath, const QString &reportPath);
 
 QByteArray FormatStudyCsv(const TStudy &study);
+// Two versions: the versions, the table per code and the differences.
 QByteArray FormatAgreementCsv(const TAgreement &agreement);
+// Any number: the versions, a table per code for every pair, every pair's whole
+// figures, alpha and segment matching over all versions, the differences.
+QByteArray FormatAgreementCsv(const TCoderAgreement &agreement);

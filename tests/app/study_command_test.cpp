@@ -6,6 +6,8 @@
 #include <QMenu>
 
 #include "FormFixture.h"
+#include "app/SegmentsPane.h"
+#include "app/AgreementDialog.h"
 #include "app/DocumentFiles.h"
 #include "codelist/TagInfo.h"
 #include "platform/TextFile.h"
@@ -37,6 +39,12 @@ protected:
             return true;
         };
         codes = writeFile("codes.ini", codeList);
+        SetSegmentThresholdScript(&threshold);
+    }
+    void TearDown() override
+    {
+        SetSegmentThresholdScript(nullptr);
+        FormTest::TearDown();
     }
     void run(const char *action, const QStringList &documents, const QStringList &codeLists)
     {
@@ -48,6 +56,17 @@ protected:
     QString csv(const char *name) { return QString::fromUtf8(ReadBytes(dir.path(name))); }
 
     std::deque<QStringList> choices;
+    // The overlap dialog before Coder Agreement: thresholds asked, answered with its value.
+    QList<int> thresholdsAsked;
+    int thresholdAnswer = 0; // 0: keep the value shown
+    std::function<bool(int &)> threshold = [this](int &percent) {
+        thresholdsAsked.append(percent);
+        if (thresholdAnswer < 0)
+            return false;
+        if (thresholdAnswer > 0)
+            percent = thresholdAnswer;
+        return true;
+    };
     QString codes;
     Viewer viewer{&messages};
 };
@@ -193,4 +212,131 @@ TEST_F(StudyCommand, TableThatCannotBeWrittenIsToldAfterTheReport)
         EXPECT_TRUE(ReadBytes(report).startsWith("\xFF\xFE"));
         EXPECT_TRUE(form->isEnabled());
     }
+}
+
+// Three coders: every pair, alpha over all, the overlap asked for segment matching;
+// then the differences go to adjudication.
+TEST_F(StudyCommand, AgreementOfThreeCodersAndTheOverlapAsked)
+{
+    const QString one = writeFile("c1.txt", "R: <fam>My mother</fam> found me a job.");
+    const QString two = writeFile("c2.txt", "R: My <fam>mother</fam> found me a job.");
+    const QString three = writeFile("c3.txt", "R: <fam>My mother</fam> found <prs>me a job</prs>.");
+    run("actAdjudicate", {}, {});
+    EXPECT_EQ(messages.value(0), "Run Coder Agreement first: its differences are what is adjudicated.");
+
+    thresholdAnswer = -1; // cancelled: nothing is counted
+    run("actCoderAgreement", {one, two, three}, {codes});
+    EXPECT_EQ(thresholdsAsked, QList<int>{90});
+    EXPECT_FALSE(QFileInfo::exists(dir.path("agreement.csv")));
+
+    thresholdAnswer = 60;
+    run("actCoderAgreement", {one, two, three}, {codes});
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].endsWith(" second(s) used.")) << messages[1].toStdString();
+    const QString table = csv("agreement.csv");
+    EXPECT_TRUE(table.contains("Versions\r\nVersion,Document\r\n1," + one + "\r\n2," + two + "\r\n3," + three + "\r\n"));
+    EXPECT_TRUE(table.contains("Versions 1 and 3: agreement over 29 characters\r\n"
+                               "No.,Code,Tags,Characters coded in 1,Characters coded in 3,"))
+        << table.toStdString();
+    // 28 characters and the line break. Family: 9, 6, 9 characters; 1 and 3 agree
+    // on it; Praise only 3 codes: 21 of 29 agree, chance 0*8 + 29*21, kappa 0.
+    EXPECT_TRUE(table.contains("2,Family,<fam>...</fam>,9,9,9,100.00,1.000\r\n"));
+    EXPECT_TRUE(table.contains("1,Praise,<prs>...</prs>,0,8,0,72.41,0.000\r\n"));
+    // Versions 1 and 2 on Family: 20 units by none, 3 by one, 6 by both; 58 values,
+    // 15 ones, o01 = 3: alpha 1 - 57*3 / (15*43). Over the 9 coded: 6 of 9 agree.
+    EXPECT_TRUE(table.contains("1,2,89.66,0.734,66.67,0.000,0.735,"));
+    EXPECT_TRUE(table.contains("All 3 versions: alpha over 29 characters; segments matched at 60 % of the longer\r\n"));
+    // Every Family segment matches another at 60 % (6 of 9); Praise's matches none.
+    EXPECT_TRUE(table.contains("2,Family,<fam>...</fam>,9,")) << table.toStdString();
+    EXPECT_TRUE(table.contains(",1,1,1,1,1,1,100.00\r\n"));
+    EXPECT_TRUE(table.contains("Line,Column,Code,Coded in,Characters,Text\r\n1,4,Family,1 3,3,My \r\n"));
+    const QString html = DecodeTextFile(ReadBytes(dir.path("agreement.htm")));
+    EXPECT_TRUE(html.contains("<td class=\"d\">c3.txt</td>"));
+    EXPECT_TRUE(html.contains("Versions 1 and 3, per code"));
+    EXPECT_FALSE(html.contains("{@"));
+
+    // The next time the overlap chosen last is shown.
+    thresholdAnswer = 0;
+    run("actCoderAgreement", {one, two}, {codes});
+    EXPECT_EQ(thresholdsAsked, (QList<int>{90, 90, 60}));
+    EXPECT_TRUE(csv("agreement.csv").contains("Agreement over 29 characters\r\n"));
+}
+
+// By attribute: documents, code list, then the attributes table; the table and
+// report add segments and documents per value. Cancelling the table counts nothing.
+TEST_F(StudyCommand, StatisticsByAttribute)
+{
+    const QStringList docs = {
+        writeFile("en.txt", "I: <fam>My mother</fam> was <prs>helpful</prs>."),
+        writeFile("zh.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 <jt>\\u22920?\\u22920?</jt>\\par}"),
+        writeFile("other.txt", "<prs>good</prs>"),
+    };
+    const QString table = writeFile("attributes.csv", "\xEF\xBB\xBF" "Document,Site,Language\r\n"
+                                                      "en.txt,Leeds,English\r\n"
+                                                      "zh.rtf,\xE5\x8C\x97\xE4\xBA\xAC,Chinese\r\n");
+    choices = {docs, {codes}, {}};
+    Child<QMenu>(*form, "mnuStudy")->findChild<QAction *>("actStudyAttributes")->trigger();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.path("study.csv")));
+    ASSERT_EQ(shownDialogs.size(), 3);
+    EXPECT_TRUE(shownDialogs[2].Title.startsWith("Attributes table")) << shownDialogs[2].Title.toStdString();
+
+    choices = {docs, {codes}, {table}};
+    Child<QMenu>(*form, "mnuStudy")->findChild<QAction *>("actStudyAttributes")->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith(" second(s) used.")) << messages[0].toStdString();
+    const QString csvText = csv("study.csv");
+    EXPECT_TRUE(csvText.contains("No.,Code,en.txt,zh.rtf,other.txt,Total\r\n1,Praise,1,0,1,2\r\n")) << csvText.toStdString();
+    EXPECT_TRUE(csvText.contains("By document attribute\r\n"
+                                 "No.,Code,Attribute,Value,Documents with the value,Segments,Documents\r\n"
+                                 "1,Praise,Site,Leeds,1,1,1\r\n" +
+                                 QString::fromUtf8("1,Praise,Site,\xE5\x8C\x97\xE4\xBA\xAC,1,0,0\r\n") +
+                                 "1,Praise,Site,(no value),1,1,1\r\n"
+                                 "1,Praise,Language,English,1,1,1\r\n"))
+        << csvText.toStdString();
+    EXPECT_TRUE(csvText.contains(QString::fromUtf8("3,\xE5\xAE\xB6\xE5\xBA\xAD,Language,Chinese,1,1,1\r\n")));
+    EXPECT_TRUE(DecodeTextFile(ReadBytes(dir.path("study.htm"))).contains("By document attribute"));
+
+    // A table without attributes is told, naming it.
+    const QString bad = writeFile("bad.csv", "Document\r\nen.txt\r\n");
+    choices = {docs, {codes}, {bad}};
+    Child<QMenu>(*form, "mnuStudy")->findChild<QAction *>("actStudyAttributes")->trigger();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].contains(bad)) << messages[1].toStdString();
+    EXPECT_TRUE(form->isEnabled());
+    // The plain command asks for no table and writes none.
+    choices = {docs, {codes}};
+    run("actStudyStatistics", docs, {codes});
+    EXPECT_FALSE(csv("study.csv").contains("By document attribute"));
+}
+
+// The segments pane over several documents: a row opens its document at the
+// segment, after "Save the file?" when the open one has unsaved coding.
+TEST_F(StudyCommand, SegmentsOverDocumentsOpenTheirDocumentAtTheSegment)
+{
+    const QStringList docs = {writeFile("en.txt", "I: <fam>My mother</fam> was <prs>helpful</prs>.\r\n"),
+                              writeFile("zh.txt", "\xEF\xBB\xBF<jt>\xE5\xA6\x88\xE5\xA6\x88</jt>\xE4\xB8\x80\xE7\x9B\xB4\r\n")};
+    form->OpenFiles({docs[0], codes});
+    form->Editor().Select(0, 0);
+    form->Editor().SetSelText("x");
+    ASSERT_TRUE(form->State().Unsaved());
+    run("actStudySegments", docs, {codes});
+    TSegmentsPane &pane = form->SegmentsPane();
+    EXPECT_TRUE(pane.isVisible());
+    TSegmentsModel *model = pane.Model();
+    ASSERT_TRUE(model->SeveralDocuments());
+    ASSERT_EQ(model->rowCount(), 3);
+    int chinese = -1;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->PathAt(row) == docs[1])
+            chinese = row;
+    ASSERT_GE(chinese, 0);
+    // A closed box keeps the unsaved document; No opens the other one at the segment.
+    confirms = {TAnswer::Closed, TAnswer::No};
+    pane.ActivateRow(chinese);
+    EXPECT_EQ(form->State().DocumentPath(), docs[0]);
+    pane.ActivateRow(chinese);
+    EXPECT_EQ(confirmTexts, (QStringList{"Save the file?", "Save the file?"}));
+    EXPECT_EQ(form->State().DocumentPath(), docs[1]);
+    EXPECT_EQ(form->Editor().SelText(), QString::fromUtf8("<jt>\xE5\xA6\x88\xE5\xA6\x88</jt>"));
 }

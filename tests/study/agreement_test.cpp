@@ -131,3 +131,112 @@ TEST(Agreement, DifferentTextsNameTheFirstLineAndColumn)
         }
     }
 }
+
+// Krippendorff's own examples for nominal alpha: two observers and binary values
+// without missing data (0.095), and four observers, five values and missing data
+// (0.743); the same from the count of coders per unit.
+TEST(Agreement, KrippendorffAlphaAsPublished)
+{
+    const int a[] = {0, 1, 0, 0, 0, 0, 0, 0, 1, 0}, b[] = {1, 1, 1, 0, 0, 1, 0, 0, 0, 0};
+    QList<QList<int>> binary;
+    QList<qint64> coders(3, 0);
+    for (int u = 0; u < 10; ++u) {
+        binary.append({a[u], b[u]});
+        ++coders[a[u] + b[u]];
+    }
+    EXPECT_NEAR(*KrippendorffAlpha(binary), 1 - 19.0 * 4 / (14 * 6), 1e-12);
+    EXPECT_NEAR(*KrippendorffAlpha(binary), 0.095, 5e-4);
+    EXPECT_NEAR(*KrippendorffAlpha(coders), *KrippendorffAlpha(binary), 1e-12);
+
+    const QList<QList<int>> nominal = {{1, 1, 1},    {2, 2, 3, 2}, {3, 3, 3, 3}, {3, 3, 3, 3},
+                                       {2, 2, 2, 2}, {1, 2, 3, 4}, {4, 4, 4, 4}, {1, 1, 2, 1},
+                                       {2, 2, 2, 2}, {5, 5, 5},    {1, 1},       {3}};
+    EXPECT_NEAR(*KrippendorffAlpha(nominal), 0.743, 5e-4);
+
+    EXPECT_FALSE(KrippendorffAlpha(QList<QList<int>>{{1, 1}, {1, 1}}));     // one value only
+    EXPECT_FALSE(KrippendorffAlpha(QList<QList<int>>{{1}, {2}}));           // nothing pairable
+    EXPECT_FALSE(KrippendorffAlpha(QList<qint64>{5, 0, 0}));                // nobody codes anything
+    EXPECT_FALSE(KrippendorffAlpha(QList<qint64>{3, 4}));                   // one coder
+    EXPECT_EQ(*KrippendorffAlpha(QList<qint64>{6, 0, 0, 4}), 1.0);          // all agree
+}
+
+// Three versions of ten characters, worked out by hand.
+TEST(Agreement, ThreeVersionsAlphaCodedTextAndPairs)
+{
+    // A: 1 codes abc, 2 codes ab, 3 nothing: a, b by two coders, c by one, 7 by none.
+    const TCoderAgreement v = CompareVersions(codes, {"1.txt", "2.txt", "3.txt"},
+                                              {"<a>abc</a>defghij", "<a>ab</a>cdefghij", "abcdefghij"});
+    const TAgreementCode &a = v.All.Codes[0];
+    EXPECT_EQ(a.Coders, (QList<qint64>{7, 1, 2, 0}));
+    // n = 30 values, 5 ones, o01 = 1*1*2/2 + 2*2*1/2 = 3: alpha = 1 - 29*3 / (5*25).
+    EXPECT_NEAR(*KrippendorffAlpha(a.Coders), 1 - 87.0 / 125, 1e-12);
+    // Coded text only: 3 units, n = 9, 5 ones, o01 = 3: 1 - 8*3 / (5*4).
+    EXPECT_NEAR(*KrippendorffAlpha(CodedOnly(a.Coders)), 1 - 24.0 / 20, 1e-12);
+    EXPECT_EQ(v.All.CodesUsed, 1);
+    EXPECT_EQ(v.All.OverallCoders, a.Coders);
+
+    ASSERT_EQ(v.Pairs.size(), 3);
+    EXPECT_EQ(v.PairOf, (QList<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 2}}));
+    EXPECT_EQ(v.Pairs[0].Codes[0].Counts.Both, 2);
+    EXPECT_EQ(v.Pairs[0].Codes[0].Counts.FirstOnly, 1);
+    EXPECT_EQ(v.Pairs[1].Codes[0].Counts.FirstOnly, 3);
+    EXPECT_EQ(v.Pairs[2].Codes[0].Counts.FirstOnly, 2);
+    EXPECT_EQ(v.Pairs[2].Second, "3.txt");
+
+    // a, b: 1 and 2 code them; c: 1 alone.
+    ASSERT_EQ(v.All.Differences.size(), 2);
+    EXPECT_EQ(v.All.Differences[0].Coders, (QList<int>{1, 2}));
+    EXPECT_EQ(v.All.Differences[0].Coder, 0);
+    EXPECT_EQ(v.All.Differences[0].Text, "ab");
+    EXPECT_EQ(v.All.Differences[1].Coders, (QList<int>{1}));
+    EXPECT_EQ(v.All.Differences[1].Coder, 1);
+    EXPECT_EQ(v.All.Differences[1].Column, 3);
+
+    EXPECT_THROW(CompareVersions(codes, {"1.txt"}, {"x"}), EPlatformError);
+    EXPECT_THROW(CompareVersions(codes, {"1.txt", "2.txt", "3.txt"}, {"ab", "ab", "<a>ac</a>"}), EPlatformError);
+}
+
+TEST(Agreement, CodedTextOnly)
+{
+    // partial overlap: 2 both, 2 and 2 alone; over those 6: 2 agree; chance 4*4 + 2*2 = 20 of 36.
+    const TAgreement a = compare("<a>abcd</a>efghij", "ab<a>cdef</a>ghij");
+    const TAgreementCounts coded = CodedOnly(a.Codes[0].Counts);
+    EXPECT_EQ(coded.Units(), 6);
+    EXPECT_NEAR(*PercentAgreement(coded), 100.0 / 3, 1e-9);
+    EXPECT_NEAR(*Kappa(coded), (2.0 * 6 - 20) / (36 - 20), 1e-9);
+    // Both code the same: every coded unit agrees, and kappa has nothing to go on.
+    const TAgreementCounts same = CodedOnly(compare("<a>ab</a>c", "<a>ab</a>c").Codes[0].Counts);
+    EXPECT_EQ(*PercentAgreement(same), 100);
+    EXPECT_FALSE(Kappa(same));
+    EXPECT_FALSE(PercentAgreement(CodedOnly(compare("abc", "abc").Codes[0].Counts)));
+}
+
+TEST(Agreement, SegmentsMatchByTheShareOfTheLonger)
+{
+    // 1: ten characters; 2: the first nine (90 % of the longer); 3: the last five.
+    const QStringList texts = {"<a>abcdefghij</a>", "<a>abcdefghi</a>j", "abcde<a>fghij</a>"};
+    struct Case {
+        int threshold;
+        qint64 matched1, matched2, matched3;
+    } cases[] = {{90, 1, 1, 0}, {91, 0, 0, 0}, {50, 1, 1, 1}, {40, 1, 1, 1}};
+    for (const Case &c : cases) {
+        const TCoderAgreement v = CompareVersions(codes, {"1", "2", "3"}, texts, c.threshold);
+        const QList<TSegmentCounts> &s = v.All.Codes[0].Segments;
+        EXPECT_EQ(s[0].Segments, 1);
+        EXPECT_EQ(s[0].Matched, c.matched1) << c.threshold;
+        EXPECT_EQ(s[1].Matched, c.matched2) << c.threshold;
+        EXPECT_EQ(s[2].Matched, c.matched3) << c.threshold;
+        EXPECT_EQ(v.All.Threshold, c.threshold);
+    }
+    const TCoderAgreement v = CompareVersions(codes, {"1", "2", "3"}, texts);
+    EXPECT_NEAR(*MatchedPercent(v.All.AllSegments()), 200.0 / 3, 1e-9);
+    // Pairs match on their own: 1 and 3 share five of ten.
+    EXPECT_EQ(v.Pairs[1].AllSegments().Matched, 0);
+    EXPECT_EQ(v.Pairs[0].AllSegments().Matched, 2);
+    // A line break is one unit of a segment's length; other codes' segments never match.
+    const TAgreement lines = compare("<a>ab\r\ncd</a>", "<a>ab\r\ncd</a>");
+    EXPECT_EQ(lines.Codes[0].Segments[0].Matched, 1);
+    const TAgreement other = compare("<a>ab</a>", "<b>ab</b>");
+    EXPECT_EQ(other.AllSegments().Matched, 0);
+    EXPECT_FALSE(MatchedPercent(compare("ab", "ab").AllSegments()));
+}

@@ -118,3 +118,54 @@ TEST(Study, FaultyTagsRaiseThePatternError)
 {
     EXPECT_THROW(count({StudyCode("Bad", "<a>", "(")}, {"x"}), EPlatformError);
 }
+
+// Counted on several threads, the study is the one counted document by document:
+// the same distinct texts (as they first occur), ranks, documents and tables.
+TEST(Study, CountedOnSeveralThreadsAsOneByOne)
+{
+    ScratchDir dir;
+    QStringList paths, texts;
+    const char *words[] = {"x", "X", "y", "\xE5\xAD\xA6", "Y", "z z", "\xE5\xAD\xA6\xE7\x94\x9F"};
+    for (int d = 0; d < 40; ++d) {
+        QString text;
+        for (int i = 0; i < 30; ++i) {
+            const QString w = QString::fromUtf8(words[(d * 7 + i * i) % 7]);
+            text += (i % 3 ? QStringLiteral("<a> %1 </a>") : QStringLiteral("<b>%1 <a>%1</a></b>")).arg(w) + "\r\n";
+        }
+        texts << text;
+        paths << dir.path(QStringLiteral("d%1.txt").arg(d));
+        WriteBytes(paths.back(), text.toUtf8());
+    }
+    TStudyCounter counter(twoCodes());
+    for (int d = 0; d < texts.size(); ++d)
+        counter.AddDocument(paths[d], texts[d]);
+    const TStudy one = counter.Result();
+    for (int threads : {1, 3, 0}) {
+        const TStudy s = CountStudy(twoCodes(), paths, {}, threads);
+        EXPECT_EQ(s.Documents, one.Documents);
+        EXPECT_EQ(s.CoOccurrence, one.CoOccurrence);
+        ASSERT_EQ(s.Codes.size(), one.Codes.size());
+        for (int c = 0; c < s.Codes.size(); ++c) {
+            EXPECT_EQ(s.Codes[c].PerDocument, one.Codes[c].PerDocument);
+            ASSERT_EQ(s.Codes[c].Segments.size(), one.Codes[c].Segments.size());
+            for (int i = 0; i < s.Codes[c].Segments.size(); ++i) {
+                EXPECT_EQ(s.Codes[c].Segments[i].Text, one.Codes[c].Segments[i].Text);
+                EXPECT_EQ(s.Codes[c].Segments[i].Count, one.Codes[c].Segments[i].Count);
+                EXPECT_EQ(s.Codes[c].Segments[i].Documents, one.Codes[c].Segments[i].Documents);
+            }
+        }
+    }
+    // The distinct texts are those CountFrequencies makes of all segments at once.
+    QStringList all;
+    for (const QString &t : texts) {
+        TTagInfo a = twoCodes()[0];
+        ExtractSegments(t, a, all);
+    }
+    TEntryList entries;
+    CountFrequencies(all, entries, "ByFreq", true);
+    ASSERT_EQ(one.Codes[0].Segments.size(), entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(one.Codes[0].Segments[i].Text, entries[i].Text);
+        EXPECT_EQ(one.Codes[0].Segments[i].Count, entries[i].Count);
+    }
+}

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "StudyFixture.h"
 #include "platform/TextFile.h"
+#include "study/Attributes.h"
 #include "study/StudyReport.h"
 
 namespace {
@@ -60,6 +61,28 @@ TEST(StudyReport, StudyTableForSpreadsheets)
                                             "2,B,<q>x</q>,1,1\r\n");
 }
 
+TEST(StudyReport, AttributesInTheTableAndTheReport)
+{
+    TStudy s = smallStudy();
+    AttachAttributes(s, ParseAttributeTable(QString::fromUtf8("file,site\none.txt,<i>\xE5\x8C\x97</i>\n")));
+    const QByteArray csv = FormatStudyCsv(s);
+    EXPECT_TRUE(csv.startsWith(FormatStudyCsv(smallStudy()) + "\r\n")); // the same, then one section more
+    EXPECT_TRUE(csv.endsWith("By document attribute\r\n"
+                             "No.,Code,Attribute,Value,Documents with the value,Segments,Documents\r\n"
+                             "1,Q&A,site,<i>\xE5\x8C\x97</i>,1,2,1\r\n"
+                             "1,Q&A,site,(no value),1,1,1\r\n"
+                             "2,B,site,<i>\xE5\x8C\x97</i>,1,1,1\r\n"
+                             "2,B,site,(no value),1,0,0\r\n"))
+        << csv.toStdString();
+    const QString html = fill(QStringLiteral("{@attributes}|"),
+                              [&](const QString &t, const QString &r) { return WriteStudyReport(s, t, r); });
+    EXPECT_TRUE(html.contains(QString::fromUtf8("<td class=\"c\">&lt;i&gt;\xE5\x8C\x97&lt;/i&gt;</td>")));
+    const QString without = fill(QStringLiteral("{@attributes}|"), [](const QString &t, const QString &r) {
+        return WriteStudyReport(smallStudy(), t, r);
+    });
+    EXPECT_TRUE(without.startsWith("|")) << without.toStdString();
+}
+
 TEST(StudyReport, AgreementTableForSpreadsheets)
 {
     const TAgreement a = CompareCoders({StudyCode("A", "<a>", "</a>"), StudyCode("B", "<b>", "</b>")}, "/c1/x.txt",
@@ -107,4 +130,30 @@ TEST(StudyReport, NumberFormats)
     EXPECT_EQ(FormatKappa(-0.0001), "0.000");
     EXPECT_EQ(FormatKappa(-18.0 / 42), "-0.429");
     EXPECT_EQ(FormatKappa(std::nullopt), "");
+}
+
+// Two versions: the table opens as before (versions, then the table per code);
+// more versions give one such table per pair, every pair's figures and alpha.
+TEST(StudyReport, AgreementOfVersionsForSpreadsheets)
+{
+    const TTagArray codes = {StudyCode("A", "<a>", "</a>"), StudyCode("B", "<b>", "</b>")};
+    const TCoderAgreement two = CompareVersions(codes, {"/c1/x.txt", "/c2/x.txt"}, {"<a>abc</a>defghij", "abcdefg<a>hij</a>"});
+    const QByteArray pair = FormatAgreementCsv(two.All);
+    const QByteArray all = FormatAgreementCsv(two);
+    const qsizetype differences = pair.indexOf("Differences\r\n");
+    EXPECT_TRUE(all.startsWith(pair.left(differences))) << all.toStdString();
+    EXPECT_TRUE(all.endsWith(pair.mid(differences))) << all.toStdString();
+    // A: 3 and 3 of 10, no overlap: 20 values, 6 ones, o01 = 6, alpha 1 - 19*6 / (6*14);
+    // over the 6 coded: 12 values, 6 ones, alpha 1 - 11*6 / (6*6); kappa (0 - 18) / (36 - 18).
+    EXPECT_TRUE(all.contains("1,2,40.00,-0.429,0.00,-1.000,-0.357,-0.833,0.00\r\n")) << all.toStdString();
+
+    const TCoderAgreement three = CompareVersions(codes, {"1", "2", "3"}, {"<a>ab</a>c", "<a>ab</a>c", "ab<b>c</b>"});
+    const QString csv = QString::fromUtf8(FormatAgreementCsv(three));
+    for (const char *title : {"Versions 1 and 2: agreement over 3 characters", "Versions 1 and 3: agreement over 3",
+                              "Versions 2 and 3: agreement over 3", "All 3 versions: alpha over 3 characters"})
+        EXPECT_TRUE(csv.contains(title)) << title;
+    EXPECT_TRUE(csv.contains("Line,Column,Code,Coded in,Characters,Text\r\n1,1,A,1 2,2,ab\r\n1,3,B,3,1,c\r\n"))
+        << csv.toStdString();
+    // Undefined figures stay empty cells: nobody codes C, every figure of B's pair 1-2 is undefined.
+    EXPECT_TRUE(csv.contains("2,B,<b>...</b>,0,0,0,100.00,\r\n"));
 }

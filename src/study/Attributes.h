@@ -1,0 +1,37 @@
+#pragma once
+// Document attributes for Statistics over Documents: a table (CSV) whose first
+// column names each document's file and whose other columns hold its attributes
+// (site, group, gender, ...); the first row is the header.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "study/Study.h"
+
+struct TAttributeTable {
+    QStringList Names;       // the attributes, as the header names them
+    QList<QStringList> Rows; // file name, then one value per attribute
+};
+// Reads a table as spreadsheets write it: UTF-8 (with or without a mark) or
+// UTF-16 with a mark, fields separated by commas (or semicolons or tabs when the
+// header holds no comma), quoted fields with "" for a quote, CR LF or LF rows.
+// Throws EFileError naming the file when it cannot be read or holds no attribute.
+TAttributeTable ReadAttributeTable(const QString &path);
+TAttributeTable ParseAttributeTable(const QString &text);
+
+// The value of each attribute for each document of the study, found by its file
+// name (exactly, else ignoring letter case); a document the table does not name
+// gets empty values.
+void AttachAttributes(TStudy &study, const TAttributeTable &table);
+
+// Per attribute and value, per code: the segments in the documents with that
+// value and how many of those documents hold one.
+struct TAttributeCount {
+    QString Attribute;
+    QString Value;       // empty: documents the table does not give a value
+    int DocumentCount = 0;  // documents with the value
+    QList<int> Segments;  // [code]
+    QList<int> Documents; // [code]
+};
+// Values in the order they first occur among the documents, empty last.
+QList<TAttributeCount> CountByAttribute(const TStudy &study);
