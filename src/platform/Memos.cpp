@@ -1,0 +1,305 @@
+#include "platform/Memos.h"
+
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/RichEdit.h"
+
+namespace {
+
+// Memo n is the property kFirstKey + n, its value {text, author}; the range stays
+// clear of other user properties.
+constexpr int kFirstKey = QTextFormat::UserProperty + 0x10000;
+constexpr int kMaxId = 0xFFFFF;
+constexpr int kDocumentKey = kFirstKey - 1;
+
+bool isMemoKey(int key) { return key > kFirstKey && key <= kFirstKey + kMaxId; }
+
+QVariant memoValue(const QString &text, const QString &author) { return QStringList{text, author}; }
+
+// Every piece of the document in one format: the text fragments of each paragraph,
+// and the paragraph break before each paragraph but the first (whose format is that
+// paragraph's character format). f(position, length, format index, is a break).
+void forEachPiece(const QTextDocument &doc, const std::function<void(int, int, int, bool)> &f)
+{
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        int pos = block.position();
+        if (pos > 0)
+            f(pos - 1, 1, block.charFormatIndex(), true);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            f(pos, fragment.length(), fragment.charFormatIndex(), false);
+            pos += fragment.length();
+        }
+    }
+}
+
+// The memos of each format index, worked out once per format.
+class FormatMemos {
+public:
+    explicit FormatMemos(const QTextDocument &doc) : formats(doc.allFormats()), known(size_t(formats.size())) {}
+
+    const QList<TMemo> &of(int index)
+    {
+        static const QList<TMemo> none;
+        if (index < 0 || index >= formats.size())
+            return none;
+        std::optional<QList<TMemo>> &k = known[size_t(index)];
+        if (!k)
+            k = MemosOfFormat(formats[index]);
+        return *k;
+    }
+
+    // The highest id any format of the document names, also in formats that only
+    // the undo history still uses, so that a new memo never takes an old one's id.
+    int highestId() const
+    {
+        int top = 0;
+        for (const QTextFormat &f : formats)
+            for (int key : f.properties().keys())
+                if (isMemoKey(key))
+                    top = std::max(top, key - kFirstKey);
+        return top;
+    }
+
+private:
+    QList<QTextFormat> formats;
+    std::vector<std::optional<QList<TMemo>>> known;
+};
+
+// Rewrites the format of every piece that carries memo id, as one undo step.
+bool changeMemo(QTextDocument &doc, int id, const std::function<void(QTextCharFormat &)> &change)
+{
+    const int key = kFirstKey + id;
+    struct Piece {
+        int pos, len, format;
+    };
+    std::vector<Piece> pieces;
+    const QList<QTextFormat> formats = doc.allFormats();
+    forEachPiece(doc, [&](int pos, int len, int format, bool) {
+        if (format >= 0 && format < formats.size() && formats[format].hasProperty(key))
+            pieces.push_back({pos, len, format});
+    });
+    if (pieces.empty())
+        return false;
+    QTextCursor c(&doc);
+    c.beginEditBlock();
+    for (const Piece &p : pieces) {
+        // Each piece keeps its own format but for the memo.
+        QTextCharFormat f = formats[p.format].toCharFormat();
+        change(f);
+        c.setPosition(p.pos);
+        c.setPosition(p.pos + p.len, QTextCursor::KeepAnchor);
+        c.setCharFormat(f);
+    }
+    c.endEditBlock();
+    return true;
+}
+
+int freshId(const QTextDocument &doc) { return std::min(FormatMemos(doc).highestId() + 1, kMaxId); }
+
+void mark(QTextCursor &c, int from, int to, int id, const QString &text, const QString &author)
+{
+    QTextCharFormat f;
+    f.setProperty(kFirstKey + id, memoValue(text, author));
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    c.mergeCharFormat(f);
+}
+
+std::pair<int, int> clampRange(const QTextDocument &doc, int from, int to)
+{
+    const int last = doc.characterCount() - 1; // the final paragraph end is no character
+    from = std::clamp(from, 0, last);
+    to = std::clamp(to, from, last);
+    return {from, to};
+}
+
+} // namespace
+
+QList<TMemo> MemosOfFormat(const QTextFormat &format)
+{
+    QList<TMemo> memos;
+    const QMap<int, QVariant> props = format.properties();
+    for (auto it = props.constBegin(); it != props.constEnd(); ++it) {
+        if (!isMemoKey(it.key()))
+            continue;
+        const QStringList v = it.value().toStringList();
+        TMemo m;
+        m.Id = it.key() - kFirstKey;
+        m.Text = v.value(0);
+        m.Author = v.value(1);
+        memos.append(m);
+    }
+    return memos;
+}
+
+QTextCharFormat WithoutMemos(QTextCharFormat format)
+{
+    for (int key : format.properties().keys())
+        if (isMemoKey(key))
+            format.clearProperty(key);
+    return format;
+}
+
+int AddMemo(QTextDocument &doc, int from, int to, const QString &text, const QString &author)
+{
+    QTextCursor c(&doc);
+    c.beginEditBlock();
+    const int id = PutMemo(c, from, to, text, author);
+    c.endEditBlock();
+    return id;
+}
+
+int PutMemo(QTextCursor &cursor, int from, int to, const QString &text, const QString &author)
+{
+    QTextDocument &doc = *cursor.document();
+    std::tie(from, to) = clampRange(doc, from, to);
+    if (from >= to)
+        return 0;
+    const int id = freshId(doc);
+    QTextCursor c(&doc);
+    mark(c, from, to, id, text, author);
+    return id;
+}
+
+bool EditMemo(QTextDocument &doc, int id, const QString &text)
+{
+    QString author;
+    for (const TMemo &m : AllMemos(doc))
+        if (m.Id == id)
+            author = m.Author;
+    const QVariant value = memoValue(text, author);
+    return changeMemo(doc, id, [&](QTextCharFormat &f) { f.setProperty(kFirstKey + id, value); });
+}
+
+bool DeleteMemo(QTextDocument &doc, int id)
+{
+    return changeMemo(doc, id, [&](QTextCharFormat &f) { f.clearProperty(kFirstKey + id); });
+}
+
+QList<TMemo> AllMemos(const QTextDocument &doc)
+{
+    FormatMemos memos(doc);
+    std::map<int, TMemo> byId;
+    forEachPiece(doc, [&](int pos, int len, int format, bool isBreak) {
+        if (isBreak)
+            return; // a break alone makes no range: its paragraphs' text does
+        for (const TMemo &m : memos.of(format)) {
+            auto [it, added] = byId.try_emplace(m.Id, m);
+            if (added) {
+                it->second.Start = pos;
+                it->second.End = pos + len;
+            } else {
+                it->second.Start = std::min(it->second.Start, pos);
+                it->second.End = std::max(it->second.End, pos + len);
+            }
+        }
+    });
+    QList<TMemo> all;
+    all.reserve(qsizetype(byId.size()));
+    for (auto &[id, m] : byId)
+        all.append(std::move(m));
+    std::stable_sort(all.begin(), all.end(), [](const TMemo &a, const TMemo &b) { return a.Start < b.Start; });
+    return all;
+}
+
+QList<TMemo> MemosIn(const QTextDocument &doc, int from, int to)
+{
+    QList<TMemo> in;
+    for (const TMemo &m : AllMemos(doc))
+        if (m.Start < std::max(to, from + 1) && m.End > from)
+            in.append(m);
+    return in;
+}
+
+QList<TMemo> MemosAt(const QTextDocument &doc, int position)
+{
+    // Only the memos on this very character, though a memo's range may be wider.
+    const QTextBlock block = doc.findBlock(position);
+    QList<int> ids;
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        if (it.fragment().contains(position))
+            for (const TMemo &m : MemosOfFormat(it.fragment().charFormat()))
+                ids.append(m.Id);
+    QList<TMemo> at;
+    if (ids.isEmpty())
+        return at;
+    for (const TMemo &m : AllMemos(doc))
+        if (ids.contains(m.Id))
+            at.append(m);
+    return at;
+}
+
+QString DocumentMemo(const QTextDocument &doc)
+{
+    return doc.rootFrame()->frameFormat().property(kDocumentKey).toString();
+}
+
+void PutDocumentMemo(QTextDocument &doc, const QString &text)
+{
+    QTextFrameFormat f = doc.rootFrame()->frameFormat();
+    if (text.isEmpty())
+        f.clearProperty(kDocumentKey);
+    else
+        f.setProperty(kDocumentKey, text);
+    doc.rootFrame()->setFrameFormat(f);
+}
+
+void SetDocumentMemo(QTextDocument &doc, const QString &text)
+{
+    if (text == DocumentMemo(doc))
+        return;
+    QTextCursor c(&doc);
+    c.beginEditBlock();
+    PutDocumentMemo(doc, text);
+    c.endEditBlock();
+}
+
+namespace {
+
+TMemoPlace placeOf(const TRichEdit &editor, const TMemo &m)
+{
+    const int index = editor.Index(m.Start);
+    return {m, index, editor.Index(m.End) - index};
+}
+
+QList<TMemoPlace> placesOf(const TRichEdit &editor, const QList<TMemo> &memos)
+{
+    QList<TMemoPlace> places;
+    places.reserve(memos.size());
+    for (const TMemo &m : memos)
+        places.append(placeOf(editor, m));
+    return places;
+}
+
+} // namespace
+
+int AddMemo(TRichEdit &editor, int start, int length, const QString &text, const QString &author)
+{
+    return AddMemo(*editor.document(), editor.DocPos(start), editor.DocPos(start + length), text, author);
+}
+
+QList<TMemoPlace> AllMemos(const TRichEdit &editor) { return placesOf(editor, AllMemos(*editor.document())); }
+
+QList<TMemoPlace> MemosAt(const TRichEdit &editor, int index)
+{
+    return placesOf(editor, MemosAt(*editor.document(), editor.DocPos(index)));
+}
+
+QList<TMemoPlace> MemosOfSelection(const TRichEdit &editor)
+{
+    if (editor.SelLength() == 0)
+        return MemosAt(editor, editor.SelStart());
+    const int from = editor.DocPos(editor.SelStart());
+    return placesOf(editor, MemosIn(*editor.document(), from, editor.DocPos(editor.SelStart() + editor.SelLength())));
+}
