@@ -10,12 +10,14 @@
 namespace {
 
 // "text of its range=memo" for every memo, in order.
-QStringList Described(const QTextDocument &doc)
+using Strings = std::vector<std::string>;
+
+Strings Described(const QTextDocument &doc)
 {
-    QStringList out;
+    Strings out;
     const QString raw = doc.toRawText();
     for (const TMemo &m : AllMemos(doc))
-        out << raw.mid(m.Start, m.End - m.Start).replace(QChar::ParagraphSeparator, u'|') + '=' + m.Text;
+        out.push_back((raw.mid(m.Start, m.End - m.Start).replace(QChar::ParagraphSeparator, u'|') + '=' + m.Text).toStdString());
     return out;
 }
 
@@ -52,21 +54,21 @@ TEST(Memos, AnchorsTravelWithTheTextAsItIsEdited)
     ASSERT_GT(AddMemo(doc, two, two + 3, "second"), 0);
     const int five = IndexOf(doc, "five");
     AddMemo(doc, five, five + 4, "last");
-    EXPECT_EQ(Described(doc), QStringList({"two=second", "five=last"}));
+    EXPECT_EQ(Described(doc), Strings({"two=second", "five=last"}));
 
     Insert(doc, 0, "zero ");                        // before
     Insert(doc, IndexOf(doc, "wo"), "-");           // inside: it joins the memo
     Insert(doc, IndexOf(doc, "four"), "new line\n"); // a paragraph before the other
-    EXPECT_EQ(Described(doc), QStringList({"t-wo=second", "five=last"}));
+    EXPECT_EQ(Described(doc), Strings({"t-wo=second", "five=last"}));
 
     // Deleting a memo's text takes the memo with it; undo brings it back.
     QTextCursor c(&doc);
     c.setPosition(IndexOf(doc, "five"));
     c.setPosition(IndexOf(doc, "five") + 4, QTextCursor::KeepAnchor);
     c.removeSelectedText();
-    EXPECT_EQ(Described(doc), QStringList({"t-wo=second"}));
+    EXPECT_EQ(Described(doc), Strings({"t-wo=second"}));
     doc.undo();
-    EXPECT_EQ(Described(doc), QStringList({"t-wo=second", "five=last"}));
+    EXPECT_EQ(Described(doc), Strings({"t-wo=second", "five=last"}));
 }
 
 TEST(Memos, CodingKeepsTheMemoOnTheSegment)
@@ -77,14 +79,14 @@ TEST(Memos, CodingKeepsTheMemoOnTheSegment)
     AddMemo(doc, at, at + 8, "urban move");
     Code(doc, at, at + 8, "<place>", "</place>");
     EXPECT_EQ(doc.toPlainText(), "we moved to <place>the city</place> last year");
-    EXPECT_EQ(Described(doc), QStringList({"the city=urban move"}));
+    EXPECT_EQ(Described(doc), Strings({"the city=urban move"}));
     // Coding the segment again, tags around tags: still on the text alone.
     const int tagged = IndexOf(doc, "<place>");
     Code(doc, tagged, tagged + 23, "<a>", "</a>");
-    EXPECT_EQ(Described(doc), QStringList({"the city=urban move"}));
+    EXPECT_EQ(Described(doc), Strings({"the city=urban move"}));
     // Typing at the memo's end goes on with it, a memo-free format does not.
     Insert(doc, IndexOf(doc, "</place>"), "s", false);
-    EXPECT_EQ(Described(doc), QStringList({"the city=urban move"}));
+    EXPECT_EQ(Described(doc), Strings({"the city=urban move"}));
 }
 
 TEST(Memos, AddEditDeleteAreOneUndoStepEach)
@@ -94,24 +96,24 @@ TEST(Memos, AddEditDeleteAreOneUndoStepEach)
     doc.clearUndoRedoStacks();
     // Across a paragraph break: one memo, one range.
     const int id = AddMemo(doc, IndexOf(doc, "beta"), IndexOf(doc, "gamma") + 2, "note");
-    EXPECT_EQ(Described(doc), QStringList({"beta|ga=note"}));
+    EXPECT_EQ(Described(doc), Strings({"beta|ga=note"}));
     EXPECT_TRUE(EditMemo(doc, id, "better note"));
-    EXPECT_EQ(Described(doc), QStringList({"beta|ga=better note"}));
+    EXPECT_EQ(Described(doc), Strings({"beta|ga=better note"}));
     EXPECT_TRUE(DeleteMemo(doc, id));
     EXPECT_TRUE(AllMemos(doc).isEmpty());
     EXPECT_FALSE(DeleteMemo(doc, id));
     EXPECT_FALSE(EditMemo(doc, id, "gone"));
 
     doc.undo();
-    EXPECT_EQ(Described(doc), QStringList({"beta|ga=better note"}));
+    EXPECT_EQ(Described(doc), Strings({"beta|ga=better note"}));
     doc.undo();
-    EXPECT_EQ(Described(doc), QStringList({"beta|ga=note"}));
+    EXPECT_EQ(Described(doc), Strings({"beta|ga=note"}));
     doc.undo();
     EXPECT_TRUE(AllMemos(doc).isEmpty());
     EXPECT_FALSE(doc.isUndoAvailable());
     doc.redo();
     doc.redo();
-    EXPECT_EQ(Described(doc), QStringList({"beta|ga=better note"}));
+    EXPECT_EQ(Described(doc), Strings({"beta|ga=better note"}));
     doc.redo();
     EXPECT_TRUE(AllMemos(doc).isEmpty());
 
@@ -128,7 +130,7 @@ TEST(Memos, OverlappingMemosAndPositions)
     QTextCursor(&doc).insertText(QStringLiteral("abcdefgh"));
     const int outer = AddMemo(doc, 1, 7, "outer", "Ana");
     const int inner = AddMemo(doc, 3, 5, "inner");
-    EXPECT_EQ(Described(doc), QStringList({"bcdefg=outer", "de=inner"}));
+    EXPECT_EQ(Described(doc), Strings({"bcdefg=outer", "de=inner"}));
     EXPECT_EQ(AllMemos(doc)[0].Author, "Ana");
     EXPECT_EQ(MemosAt(doc, 0).size(), 0);
     ASSERT_EQ(MemosAt(doc, 3).size(), 2);
@@ -136,7 +138,7 @@ TEST(Memos, OverlappingMemosAndPositions)
     EXPECT_EQ(MemosAt(doc, 7).size(), 0);
     EXPECT_EQ(MemosIn(doc, 5, 8).size(), 1);
     EXPECT_TRUE(DeleteMemo(doc, inner));
-    EXPECT_EQ(Described(doc), QStringList({"bcdefg=outer"}));
+    EXPECT_EQ(Described(doc), Strings({"bcdefg=outer"}));
     EXPECT_EQ(AllMemos(doc)[0].Id, outer);
     EXPECT_EQ(AddMemo(doc, 4, 4, "empty"), 0);
     EXPECT_EQ(AddMemo(doc, 8, 20, "past the end"), 0);
