@@ -240,6 +240,12 @@ QList<TMemo> MemosAt(const QTextDocument &doc, int position)
     return at;
 }
 
+bool HasMemos(const QTextDocument &doc)
+{
+    // A format in the collection may be one that only the undo history still uses.
+    return !DocumentMemo(doc).isEmpty() || !AllMemos(doc).isEmpty();
+}
+
 QString DocumentMemo(const QTextDocument &doc)
 {
     return doc.rootFrame()->frameFormat().property(kDocumentKey).toString();
@@ -283,6 +289,26 @@ QList<TMemoPlace> placesOf(const TRichEdit &editor, const QList<TMemo> &memos)
 }
 
 } // namespace
+
+void PutMemosBack(TRichEdit &editor, const QList<TMemoPlace> &before,
+                  const std::function<int(int index, bool end)> &newIndex)
+{
+    if (before.isEmpty())
+        return;
+    QTextDocument &doc = *editor.document();
+    QTextCursor c(&doc);
+    if (doc.isUndoAvailable())
+        c.joinPreviousEditBlock();
+    else
+        c.beginEditBlock();
+    for (const TMemoPlace &p : before) {
+        const int from = editor.DocPos(newIndex(p.Index, false)),
+                  to = editor.DocPos(newIndex(p.Index + p.Length, true));
+        if (from < to)
+            mark(c, from, to, p.Memo.Id, p.Memo.Text, p.Memo.Author);
+    }
+    c.endEditBlock();
+}
 
 int AddMemo(TRichEdit &editor, int start, int length, const QString &text, const QString &author)
 {

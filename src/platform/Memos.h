@@ -15,6 +15,8 @@
 #include <QString>
 #include <QTextCharFormat>
 
+#include <functional>
+
 class QTextCursor;
 class QTextDocument;
 class QTextFormat;
@@ -48,6 +50,10 @@ QList<TMemo> AllMemos(const QTextDocument &doc);
 QList<TMemo> MemosAt(const QTextDocument &doc, int position);
 QList<TMemo> MemosIn(const QTextDocument &doc, int from, int to); // touching [from, to)
 
+// True when the document has a memo on any text or a document memo (a plain-text
+// save would lose them).
+bool HasMemos(const QTextDocument &doc);
+
 // The document memo; setting it (empty removes it) is one undo step.
 QString DocumentMemo(const QTextDocument &doc);
 void SetDocumentMemo(QTextDocument &doc, const QString &text);
@@ -71,3 +77,11 @@ QList<TMemoPlace> MemosAt(const TRichEdit &editor, int index);
 // The memos touching the selection, or at the caret's character when nothing is
 // selected: what "Memo…" offers to edit.
 QList<TMemoPlace> MemosOfSelection(const TRichEdit &editor);
+// For a command that replaces the whole text (which takes every memo with the old
+// text): puts the memos taken before back on the new text, each from
+// newIndex(old start, false) to newIndex(old end, true), as part of the
+// replacement's undo step. end tells which side of text inserted at that index
+// is meant: an end stays before it (before an end tag put after the segment), a
+// start goes after it (after the begin tag).
+void PutMemosBack(TRichEdit &editor, const QList<TMemoPlace> &before,
+                  const std::function<int(int index, bool end)> &newIndex);

@@ -197,3 +197,41 @@ TEST(Memos, EditorIndexesCountLineBreaksAsCrLf)
 }
 
 } // namespace
+
+TEST(Memos, ReplacingTheWholeTextCanPutTheMemosBack)
+{
+    TRichEdit edit;
+    edit.SetText("a city\r\nhere");
+    EXPECT_FALSE(HasMemos(*edit.document()));
+    AddMemo(edit, 2, 4, "place");
+    EXPECT_TRUE(HasMemos(*edit.document()));
+    const QList<TMemoPlace> before = AllMemos(edit);
+
+    // As Auto Code does: a whole new text with tags around the match.
+    edit.ReplaceAllText("a <p>city</p>\r\nhere");
+    EXPECT_TRUE(AllMemos(edit).isEmpty());
+    // "<p>" went in at 2, "</p>" at 6.
+    PutMemosBack(edit, before, [](int i, bool end) {
+        return i + (i > 2 || (i == 2 && !end) ? 3 : 0) + (i > 6 || (i == 6 && !end) ? 4 : 0);
+    });
+    QList<TMemoPlace> after = AllMemos(edit);
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(edit.Text().mid(after[0].Index, after[0].Length), "city");
+
+    // One step: undo gives the old text with its memo, redo the new one with it.
+    edit.Undo();
+    EXPECT_EQ(edit.Text(), "a city\r\nhere");
+    after = AllMemos(edit);
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after[0].Index, 2);
+    edit.Redo();
+    after = AllMemos(edit);
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(edit.Text().mid(after[0].Index, after[0].Length), "city");
+    EXPECT_EQ(after[0].Memo.Text, "place");
+
+    EXPECT_FALSE(HasMemos(QTextDocument()));
+    QTextDocument withDocumentMemo;
+    SetDocumentMemo(withDocumentMemo, "x");
+    EXPECT_TRUE(HasMemos(withDocumentMemo));
+}
