@@ -105,7 +105,6 @@ bool changeMemo(QTextDocument &doc, int id, const std::function<void(QTextCharFo
     return true;
 }
 
-int freshId(const QTextDocument &doc) { return std::min(FormatMemos(doc).highestId() + 1, kMaxId); }
 
 void mark(QTextCursor &c, int from, int to, int id, const QString &text, const QString &author)
 {
@@ -160,13 +159,16 @@ int AddMemo(QTextDocument &doc, int from, int to, const QString &text, const QSt
     return id;
 }
 
-int PutMemo(QTextCursor &cursor, int from, int to, const QString &text, const QString &author)
+int FreshMemoId(const QTextDocument &doc) { return std::min(FormatMemos(doc).highestId() + 1, kMaxId); }
+
+int PutMemo(QTextCursor &cursor, int from, int to, const QString &text, const QString &author, int id)
 {
     QTextDocument &doc = *cursor.document();
     std::tie(from, to) = clampRange(doc, from, to);
     if (from >= to)
         return 0;
-    const int id = freshId(doc);
+    if (id <= 0 || id > kMaxId)
+        id = FreshMemoId(doc);
     QTextCursor c(&doc);
     mark(c, from, to, id, text, author);
     return id;
@@ -191,6 +193,8 @@ QList<TMemo> AllMemos(const QTextDocument &doc)
 {
     FormatMemos memos(doc);
     std::map<int, TMemo> byId;
+    if (memos.highestId() == 0)
+        return {}; // no format names a memo: no walk through a long document
     forEachPiece(doc, [&](int pos, int len, int format, bool isBreak) {
         if (isBreak)
             return; // a break alone makes no range: its paragraphs' text does
@@ -224,26 +228,62 @@ QList<TMemo> MemosIn(const QTextDocument &doc, int from, int to)
 
 QList<TMemo> MemosAt(const QTextDocument &doc, int position)
 {
-    // Only the memos on this very character, though a memo's range may be wider.
+    // Only the memos on this very character, each with the run of text around it
+    // that carries it: a walk over that run alone, not over the whole document.
     const QTextBlock block = doc.findBlock(position);
-    QList<int> ids;
-    for (auto it = block.begin(); !it.atEnd(); ++it)
-        if (it.fragment().contains(position))
-            for (const TMemo &m : MemosOfFormat(it.fragment().charFormat()))
-                ids.append(m.Id);
+    auto it = block.begin();
+    while (!it.atEnd() && !it.fragment().contains(position))
+        ++it;
     QList<TMemo> at;
-    if (ids.isEmpty())
+    if (it.atEnd())
         return at;
-    for (const TMemo &m : AllMemos(doc))
-        if (ids.contains(m.Id))
-            at.append(m);
+    for (TMemo m : MemosOfFormat(it.fragment().charFormat())) {
+        const int key = kFirstKey + m.Id;
+        m.Start = it.fragment().position();
+        m.End = m.Start + it.fragment().length();
+        // Back, fragment by fragment, over paragraph breaks that carry the memo too.
+        QTextBlock b = block;
+        auto back = it;
+        for (;;) {
+            if (back != b.begin()) {
+                --back;
+                if (!back.fragment().charFormat().hasProperty(key))
+                    break;
+                m.Start = back.fragment().position();
+                continue;
+            }
+            if (b.position() == 0 || !b.charFormat().hasProperty(key))
+                break;
+            b = b.previous();
+            back = b.end();
+        }
+        b = block;
+        auto on = it;
+        ++on;
+        for (;;) {
+            if (!on.atEnd()) {
+                if (!on.fragment().charFormat().hasProperty(key))
+                    break;
+                m.End = on.fragment().position() + on.fragment().length();
+                ++on;
+                continue;
+            }
+            const QTextBlock next = b.next();
+            if (!next.isValid() || !next.charFormat().hasProperty(key))
+                break;
+            b = next;
+            on = b.begin(); // an empty paragraph goes straight on to its break
+        }
+        at.append(m);
+    }
+    std::stable_sort(at.begin(), at.end(), [](const TMemo &a, const TMemo &b) { return a.Start < b.Start; });
     return at;
 }
 
 bool HasMemos(const QTextDocument &doc)
 {
     // A format in the collection may be one that only the undo history still uses.
-    return !DocumentMemo(doc).isEmpty() || !AllMemos(doc).isEmpty();
+    return !DocumentMemo(doc).isEmpty() || (FormatMemos(doc).highestId() > 0 && !AllMemos(doc).isEmpty());
 }
 
 QString DocumentMemo(const QTextDocument &doc)

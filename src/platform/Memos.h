@@ -59,9 +59,13 @@ QString DocumentMemo(const QTextDocument &doc);
 void SetDocumentMemo(QTextDocument &doc, const QString &text);
 
 // For readers filling a document inside their own edit block: puts the memo on
-// [from, to) of the cursor's document with a fresh id, which it returns (0 for an
-// empty range).
-int PutMemo(QTextCursor &cursor, int from, int to, const QString &text, const QString &author = QString());
+// [from, to) of the cursor's document under id (0: a fresh one), which it returns
+// (0 for an empty range). Many memos in a row take FreshMemoId once and count on
+// from there, instead of a fresh id each (which looks through every format).
+int PutMemo(QTextCursor &cursor, int from, int to, const QString &text, const QString &author = QString(),
+            int id = 0);
+// An id no character of the document and no step of its undo history uses.
+int FreshMemoId(const QTextDocument &doc);
 // The document memo, set without an undo step of its own.
 void PutDocumentMemo(QTextDocument &doc, const QString &text);
 

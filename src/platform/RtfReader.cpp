@@ -35,6 +35,10 @@ constexpr qsizetype kReportEvery = 64 * 1024;
 // characters (at paragraph ends) when progress is told, so that it counts the
 // inserting too.
 constexpr qsizetype kRunChunk = 64 * 1024;
+// Comments read from one file at most, and how many characters their ranges may
+// cover beyond eight times the text's length.
+constexpr int kMaxMemos = 100000;
+constexpr qsizetype kCoverableExtra = 1 << 16;
 
 const char *iconvName(int cp, char *buf, size_t size)
 {
@@ -641,16 +645,24 @@ private:
             return pos >= base && pos < end && doc.characterAt(pos) != QChar::ParagraphSeparator;
         };
         QString unplaced;
+        int id = notes.empty() ? 0 : FreshMemoId(doc);
+        // Every memo on a character costs there: a file with a great many comments
+        // over long ranges gets the rest on a point only, so reading stays quick.
+        qsizetype covered = 0;
+        const qsizetype coverable = 8 * qsizetype(end - base) + kCoverableExtra;
         for (const Note &n : notes) {
             int from = rangeStarts.value(n.ref, -1), to = rangeEnds.value(n.ref, -1);
+            if (!n.ref.isEmpty() && from >= 0 && to > from && covered + (to - from) > coverable)
+                to = from + 1;
             if (n.ref.isEmpty() || from < 0 || to <= from) {
                 // A comment on a point: on the character before its mark, else the one after.
                 from = isText(n.point - 1) ? n.point - 1 : n.point;
                 to = from + 1;
             }
-            if (isText(from) || to - from > 1)
-                PutMemo(cursor, from, to, n.text, n.author);
-            else if (!n.text.isEmpty())
+            if (id <= kMaxMemos && (isText(from) || to - from > 1)) {
+                PutMemo(cursor, from, to, n.text, n.author, id++);
+                covered += to - from;
+            } else if (!n.text.isEmpty())
                 unplaced += (unplaced.isEmpty() ? QString() : QStringLiteral("\n")) + n.text;
         }
         // A comment with no text to hold it (an empty document) is not lost.

@@ -235,3 +235,36 @@ TEST(Memos, ReplacingTheWholeTextCanPutTheMemosBack)
     SetDocumentMemo(withDocumentMemo, "x");
     EXPECT_TRUE(HasMemos(withDocumentMemo));
 }
+
+TEST(Memos, MemosAtFindsTheWholeRangeFromAnyOfItsCharacters)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("alpha beta\n\ngamma delta\nepsilon"));
+    // Colours split the text into many fragments, inside memos too.
+    QTextCharFormat red;
+    red.setForeground(Qt::red);
+    for (int at : {1, 4, 7, 13, 15, 20, 26}) {
+        c.setPosition(at);
+        c.setPosition(at + 1, QTextCursor::KeepAnchor);
+        c.mergeCharFormat(red);
+    }
+    AddMemo(doc, 2, 8, "a");
+    AddMemo(doc, 6, 14, "over an empty paragraph");
+    AddMemo(doc, 0, 5, "b");
+    AddMemo(doc, 12, 24, "to a paragraph's end");
+    AddMemo(doc, 18, 30, "over a break");
+    const QList<TMemo> all = AllMemos(doc);
+    ASSERT_EQ(all.size(), 5);
+    const QString raw = doc.toRawText();
+    for (int p = 0; p < raw.size(); ++p) {
+        if (raw[p] == QChar::ParagraphSeparator)
+            continue;
+        SCOPED_TRACE(p);
+        QList<TMemo> want;
+        for (const TMemo &m : all)
+            if (m.Start <= p && p < m.End)
+                want.append(m);
+        EXPECT_EQ(MemosAt(doc, p), want);
+    }
+}
