@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -189,32 +188,43 @@ bool DeleteMemo(QTextDocument &doc, int id)
     return changeMemo(doc, id, [&](QTextCharFormat &f) { f.clearProperty(kFirstKey + id); });
 }
 
-QList<TMemo> AllMemos(const QTextDocument &doc)
+void TMemoCollector::Piece(int position, int length, const QList<TMemo> &memosOfFormat)
 {
-    FormatMemos memos(doc);
-    std::map<int, TMemo> byId;
-    if (memos.highestId() == 0)
-        return {}; // no format names a memo: no walk through a long document
-    forEachPiece(doc, [&](int pos, int len, int format, bool isBreak) {
-        if (isBreak)
-            return; // a break alone makes no range: its paragraphs' text does
-        for (const TMemo &m : memos.of(format)) {
-            auto [it, added] = byId.try_emplace(m.Id, m);
-            if (added) {
-                it->second.Start = pos;
-                it->second.End = pos + len;
-            } else {
-                it->second.Start = std::min(it->second.Start, pos);
-                it->second.End = std::max(it->second.End, pos + len);
-            }
+    for (const TMemo &m : memosOfFormat) {
+        auto [it, added] = byId.try_emplace(m.Id, m);
+        if (added) {
+            it->second.Start = position;
+            it->second.End = position + length;
+        } else {
+            it->second.Start = std::min(it->second.Start, position);
+            it->second.End = std::max(it->second.End, position + length);
         }
-    });
+    }
+}
+
+QList<TMemo> TMemoCollector::Take()
+{
     QList<TMemo> all;
     all.reserve(qsizetype(byId.size()));
     for (auto &[id, m] : byId)
         all.append(std::move(m));
+    byId.clear();
     std::stable_sort(all.begin(), all.end(), [](const TMemo &a, const TMemo &b) { return a.Start < b.Start; });
     return all;
+}
+
+QList<TMemo> AllMemos(const QTextDocument &doc)
+{
+    FormatMemos memos(doc);
+    if (memos.highestId() == 0)
+        return {}; // no format names a memo: no walk through a long document
+    TMemoCollector collector;
+    forEachPiece(doc, [&](int pos, int len, int format, bool isBreak) {
+        // A break alone makes no range: its paragraphs' text does.
+        if (!isBreak)
+            collector.Piece(pos, len, memos.of(format));
+    });
+    return collector.Take();
 }
 
 QList<TMemo> MemosIn(const QTextDocument &doc, int from, int to)
@@ -362,10 +372,15 @@ QList<TMemoPlace> MemosAt(const TRichEdit &editor, int index)
     return placesOf(editor, MemosAt(*editor.document(), editor.DocPos(index)));
 }
 
+QList<TMemoPlace> MemosOfRange(const TRichEdit &editor, int start, int length)
+{
+    if (length <= 0)
+        return MemosAt(editor, start);
+    const int from = editor.DocPos(start);
+    return placesOf(editor, MemosIn(*editor.document(), from, editor.DocPos(start + length)));
+}
+
 QList<TMemoPlace> MemosOfSelection(const TRichEdit &editor)
 {
-    if (editor.SelLength() == 0)
-        return MemosAt(editor, editor.SelStart());
-    const int from = editor.DocPos(editor.SelStart());
-    return placesOf(editor, MemosIn(*editor.document(), from, editor.DocPos(editor.SelStart() + editor.SelLength())));
+    return MemosOfRange(editor, editor.SelStart(), editor.SelLength());
 }

@@ -16,6 +16,7 @@
 #include <QTextCharFormat>
 
 #include <functional>
+#include <map>
 
 class QTextCursor;
 class QTextDocument;
@@ -46,6 +47,20 @@ bool DeleteMemo(QTextDocument &doc, int id);
 // Every memo with its range, ordered by start (then id). A memo whose characters
 // lie apart (a copy pasted elsewhere) has the range from its first to its last.
 QList<TMemo> AllMemos(const QTextDocument &doc);
+// Gathers memos with their ranges from the document's pieces, fed in order: how
+// AllMemos works, and how a writer working from a snapshot of the document's runs
+// (on another thread) gets them without a walk through the document itself.
+class TMemoCollector {
+public:
+    // A run of text at position in a format that carries memos (MemosOfFormat).
+    void Piece(int position, int length, const QList<TMemo> &memosOfFormat);
+    // Ordered by start (then id).
+    QList<TMemo> Take();
+
+private:
+    std::map<int, TMemo> byId;
+};
+
 // The memos on the character at position, ordered by start.
 QList<TMemo> MemosAt(const QTextDocument &doc, int position);
 QList<TMemo> MemosIn(const QTextDocument &doc, int from, int to); // touching [from, to)
@@ -78,9 +93,10 @@ struct TMemoPlace {
 int AddMemo(TRichEdit &editor, int start, int length, const QString &text, const QString &author = QString());
 QList<TMemoPlace> AllMemos(const TRichEdit &editor);
 QList<TMemoPlace> MemosAt(const TRichEdit &editor, int index);
-// The memos touching the selection, or at the caret's character when nothing is
-// selected: what "Memo…" offers to edit.
-QList<TMemoPlace> MemosOfSelection(const TRichEdit &editor);
+// The memos touching [start, start + length), or with length 0 those on the
+// character at start: what "Memo…" offers to edit.
+QList<TMemoPlace> MemosOfRange(const TRichEdit &editor, int start, int length);
+QList<TMemoPlace> MemosOfSelection(const TRichEdit &editor); // of the selection
 // For a command that replaces the whole text (which takes every memo with the old
 // text): puts the memos taken before back on the new text, each from
 // newIndex(old start, false) to newIndex(old end, true), as part of the

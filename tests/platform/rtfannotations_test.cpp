@@ -145,3 +145,32 @@ TEST(RtfAnnotations, MemosSurviveWritingAndReading)
     QTextCursor(&plain).insertText("no memos");
     EXPECT_EQ(WriteWithMemos(plain), "{\\rtf1\\ansi\\uc1\nno memos}");
 }
+
+TEST(RtfAnnotations, ASnapshotsRunsGiveTheSameMemos)
+{
+    // How a writer working from a snapshot gets the memos: each format's memos
+    // taken with the formats, the ranges gathered from the runs on any thread.
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText("one two\n\nthree four\nfive");
+    QTextCharFormat red;
+    red.setForeground(Qt::red);
+    c.setPosition(2);
+    c.setPosition(12, QTextCursor::KeepAnchor);
+    c.mergeCharFormat(red);
+    AddMemo(doc, 1, 11, "a");
+    AddMemo(doc, 4, 22, "b", "Ana");
+    AddMemo(doc, 20, 23, "c");
+
+    TRtfSnapshotBuilder builder(doc);
+    const TRtfSnapshot snapshot = builder.Take();
+    const QList<QTextFormat> formats = doc.allFormats();
+    std::vector<QList<TMemo>> memosOfFormat;
+    for (const QTextFormat &f : formats)
+        memosOfFormat.push_back(MemosOfFormat(f));
+    TMemoCollector collector;
+    for (const TRtfSnapshot::Run &r : snapshot.runs)
+        if (!r.paragraph)
+            collector.Piece(r.position, r.length, memosOfFormat[size_t(r.format)]);
+    EXPECT_EQ(collector.Take(), AllMemos(doc));
+}
