@@ -5,6 +5,8 @@
 
 #include "app/BusyWindow.h"
 #include "app/CommandHost.h"
+#include "app/Dialogs.h"
+#include "app/DocumentFiles.h"
 #include "app/StatisticsCommand.h"
 #include "app/WindowState.h"
 #include "platform/Memos.h"
@@ -70,6 +72,15 @@ void DocumentMemoCommand(TCommandHost &host, const TMemoAsk &ask)
         return;
     SetDocumentMemo(doc, now);
     host.State().MarkUnsaved();
+}
+
+bool ConfirmTextSave(TCommandHost &host, int type)
+{
+    if (type == stRichText || !HasMemos(*host.Editor().document()))
+        return true;
+    return Confirm(&host.Window(),
+                   QStringLiteral("The document's memos cannot be kept in a text file. Save it as text anyway?"),
+                   true) == TAnswer::Yes;
 }
 
 void MemosReportCommand(TCommandHost &host)

@@ -21,6 +21,10 @@ using TMemoAsk = std::function<TMemoAnswer(QWidget *owner, const QString &anchor
 bool MemoCommand(TCommandHost &host, int start, int length, const TMemoAsk &ask = AskMemo);
 // "Document Memo…".
 void DocumentMemoCommand(TCommandHost &host, const TMemoAsk &ask = AskMemo);
+// Before Save writes type (1 RTF, 2 or 3 text): true when it may go on: RTF, a
+// document without memos, or Yes to "The document's memos cannot be kept in a
+// text file. Save it as text anyway?" (No by default).
+bool ConfirmTextSave(TCommandHost &host, int type);
 // "Memos": memos.htm (opened as every report is) and memos.csv, in the folder of
 // result.htm. "The document has no memos." when there are none.
 void MemosReportCommand(TCommandHost &host);

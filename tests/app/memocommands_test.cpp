@@ -98,3 +98,19 @@ TEST_F(FormTest, DocumentMemoAndTheMemosReport)
     form->Editor().Undo();
     EXPECT_EQ(DocumentMemo(*form->Editor().document()), "about <it>");
 }
+
+TEST_F(FormTest, SavingMemosAsTextAsksFirst)
+{
+    open(writeFile("a.txt", "some text"));
+    EXPECT_TRUE(ConfirmTextSave(*form, 2)); // no memos: nothing to ask
+    EXPECT_TRUE(confirmTexts.isEmpty());
+    AddMemo(form->Editor(), 0, 4, "m");
+    EXPECT_TRUE(ConfirmTextSave(*form, 1)); // RTF keeps them
+    EXPECT_TRUE(confirmTexts.isEmpty());
+    confirms = {TAnswer::No, TAnswer::Closed, TAnswer::Yes};
+    EXPECT_FALSE(ConfirmTextSave(*form, 2));
+    EXPECT_FALSE(ConfirmTextSave(*form, 3));
+    EXPECT_TRUE(ConfirmTextSave(*form, 3));
+    ASSERT_EQ(confirmTexts.size(), 3);
+    EXPECT_EQ(confirmTexts[0], "The document's memos cannot be kept in a text file. Save it as text anyway?");
+}
