@@ -114,3 +114,16 @@ TEST_F(FormTest, SavingMemosAsTextAsksFirst)
     ASSERT_EQ(confirmTexts.size(), 3);
     EXPECT_EQ(confirmTexts[0], "The document's memos cannot be kept in a text file. Save it as text anyway?");
 }
+
+TEST_F(FormTest, ColouringTheCodedSegmentsKeepsTheirMemos)
+{
+    open(writeFile("a.txt", "x <p>one two</p> y"));
+    const int at = int(form->Editor().Text().indexOf("one"));
+    AddMemo(form->Editor(), at - 3, 11, "on the segment");
+    loadCodes("[Praise]\nbegin=<p>\nend=</p>\ncolor=00FF00\n"); // colours and shrinks the tags
+    const QList<TMemoPlace> memos = AllMemos(form->Editor());
+    ASSERT_EQ(memos.size(), 1);
+    EXPECT_EQ(memos[0].Index, at - 3);
+    EXPECT_EQ(memos[0].Length, 11);
+    EXPECT_EQ(memos[0].Memo.Text, "on the segment");
+}
