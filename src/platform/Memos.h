@@ -61,7 +61,9 @@ private:
     std::map<int, TMemo> byId;
 };
 
-// The memos on the character at position, ordered by start.
+// The memos on the character at position, ordered by start, each with the run of
+// text around position that carries it (its whole range, unless a copy of it was
+// pasted elsewhere). Quick: it looks at that run only.
 QList<TMemo> MemosAt(const QTextDocument &doc, int position);
 QList<TMemo> MemosIn(const QTextDocument &doc, int from, int to); // touching [from, to)
 
