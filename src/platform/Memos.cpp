@@ -114,6 +114,19 @@ void mark(QTextCursor &c, int from, int to, int id, const QString &text, const Q
     c.mergeCharFormat(f);
 }
 
+// The format of the character at position; a paragraph break's is the next
+// paragraph's character format.
+QTextFormat formatOfCharacter(const QTextDocument &doc, int position)
+{
+    const QTextBlock block = doc.findBlock(position);
+    if (position == block.position() + block.length() - 1)
+        return block.next().isValid() ? QTextFormat(block.next().charFormat()) : QTextFormat();
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        if (it.fragment().contains(position))
+            return it.fragment().charFormat();
+    return QTextFormat();
+}
+
 std::pair<int, int> clampRange(const QTextDocument &doc, int from, int to)
 {
     const int last = doc.characterCount() - 1; // the final paragraph end is no character
@@ -145,6 +158,21 @@ QTextCharFormat WithoutMemos(QTextCharFormat format)
 {
     for (int key : format.properties().keys())
         if (isMemoKey(key))
+            format.clearProperty(key);
+    return format;
+}
+
+QTextCharFormat FormatForInsertAt(const QTextDocument &doc, int position)
+{
+    position = std::clamp(position, 0, doc.characterCount() - 1);
+    QTextCursor c(const_cast<QTextDocument *>(&doc));
+    c.setPosition(position);
+    // What the user would type with, but for memos that end or start here.
+    QTextCharFormat format = c.charFormat();
+    const QTextFormat before = position > 0 ? formatOfCharacter(doc, position - 1) : QTextFormat();
+    const QTextFormat after = formatOfCharacter(doc, position);
+    for (int key : format.properties().keys())
+        if (isMemoKey(key) && !(before.hasProperty(key) && after.hasProperty(key)))
             format.clearProperty(key);
     return format;
 }

@@ -38,6 +38,11 @@ QList<TMemo> MemosOfFormat(const QTextFormat &format);
 // next to (the end tag put after a segment that carries one).
 QTextCharFormat WithoutMemos(QTextCharFormat format);
 
+// The format for text inserted at position (tags put around a segment): that of
+// the character before it, with only the memos the character after it carries too,
+// so that a tag joins a memo only when it lands inside it, never at its edge.
+QTextCharFormat FormatForInsertAt(const QTextDocument &doc, int position);
+
 // A memo on [from, to), one undo step; its id, or 0 when the range is empty.
 int AddMemo(QTextDocument &doc, int from, int to, const QString &text, const QString &author = QString());
 // New text of memo id, one undo step; false when no character carries it.

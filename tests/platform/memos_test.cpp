@@ -33,16 +33,16 @@ void Insert(QTextDocument &doc, int at, const QString &text, bool keepFormat = t
         c.insertText(text, WithoutMemos(c.charFormat()));
 }
 
-// What coding a segment does to the text: its tags put at both ends, the end tag
-// in the format of what it follows but for the memo.
+// What coding a segment does to the text: its tags put at both ends, each in the
+// format for text inserted there.
 void Code(QTextDocument &doc, int from, int to, const QString &begin, const QString &end)
 {
     QTextCursor c(&doc);
     c.beginEditBlock();
     c.setPosition(to);
-    c.insertText(end, WithoutMemos(c.charFormat()));
+    c.insertText(end, FormatForInsertAt(doc, to));
     c.setPosition(from);
-    c.insertText(begin);
+    c.insertText(begin, FormatForInsertAt(doc, from));
     c.endEditBlock();
 }
 
@@ -87,6 +87,23 @@ TEST(Memos, CodingKeepsTheMemoOnTheSegment)
     // Typing at the memo's end goes on with it, a memo-free format does not.
     Insert(doc, IndexOf(doc, "</place>"), "s", false);
     EXPECT_EQ(Described(doc), Strings({"the city=urban move"}));
+
+    // Tags inside a wider memo join it; tags at the edge of a memo next to the
+    // segment stay out of it; at the very start and over paragraph breaks too.
+    QTextDocument wide;
+    QTextCursor(&wide).insertText(QStringLiteral("ab cd\nef gh"));
+    AddMemo(wide, 0, 10, "wide");   // "ab cd|ef gh" but the last letter
+    AddMemo(wide, 3, 5, "segment"); // "cd"
+    AddMemo(wide, 6, 8, "next");    // "ef", just after the break
+    Code(wide, 3, 5, "<", ">");     // inside "wide", at the edges of "segment"
+    Code(wide, 0, 2, "[", "]");     // at the document's start
+    Code(wide, IndexOf(wide, "ef"), IndexOf(wide, "ef") + 2, "(", ")"); // after the break, inside "wide"
+    EXPECT_EQ(Described(wide),
+              Strings({"ab] <cd>|(ef) g=wide", "cd=segment", "ef=next"}));
+    const QString raw = wide.toRawText();
+    EXPECT_EQ(MemosAt(wide, int(raw.indexOf('<'))).size(), 1);
+    EXPECT_EQ(MemosAt(wide, int(raw.indexOf('('))).size(), 1);
+    EXPECT_EQ(MemosAt(wide, int(raw.indexOf('['))).size(), 0); // nothing before it
 }
 
 TEST(Memos, AddEditDeleteAreOneUndoStepEach)
