@@ -13,6 +13,8 @@
 
 #include "platform/CodePage.h"
 #include "platform/Colors.h"
+#include "platform/Memos.h"
+#include "platform/RtfAnnotations.h"
 #include "platform/RtfReader.h"
 #include "velmora/Version.h"
 
@@ -36,17 +38,19 @@ using RunFormat = RtfCharState;
 
 // Walks a document's runs in order: f(text, format index, false), and where a
 // paragraph starts f(no text, the paragraph's own format, true); withText false
-// when only the formats are wanted.
-using RunWalk = std::function<void(bool withText, const std::function<void(QStringView, int, bool)> &f)>;
+// when only the formats are wanted. The last argument is the piece's position in
+// the document, where memos are anchored.
+using RunWalk = std::function<void(bool withText, const std::function<void(QStringView, int, bool, qsizetype)> &f)>;
 
 class Writer {
 public:
     // With a device, the bytes go there a megabyte at a time and write() returns
     // nothing; written() says whether every byte got there.
     Writer(const std::vector<TRtfSnapshot::Format> &formats, RunWalk walk, qsizetype length,
-           QIODevice *device = nullptr, TProgress progress = {})
+           QIODevice *device = nullptr, TProgress progress = {}, const QList<TMemo> &memos = {},
+           QString documentMemo = {})
         : formats(formats), byFormat(formats.size()), walk(std::move(walk)), length(length), device(device),
-          progress(std::move(progress))
+          progress(std::move(progress)), notes(memos), documentMemo(std::move(documentMemo))
     {
     }
 
@@ -54,7 +58,7 @@ public:
     {
         // The tables go before the text: collect them first, so that the text is
         // written once, straight behind them (a 10 MB document makes a long body).
-        walk(false, [this](QStringView, int format, bool) {
+        walk(false, [this](QStringView, int format, bool, qsizetype) {
             if (format >= 0)
                 runFormat(format);
         });
@@ -79,13 +83,17 @@ public:
                        ';';
             out += '}';
         }
+        // Memos are comments: the document's own in the information group.
+        out += RtfInfoGroup(documentMemo);
         out += "{\\*\\generator " VELMORA_TITLE ";}\n\\pard\\plain ";
 
         bool first = true;
-        walk(true, [&](QStringView text, int format, bool paragraph) {
+        walk(true, [&](QStringView text, int format, bool paragraph, qsizetype position) {
             if (paragraph) {
                 // A paragraph takes the format in force at its break: its own, so
                 // that an empty line keeps its height.
+                if (!first)
+                    notes.Before(position - 1, body);
                 if (format >= 0)
                     setFormat(runFormat(format));
                 if (!first)
@@ -94,12 +102,14 @@ public:
                 ++done; // the paragraph's end, as the document counts it
                 return;
             }
+            notes.Before(position, body);
             setFormat(runFormat(format));
             escaped(body, text, false);
             done += text.size();
             if (device && body.size() >= kChunk)
                 flush();
         });
+        notes.Finish(body);
         body += '}';
         if (device) {
             flush();
@@ -231,6 +241,8 @@ private:
     QHash<QString, int> fontIndex;
     QList<QRgb> colors;
     QHash<QRgb, int> colorIndex;
+    TRtfAnnotations notes;
+    QString documentMemo;
 };
 
 // 8-bit text: every CR LF, CR or LF starts a paragraph. NULs are dropped, as the
@@ -452,6 +464,7 @@ static std::vector<TRtfSnapshot::Format> formatsOf(const QTextDocument &doc)
         out.italic = f.fontItalic();
         out.underline = f.fontUnderline();
         out.strike = f.fontStrikeOut();
+        out.memos = MemosOfFormat(f);
     }
     return formats;
 }
@@ -460,6 +473,7 @@ TRtfSnapshot TRtfSnapshotBuilder::Take()
 {
     Step();
     s.formats = formatsOf(doc);
+    s.documentMemo = DocumentMemo(doc);
     if (coloured && coloured->formats.Count() > 0) {
         // The coloured formats were numbered from a mark above any document format.
         const int shift = int(s.formats.size()) - coloured->formats.First();
@@ -474,10 +488,15 @@ TRtfSnapshot TRtfSnapshotBuilder::Take()
 
 static Writer snapshotWriter(const TRtfSnapshot &snapshot, QIODevice *device)
 {
-    return Writer(snapshot.formats, [&snapshot](bool, const std::function<void(QStringView, int, bool)> &f) {
+    // The memos' ranges are gathered from the runs here, on the writer's thread.
+    TMemoCollector memos;
+    for (const TRtfSnapshot::Run &r : snapshot.runs)
+        if (!r.paragraph && r.format >= 0 && size_t(r.format) < snapshot.formats.size())
+            memos.Piece(r.position, r.length, snapshot.formats[size_t(r.format)].memos);
+    return Writer(snapshot.formats, [&snapshot](bool, const std::function<void(QStringView, int, bool, qsizetype)> &f) {
         for (const TRtfSnapshot::Run &r : snapshot.runs)
-            f(QStringView(snapshot.text).sliced(r.position, r.length), r.format, r.paragraph);
-    }, snapshot.text.size(), device);
+            f(QStringView(snapshot.text).sliced(r.position, r.length), r.format, r.paragraph, r.position);
+    }, snapshot.text.size(), device, {}, memos.Take(), snapshot.documentMemo);
 }
 
 QByteArray WriteRtf(const TRtfSnapshot &snapshot) { return snapshotWriter(snapshot, nullptr).write(); }
@@ -498,10 +517,10 @@ static bool writeDocument(const QTextDocument &doc, QIODevice *device, QByteArra
     const TColourOverlay *overlay = TColourOverlay::Of(doc);
     const TColourRuns *runs = overlay ? overlay->Shown() : nullptr;
     ColouredFormats coloured(int(base.size()), &formats, &base);
-    Writer w(formats, [&](bool withText, const std::function<void(QStringView, int, bool)> &f) {
+    Writer w(formats, [&](bool withText, const std::function<void(QStringView, int, bool, qsizetype)> &f) {
         int index = 0; // CR LF index of the block's start
         for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-            f(QStringView(), paragraphFormat(block, index, runs, coloured), true);
+            f(QStringView(), paragraphFormat(block, index, runs, coloured), true, block.position());
             const QString text = withText ? block.text() : QString();
             qsizetype at = 0;
             for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -510,13 +529,13 @@ static bool writeDocument(const QTextDocument &doc, QIODevice *device, QByteArra
                 splitByColouring(runs, index + int(at), fragment.length(),
                                  [&](int offset, int length, int color, bool mark) {
                                      f(withText ? QStringView(text).sliced(at + offset, length) : QStringView(),
-                                       coloured.Id(format, color, mark), false);
+                                       coloured.Id(format, color, mark), false, block.position() + at + offset);
                                  });
                 at += fragment.length();
             }
             index += block.length() + 1;
         }
-    }, doc.characterCount(), device, progress);
+    }, doc.characterCount(), device, progress, HasMemos(doc) ? AllMemos(doc) : QList<TMemo>(), DocumentMemo(doc));
     QByteArray out = w.write();
     if (bytes)
         *bytes = std::move(out);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Memos.h"
 #include "platform/Progress.h"
 
 class QIODevice;
@@ -32,6 +33,7 @@ struct TRtfSnapshot {
         bool hasColor = false;
         QRgb rgb = 0;
         bool bold = false, italic = false, underline = false, strike = false;
+        QList<TMemo> memos; // the memos its characters carry
     };
     struct Run {
         int position; // in text
@@ -42,6 +44,7 @@ struct TRtfSnapshot {
     QString text; // the document's raw text
     std::vector<Run> runs;
     std::vector<Format> formats; // by the document's format index
+    QString documentMemo;
 };
 
 // Takes a snapshot paragraph by paragraph, so that a long document can be taken in

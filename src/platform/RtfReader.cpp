@@ -1,5 +1,6 @@
 #include "platform/RtfReader.h"
 #include "platform/CodePage.h"
+#include "platform/Memos.h"
 #include "platform/Strings.h"
 
 #include <QColor>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <iconv.h>
 
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +35,10 @@ constexpr qsizetype kReportEvery = 64 * 1024;
 // characters (at paragraph ends) when progress is told, so that it counts the
 // inserting too.
 constexpr qsizetype kRunChunk = 64 * 1024;
+// Comments read from one file at most, and how many characters their ranges may
+// cover beyond eight times the text's length.
+constexpr int kMaxMemos = 100000;
+constexpr qsizetype kCoverableExtra = 1 << 16;
 
 const char *iconvName(int cp, char *buf, size_t size)
 {
@@ -95,7 +102,12 @@ private:
     std::unordered_map<int, iconv_t> open;
 };
 
-enum class Dest : unsigned char { Text, Skip, FontTable, ColorTable };
+// Info: the document's properties, of which only the comment is read. Note: the
+// text of an annotation (a comment on the text). Field: a short text that names
+// or numbers something (an annotation's anchor, author, the document comment).
+enum class Dest : unsigned char { Text, Skip, FontTable, ColorTable, Info, Note, Field };
+
+enum class FieldKind : unsigned char { RangeStart, RangeEnd, Initials, Author, NoteRef, DocComment };
 
 using CharState = RtfCharState;
 
@@ -109,12 +121,13 @@ struct State {
 enum class Kw : unsigned char {
     Break, Cell, Row, Char, U, Uc, B, I, Ul, UlNone, Strike, Plain, F, Fs, Cf, Deff,
     AnsiCpg, Ansi, Mac, Pc, Pca, Bin, FontTbl, ColorTbl, SkipDest, Red, Green, Blue,
-    FCharset, Cpg, Loch, Dbch, Af, Ab, Ai,
+    FCharset, Cpg, Loch, Dbch, Af, Ab, Ai, Info, Annotation, Chatn, Field,
 };
 
 struct KwInfo {
     Kw kw;
     char16_t ch = 0;
+    FieldKind field = FieldKind::RangeStart;
 };
 
 const std::unordered_map<std::string_view, KwInfo> &keywords()
@@ -144,6 +157,13 @@ const std::unordered_map<std::string_view, KwInfo> &keywords()
             {"loch", {Kw::Loch}}, {"hich", {Kw::Loch}}, {"rtlch", {Kw::Loch}},
             {"ltrch", {Kw::Loch}}, {"dbch", {Kw::Dbch}},
             {"af", {Kw::Af}}, {"ab", {Kw::Ab}}, {"ai", {Kw::Ai}},
+            {"info", {Kw::Info}}, {"annotation", {Kw::Annotation}}, {"chatn", {Kw::Chatn}},
+            {"atrfstart", {Kw::Field, 0, FieldKind::RangeStart}},
+            {"atrfend", {Kw::Field, 0, FieldKind::RangeEnd}},
+            {"atnid", {Kw::Field, 0, FieldKind::Initials}},
+            {"atnauthor", {Kw::Field, 0, FieldKind::Author}},
+            {"atnref", {Kw::Field, 0, FieldKind::NoteRef}},
+            {"doccomm", {Kw::Field, 0, FieldKind::DocComment}},
         };
         // Every underline kind counts as underlined.
         for (std::string_view w : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb",
@@ -153,8 +173,8 @@ const std::unordered_map<std::string_view, KwInfo> &keywords()
             t.emplace(w, KwInfo{Kw::Ul});
         // Groups whose content is not document text.
         for (std::string_view w :
-             {"stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer",
-              "footerl", "footerr", "footerf", "footnote", "annotation", "pict", "shppict",
+             {"stylesheet", "header", "headerl", "headerr", "headerf", "footer",
+              "footerl", "footerr", "footerf", "footnote", "pict", "shppict",
               "nonshppict", "shprslt", "do", "objdata", "objclass", "fldinst", "xe", "tc",
               "txe", "rxe", "bkmkstart", "bkmkend", "listtable", "listoverridetable",
               "rsidtbl", "revtbl", "filetbl", "pgdsctbl", "colorschememapping", "themedata",
@@ -181,7 +201,7 @@ class Reader {
 public:
     Reader(const QByteArray &bytes, QTextCursor &cursor, const TProgress &progress)
         : begin(bytes.constData()), p(begin), end(begin + bytes.size()), cursor(cursor), progress(progress),
-          nextReport(progress ? begin : end)
+          nextReport(progress ? begin : end), base(cursor.position())
     {
     }
 
@@ -314,8 +334,12 @@ private:
             p += n;
             skipFallback -= int(n);
         }
+        if (q > p)
+            starred = false;
         switch (st.dest) {
         case Dest::Text:
+        case Dest::Note:
+        case Dest::Field:
             bytes.append(p, q - p);
             break;
         case Dest::FontTable:
@@ -332,16 +356,21 @@ private:
                     commitColor(true);
             break;
         case Dest::Skip:
+        case Dest::Info:
             break;
         }
         p = q;
     }
 
+    // Destinations whose text is kept as text.
+    bool keepsText() const { return st.dest == Dest::Text || st.dest == Dest::Note || st.dest == Dest::Field; }
+
     void control()
     {
+        const bool afterStar = std::exchange(starred, false);
         Control c = parseControl();
         if (c.hex >= 0) {
-            if (st.dest == Dest::Text || (st.dest == Dest::FontTable && entryOpen))
+            if (keepsText() || (st.dest == Dest::FontTable && entryOpen))
                 bytes.append(char(c.hex));
             return;
         }
@@ -353,7 +382,7 @@ private:
         auto it = keywords().find(c.word);
         if (it == keywords().end())
             return;
-        word(it->second, c.param, c.hasParam);
+        word(it->second, c.param, c.hasParam, afterStar);
     }
 
     void symbol(char s)
@@ -362,7 +391,7 @@ private:
         case '\\':
         case '{':
         case '}':
-            if (st.dest == Dest::Text || (st.dest == Dest::FontTable && entryOpen))
+            if (keepsText() || (st.dest == Dest::FontTable && entryOpen))
                 bytes.append(s);
             return;
         default:
@@ -371,6 +400,9 @@ private:
         flushBytes();
         switch (s) {
         case '*':
+            // Skipped unless the word after it is a destination read here.
+            starredFrom = st.dest;
+            starred = st.dest != Dest::Skip;
             st.dest = Dest::Skip;
             break;
         case '~':
@@ -389,7 +421,7 @@ private:
         }
     }
 
-    void word(KwInfo info, long long param, bool hasParam)
+    void word(KwInfo info, long long param, bool hasParam, bool afterStar = false)
     {
         const int n = int(param);
         const bool on = !hasParam || param != 0;
@@ -397,9 +429,39 @@ private:
             skipBinary(param);
             return;
         }
-        if (st.dest == Dest::Skip)
+        if (st.dest == Dest::Skip) {
+            if (!afterStar || (info.kw != Kw::Annotation && info.kw != Kw::Field))
+                return;
+            st.dest = starredFrom;
+        }
+        if (st.dest == Dest::Info) {
+            // Of the document's properties only its comment is kept.
+            if (info.kw == Kw::Field && info.field == FieldKind::DocComment)
+                beginField(info.field);
             return;
+        }
         switch (info.kw) {
+        case Kw::Info:
+            st.dest = Dest::Info;
+            return;
+        case Kw::Annotation:
+            if (st.dest != Dest::Text) {
+                st.dest = Dest::Skip; // a comment in a comment, say
+                return;
+            }
+            st.dest = Dest::Note;
+            note.clear();
+            noteRef.clear();
+            return;
+        case Kw::Field:
+            if (info.field != FieldKind::DocComment && st.dest != Dest::FontTable && st.dest != Dest::ColorTable)
+                beginField(info.field);
+            return;
+        case Kw::Chatn:
+            // An annotation's mark: a comment without a range belongs here.
+            if (st.dest == Dest::Text)
+                notePoint = position();
+            return;
         case Kw::FontTbl:
             st.dest = Dest::FontTable;
             entryOpen = false;
@@ -451,7 +513,10 @@ private:
         CharState &chr = st.chr;
         switch (info.kw) {
         case Kw::Break: paragraphBreak(); break;
-        case Kw::Cell: pendingCell = true; break;
+        case Kw::Cell:
+            if (st.dest == Dest::Text)
+                pendingCell = true;
+            break;
         case Kw::Row:
             pendingCell = false;
             paragraphBreak();
@@ -505,6 +570,7 @@ private:
     void open()
     {
         skipFallback = 0;
+        starred = false;
         if (stack.size() < kMaxDepth)
             stack.push_back(st);
         else
@@ -525,9 +591,86 @@ private:
             commitColor(false);
         if (stack.empty())
             return false;
+        const Dest leaving = st.dest;
         st = stack.back();
         stack.pop_back();
+        if (leaving == Dest::Field && st.dest != Dest::Field)
+            commitField();
+        else if (leaving == Dest::Note && st.dest != Dest::Note)
+            commitNote();
         return !stack.empty();
+    }
+
+    // Where the next character read goes in the document.
+    int position() const { return cursor.position() + int(run.size()); }
+
+    void beginField(FieldKind kind)
+    {
+        st.dest = Dest::Field;
+        fieldKind = kind;
+        fieldText.clear();
+    }
+
+    void commitField()
+    {
+        const QString value = fieldText.trimmed();
+        switch (fieldKind) {
+        case FieldKind::RangeStart: rangeStarts.insert(value, position()); break;
+        case FieldKind::RangeEnd: rangeEnds.insert(value, position()); break;
+        case FieldKind::Initials: noteInitials = value; break;
+        case FieldKind::Author: noteAuthor = value; break;
+        case FieldKind::NoteRef: noteRef = value; break;
+        case FieldKind::DocComment: docComment = value; break;
+        }
+        fieldText.clear();
+    }
+
+    void commitNote()
+    {
+        notes.push_back({noteRef, note.trimmed(), noteAuthor.isEmpty() ? noteInitials : noteAuthor,
+                         notePoint >= 0 ? notePoint : position()});
+        note.clear();
+        noteRef.clear();
+        noteAuthor.clear();
+        noteInitials.clear();
+        notePoint = -1;
+    }
+
+    // Puts the annotations read on their text, once all of it is in.
+    void applyNotes()
+    {
+        QTextDocument &doc = *cursor.document();
+        const int end = cursor.position();
+        auto isText = [&](int pos) {
+            return pos >= base && pos < end && doc.characterAt(pos) != QChar::ParagraphSeparator;
+        };
+        QString unplaced;
+        int id = notes.empty() ? 0 : FreshMemoId(doc);
+        // Every memo on a character costs there: a file with a great many comments
+        // over long ranges gets the rest on a point only, so reading stays quick.
+        qsizetype covered = 0;
+        const qsizetype coverable = 8 * qsizetype(end - base) + kCoverableExtra;
+        for (const Note &n : notes) {
+            int from = rangeStarts.value(n.ref, -1), to = rangeEnds.value(n.ref, -1);
+            if (!n.ref.isEmpty() && from >= 0 && to > from && covered + (to - from) > coverable)
+                to = from + 1;
+            if (n.ref.isEmpty() || from < 0 || to <= from) {
+                // A comment on a point: on the character before its mark, else the one after.
+                from = isText(n.point - 1) ? n.point - 1 : n.point;
+                to = from + 1;
+            }
+            if (id <= kMaxMemos && (isText(from) || to - from > 1)) {
+                PutMemo(cursor, from, to, n.text, n.author, id++);
+                covered += to - from;
+            } else if (!n.text.isEmpty())
+                unplaced += (unplaced.isEmpty() ? QString() : QStringLiteral("\n")) + n.text;
+        }
+        // A comment with no text to hold it (an empty document) is not lost.
+        QString comment = docComment;
+        if (!unplaced.isEmpty())
+            comment += (comment.isEmpty() ? QString() : QStringLiteral("\n")) + unplaced;
+        if (!comment.isEmpty())
+            PutDocumentMemo(doc, comment);
     }
 
     void commitFont()
@@ -578,6 +721,10 @@ private:
         bytes.resize(0);
         if (st.dest == Dest::Text)
             appendText(decoded);
+        else if (st.dest == Dest::Note)
+            note += decoded;
+        else if (st.dest == Dest::Field)
+            fieldText += decoded;
         else if (st.dest == Dest::FontTable && entryOpen)
             entryName += decoded;
     }
@@ -587,6 +734,10 @@ private:
         flushBytes();
         if (st.dest == Dest::Text)
             appendText(QStringView(&ch, 1));
+        else if (st.dest == Dest::Note)
+            note += QChar(ch);
+        else if (st.dest == Dest::Field)
+            fieldText += QChar(ch);
         else if (st.dest == Dest::FontTable && entryOpen)
             entryName += QChar(ch);
     }
@@ -631,6 +782,10 @@ private:
 
     void paragraphBreak()
     {
+        if (st.dest == Dest::Note || st.dest == Dest::Field) {
+            (st.dest == Dest::Note ? note : fieldText) += u'\n';
+            return;
+        }
         pendingCell = false;
         // The break takes the format in force at it, which the next paragraph
         // keeps while it is empty.
@@ -671,6 +826,7 @@ private:
     {
         flushBytes();
         flushRun();
+        applyNotes();
     }
 
     const char *begin;
@@ -696,6 +852,24 @@ private:
     int entryCodePage = 0;
     QString entryName;
     int red = -1, green = -1, blue = -1;
+
+    // Annotations: each one's range, from its start and end anchors, by name.
+    struct Note {
+        QString ref;
+        QString text;
+        QString author;
+        int point; // where its mark stood
+    };
+    const int base; // where the reading started in the document
+    bool starred = false; // the last control was \*
+    Dest starredFrom = Dest::Text;
+    FieldKind fieldKind = FieldKind::RangeStart;
+    QString fieldText;
+    QString note, noteRef, noteAuthor, noteInitials;
+    int notePoint = -1;
+    QHash<QString, int> rangeStarts, rangeEnds;
+    std::vector<Note> notes;
+    QString docComment;
 
     QByteArray bytes; // 8-bit text not decoded yet
     QString decoded;
