@@ -15,9 +15,35 @@
 #include "coding/ManualCoding.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "platform/Memos.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/RichEdit.h"
+
+// Where each character of before stands in after, which is before with text
+// inserted (tags): matched in order. A character the replacement took away maps
+// to where the next one stands. One entry more for the end.
+static std::vector<int> FollowInsertions(const QString &before, const QString &after)
+{
+    std::vector<int> at(size_t(before.size()) + 1);
+    qsizetype j = 0;
+    // Tags are short: a character not found within a stretch was taken away, which
+    // also keeps the walk linear.
+    constexpr qsizetype reach = 1 << 16;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        qsizetype k = j;
+        while (k < after.size() && k - j < reach && after[k] != before[i])
+            ++k;
+        const bool found = k < after.size() && after[k] == before[i];
+        if (found)
+            j = k;
+        at[size_t(i)] = int(std::min(j, after.size()));
+        if (found)
+            ++j;
+    }
+    at[size_t(before.size())] = int(after.size());
+    return at;
+}
 
 static void loadCodeList(TCommandHost &host, const QString &path)
 {
@@ -69,8 +95,7 @@ void CodeSelectionCommand(TCommandHost &host, int index)
             return;
         TRichEdit &editor = host.Editor();
         const TTagInfo &tag = Tags[index];
-        const QString coded = FromAnsi(tag.BeginTag) + editor.SelText() + FromAnsi(tag.EndTag);
-        InsertTaggedText(editor, coded, tag.Color);
+        WrapSelection(editor, FromAnsi(tag.BeginTag), FromAnsi(tag.EndTag), tag.Color);
         host.FocusEditor();
     });
 }
@@ -83,7 +108,19 @@ void AutoCodeCommand(TCommandHost &host)
             TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Auto Code"));
             // The replacement lets no events run: show the busy window first.
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            // The whole text is replaced, and the memos with it: they go back on
+            // their text, which the run only puts tags around.
+            const QList<TMemoPlace> memos = HasMemos(*editor.document()) ? AllMemos(editor) : QList<TMemoPlace>();
+            const QString before = memos.isEmpty() ? QString() : editor.Text();
             AutoTag(Tags, editor);
+            if (!memos.isEmpty()) {
+                const std::vector<int> moved = FollowInsertions(before, editor.Text());
+                PutMemosBack(editor, memos, [&](int index, bool end) {
+                    if (end)
+                        return index > 0 ? moved[size_t(index - 1)] + 1 : 0;
+                    return moved[size_t(index)];
+                });
+            }
             // No filling bar here: repainting it while the run's formats join its undo
             // step cost a fifth of the command on a long document.
             if (!Tags.isEmpty())

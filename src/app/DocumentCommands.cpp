@@ -11,12 +11,14 @@
 #include "app/Dialogs.h"
 #include "app/DocumentFiles.h"
 #include "app/FindDialog.h"
+#include "app/MemoCommands.h"
 #include "app/WindowState.h"
 #include "codelist/TagInfo.h"
 #include "coding/Highlighter.h"
 #include "platform/CodePage.h"
 #include "platform/DocumentText.h"
 #include "platform/ImportedDocument.h"
+#include "platform/Memos.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/RichEdit.h"
@@ -35,7 +37,11 @@ static void openDocument(TCommandHost &host, const QString &path)
         // The bar repaints the status bar while the file goes in: the old path with
         // a "*" and "Unsaved" would show for a document that is only being loaded.
         const QSignalBlocker quiet(&editor);
-        const bool plain = LoadDocument(editor, path, info, busy.Reporter());
+        QList<TImportedComment> comments;
+        const bool plain = LoadDocument(editor, path, info, busy.Reporter(), &comments);
+        // A word processor's comments become memos on the same text.
+        for (const TImportedComment &c : comments)
+            AddMemo(editor, int(c.start), int(c.length), c.text, c.author);
         host.SetEncoding(info.encoding);
         highlighted = plain && !Tags.isEmpty();
         if (highlighted)
@@ -99,6 +105,8 @@ bool SaveCommand(TCommandHost &host)
         const int type = dialog.FilterIndex;
         const QString name = EnsureExtension(dialog.FileName, type == stRichText ? QStringLiteral(".rtf")
                                                                                  : QStringLiteral(".txt"));
+        if (!ConfirmTextSave(host, type))
+            return;
         if (type == stAnsiText) {
             const QString loss = AnsiSaveQuestion(host.Editor());
             if (!loss.isEmpty() && Confirm(&host.Window(), loss, true) != TAnswer::Yes)

@@ -67,6 +67,16 @@ struct StudyDialogs {
         ReadTagList(ini, codes);
         return true;
     }
+    // The same, for a list that must hold codes to count (else the user is told).
+    bool ChooseCounted(const QString &what, QStringList &paths, TTagArray &codes)
+    {
+        if (!Choose(what, paths, codes))
+            return false;
+        if (!CountedCodes(codes).isEmpty())
+            return true;
+        ShowMessage(QStringLiteral("The code list holds no codes to count."));
+        return false;
+    }
 };
 
 // Counts with the busy window up, then writes name.htm from name.tpl and name.csv,
@@ -101,10 +111,8 @@ void studyStatistics(TCommandHost &host, StudyDialogs &dialogs, bool withAttribu
 {
     QStringList paths;
     TTagArray codes;
-    if (!dialogs.Choose(QStringLiteral("Statistics over documents: the documents"), paths, codes))
+    if (!dialogs.ChooseCounted(QStringLiteral("Statistics over documents: the documents"), paths, codes))
         return;
-    if (CountedCodes(codes).isEmpty())
-        return ShowMessage(QStringLiteral("The code list holds no codes to count."));
     TAttributeTable table;
     if (withAttributes) {
         if (!dialogs.attributes.Execute())
@@ -181,10 +189,8 @@ void segmentsOverDocuments(TCommandHost &host, StudyDialogs &dialogs)
 {
     QStringList paths;
     TTagArray codes;
-    if (!dialogs.Choose(QStringLiteral("Segments over documents: the documents"), paths, codes))
+    if (!dialogs.ChooseCounted(QStringLiteral("Segments over documents: the documents"), paths, codes))
         return;
-    if (CountedCodes(codes).isEmpty())
-        return ShowMessage(QStringLiteral("The code list holds no codes to count."));
     QList<TSegmentDocument> documents;
     {
         TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Segments"));

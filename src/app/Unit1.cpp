@@ -2,6 +2,9 @@
 
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QHelpEvent>
+#include <QTextCursor>
+#include <QToolTip>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -15,6 +18,8 @@
 #include <QUrl>
 
 #include "app/About.h"
+#include "app/MemoCommands.h"
+#include "app/MemoMarks.h"
 #include "app/CodePicker.h"
 #include "app/SegmentsPane.h"
 #include "app/Application.h"
@@ -29,6 +34,7 @@
 #include "app/StudyCommands.h"
 #include "app/TagViews.h"
 #include "app/WindowState.h"
+#include "platform/Memos.h"
 #include "platform/Messages.h"
 #include "platform/RichEdit.h"
 #include "platform/Strings.h"
@@ -153,6 +159,7 @@ void TForm1::createActions()
     connect(actRedo, &QAction::triggered, rdtText, &TRichEdit::Redo);
     connect(rdtText->document(), &QTextDocument::undoAvailable, actUndo, &QAction::setEnabled);
     connect(rdtText->document(), &QTextDocument::redoAvailable, actRedo, &QAction::setEnabled);
+    createMemoActions();
     buildPopMenu({});
 
     // Shortcuts a desktop user expects; the captions stay as they are.
@@ -216,6 +223,10 @@ void TForm1::createMenuBar()
     code->addSeparator();
     code->addAction(actPicker);
     code->addAction(actLastCode);
+    code->addSeparator();
+    code->addAction(actMemo);
+    code->addAction(actDocumentMemo);
+    code->addAction(actMemos);
     // The drop-down's own menu stands behind btnStudy, whose caption it would take.
     QMenu *study = bar->addMenu(QStringLiteral("&Study"));
     study->setObjectName(QStringLiteral("mnuStudyBar"));
@@ -272,6 +283,38 @@ void TForm1::createCodingAids()
     // Coding needs a code list, as the coding panel does.
     actPicker->setEnabled(false);
     actLastCode->setEnabled(false);
+}
+
+void TForm1::createMemoActions()
+{
+    // Memos: notes on text and on the document.
+    actMemo = new QAction(QStringLiteral("Memo\u2026"), this);
+    actMemo->setObjectName(QStringLiteral("actMemo"));
+    actMemo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    connect(actMemo, &QAction::triggered, this, [this] {
+        RunCommand([&] { MemoCommand(*this, ui->rdtText->SelStart(), ui->rdtText->SelLength()); });
+        // Back to the document once the memo dialog has closed.
+        activateWindow();
+        FocusEditor();
+    });
+    actDocumentMemo = new QAction(QStringLiteral("Document Memo\u2026"), this);
+    actDocumentMemo->setObjectName(QStringLiteral("actDocumentMemo"));
+    actDocumentMemo->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
+    connect(actDocumentMemo, &QAction::triggered, this, [this] { RunCommand([&] { DocumentMemoCommand(*this); }); });
+    actMemos = new QAction(QStringLiteral("Memos"), this);
+    actMemos->setObjectName(QStringLiteral("actMemos"));
+    actMemos->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    connect(actMemos, &QAction::triggered, this, [this] { RunCommand([&] { MemosReportCommand(*this); }); });
+    memoMarks = new QTimer(this);
+    memoMarks->setSingleShot(true);
+    memoMarks->setInterval(200);
+    connect(memoMarks, &QTimer::timeout, this, [this] { ui->rdtText->setExtraSelections(MemoMarks(*ui->rdtText->document())); });
+    connect(ui->rdtText->document(), &QTextDocument::contentsChanged, memoMarks, qOverload<>(&QTimer::start));
+    for (QAction *a : {actMemo, actDocumentMemo, actMemos}) {
+        a->setEnabled(false);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
 }
 
 void TForm1::codeWith(int index)
@@ -391,6 +434,17 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         return true;
     if (watched == ui->rdtText->viewport()) {
         switch (event->type()) {
+        case QEvent::ToolTip: {
+            // Text with a memo shows the memo.
+            auto *help = static_cast<QHelpEvent *>(event);
+            TRichEdit *e = ui->rdtText;
+            const QString tip = MemoToolTip(*e, e->Index(e->cursorForPosition(help->pos()).position()));
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), tip, e->viewport());
+            return true;
+        }
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop: {
@@ -529,6 +583,8 @@ void TForm1::CodeListReady()
     ui->btnLoadTag->setEnabled(!IsBlank(ui->rdtText->Text()));
     actPicker->setEnabled(true);
     actLastCode->setEnabled(true);
+    for (QAction *a : {actMemo, actDocumentMemo, actMemos})
+        a->setEnabled(true);
 }
 
 void TForm1::EnableStatistics() { ui->btnStat->setEnabled(true); }
@@ -567,17 +623,22 @@ void TForm1::buildPopMenu(const TTagArray &list)
     // the window and come back after them, so item i still stands for entry i.
     PopMenu->removeAction(actUndo);
     PopMenu->removeAction(actRedo);
+    PopMenu->removeAction(actMemo);
     BuildTagMenu(list, imglstTag, PopMenu, executeTag);
     PopMenu->addSeparator()->setVisible(!list.isEmpty());
     PopMenu->addAction(actUndo);
     PopMenu->addAction(actRedo);
+    PopMenu->addAction(actMemo);
 }
 
 void TForm1::popupMenu(const QPoint &pos)
 {
-    // Without codes the menu is worth showing only for undo and redo.
-    const bool codes = PopMenu->actions().size() > 3;
-    if (codes || actUndo->isEnabled() || actRedo->isEnabled())
+    // Without codes the menu is worth showing only for undo, redo, or a memo on
+    // the selection or the text at the caret.
+    const bool codes = PopMenu->actions().size() > 4;
+    TRichEdit *e = ui->rdtText;
+    const bool memo = actMemo->isEnabled() && (e->SelLength() > 0 || !MemosAt(*e, e->SelStart()).isEmpty());
+    if (codes || actUndo->isEnabled() || actRedo->isEnabled() || memo)
         PopMenu->popup(ui->rdtText->viewport()->mapToGlobal(pos));
 }
 

@@ -108,6 +108,7 @@ private:
     void createMenuBar();
     // The segments pane beside the editor, the code picker, the keys of the codes.
     void createCodingAids();
+    void createMemoActions();
     void codeWith(int index);
     // A row of the segments pane over several documents: that document at the segment.
     void openSegment(const QString &path, int start, int length);
@@ -148,6 +149,8 @@ private:
     TSegmentsPane *segmentsPane;
     TCodePicker *picker;
     QAction *actSegments, *actPicker, *actLastCode;
+    QAction *actMemo, *actDocumentMemo, *actMemos;
+    QTimer *memoMarks; // the quiet marks of memos follow the text after a pause
     // One window-wide key a code, made anew with each code list.
     QList<QAction *> codeKeys;
     int lastCode = -1;

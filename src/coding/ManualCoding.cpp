@@ -1,5 +1,6 @@
 #include "coding/ManualCoding.h"
 
+#include "platform/Memos.h"
 #include "platform/RichEdit.h"
 
 void InsertTaggedText(TRichEdit &editor, const QString &text, int color)
@@ -11,4 +12,14 @@ void InsertTaggedText(TRichEdit &editor, const QString &text, int color)
     editor.Select(start, length);
     editor.SetSelColor(color);
     editor.Select(start + length, 0);
+}
+
+void WrapSelection(TRichEdit &editor, const QString &begin, const QString &end, int color)
+{
+    const int start = editor.SelStart(), length = editor.SelLength();
+    InsertTagsAround(*editor.document(), editor.DocPos(start), editor.DocPos(start + length), begin, end);
+    const int coded = int(begin.size()) + length + int(end.size());
+    editor.Select(start, coded);
+    editor.SetSelColor(color);
+    editor.Select(start + coded, 0);
 }

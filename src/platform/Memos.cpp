@@ -412,3 +412,14 @@ QList<TMemoPlace> MemosOfSelection(const TRichEdit &editor)
 {
     return MemosOfRange(editor, editor.SelStart(), editor.SelLength());
 }
+
+void InsertTagsAround(QTextDocument &doc, int from, int to, const QString &begin, const QString &end)
+{
+    QTextCursor c(&doc);
+    c.beginEditBlock();
+    c.setPosition(to);
+    c.insertText(end, FormatForInsertAt(doc, to));
+    c.setPosition(from);
+    c.insertText(begin, FormatForInsertAt(doc, from));
+    c.endEditBlock();
+}

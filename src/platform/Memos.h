@@ -42,6 +42,9 @@ QTextCharFormat WithoutMemos(QTextCharFormat format);
 // the character before it, with only the memos the character after it carries too,
 // so that a tag joins a memo only when it lands inside it, never at its edge.
 QTextCharFormat FormatForInsertAt(const QTextDocument &doc, int position);
+// What coding a segment does to the text: its tags put at both ends of [from, to)
+// (document positions), each in the format for text inserted there; one edit.
+void InsertTagsAround(QTextDocument &doc, int from, int to, const QString &begin, const QString &end);
 
 // A memo on [from, to), one undo step; its id, or 0 when the range is empty.
 int AddMemo(QTextDocument &doc, int from, int to, const QString &text, const QString &author = QString());

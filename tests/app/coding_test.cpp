@@ -70,11 +70,12 @@ TEST_F(FormTest, CodeListBuildsButtonsMenuAndIconsInEntryOrder)
     EXPECT_LT(buttons[1]->x(), buttons[2]->x());
 
     const QList<QAction *> items = Child<QMenu>(*form, "PopMenu")->actions();
-    // The code items, then a divider with undo and redo.
-    ASSERT_EQ(items.size(), 6);
+    // The code items, then a divider with undo and redo, then the memo.
+    ASSERT_EQ(items.size(), 7);
     EXPECT_TRUE(items[3]->isSeparator());
     EXPECT_EQ(items[4], Child<QAction>(*form, "actUndo"));
     EXPECT_EQ(items[5], Child<QAction>(*form, "actRedo"));
+    EXPECT_EQ(items[6], Child<QAction>(*form, "actMemo"));
     EXPECT_EQ(items[0]->objectName(), "mi0");
     EXPECT_EQ(items[0]->text(), "Praise(PRS): <p>...</p>");
     EXPECT_TRUE(items[1]->isSeparator());
@@ -85,7 +86,7 @@ TEST_F(FormTest, CodeListBuildsButtonsMenuAndIconsInEntryOrder)
     // A second, shorter list leaves exactly its own buttons and items.
     loadCodes("[Only]\nabbr=ONE\nbegin=<o>\nend=</o>\n");
     EXPECT_EQ(Child<TTagToolBar>(*form, "tbrTag")->Buttons().size(), 1);
-    EXPECT_EQ(Child<QMenu>(*form, "PopMenu")->actions().size(), 1 + 3);
+    EXPECT_EQ(Child<QMenu>(*form, "PopMenu")->actions().size(), 1 + 4); // the divider, Undo, Redo, Memo…
     EXPECT_EQ(Child<QMenu>(*form, "PopMenu")->actions()[0]->objectName(), "mi0");
     EXPECT_EQ(form->CodeImages().size(), 1);
     EXPECT_EQ(Child<TTagToolBar>(*form, "tbrTag")->findChildren<QToolButton *>().size(), 1);
@@ -245,6 +246,6 @@ TEST_F(FormTest, EmptyCodeListCompletesWithAnEmptyPanel)
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(Child<QWidget>(*form, "plTag")->isVisible());
     EXPECT_TRUE(Child<TTagToolBar>(*form, "tbrTag")->Buttons().isEmpty());
-    EXPECT_EQ(Child<QMenu>(*form, "PopMenu")->actions().size(), 3); // the divider, Undo and Redo only
+    EXPECT_EQ(Child<QMenu>(*form, "PopMenu")->actions().size(), 4); // the divider, Undo, Redo and Memo… only
     EXPECT_TRUE(Child<QAction>(*form, "btnAutoTag")->isEnabled());
 }

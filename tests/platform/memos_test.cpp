@@ -33,17 +33,10 @@ void Insert(QTextDocument &doc, int at, const QString &text, bool keepFormat = t
         c.insertText(text, WithoutMemos(c.charFormat()));
 }
 
-// What coding a segment does to the text: its tags put at both ends, each in the
-// format for text inserted there.
+// What coding a segment does to the text.
 void Code(QTextDocument &doc, int from, int to, const QString &begin, const QString &end)
 {
-    QTextCursor c(&doc);
-    c.beginEditBlock();
-    c.setPosition(to);
-    c.insertText(end, FormatForInsertAt(doc, to));
-    c.setPosition(from);
-    c.insertText(begin, FormatForInsertAt(doc, from));
-    c.endEditBlock();
+    InsertTagsAround(doc, from, to, begin, end);
 }
 
 TEST(Memos, AnchorsTravelWithTheTextAsItIsEdited)
