@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -193,6 +194,28 @@ const TSegmentList &TSegmentsModel::segmentsOf(int doc) const
 
 const QString &TSegmentsModel::textOf(int doc) const { return several ? documents[size_t(doc)].text : open.Text(); }
 
+void TSegmentsModel::SetMemoSource(TMemoSource source)
+{
+    beginResetModel();
+    memoSource = std::move(source);
+    endResetModel();
+}
+
+void TSegmentsModel::SetMemoFilter(bool onlyWithMemos)
+{
+    if (memoFilter == onlyWithMemos)
+        return;
+    beginResetModel();
+    memoFilter = onlyWithMemos;
+    rebuildRows();
+    endResetModel();
+}
+
+QString TSegmentsModel::memoOf(const TSegment &s) const
+{
+    return HasMemoColumn() ? memoSource(s.TextStart, s.TextLength) : QString();
+}
+
 void TSegmentsModel::rebuildRows()
 {
     rows.clear();
@@ -206,7 +229,8 @@ void TSegmentsModel::rebuildRows()
         for (int i = 0; i < int(segs.size()); ++i) {
             const TSegment &s = segs[size_t(i)];
             if (s.Code < int(wanted.size()) && wanted[size_t(s.Code)]
-                && (textFilter.isEmpty() || s.Text.contains(textFilter, Qt::CaseInsensitive)))
+                && (textFilter.isEmpty() || s.Text.contains(textFilter, Qt::CaseInsensitive))
+                && (!memoFilter || !memoOf(s).isEmpty()))
                 rows.push_back({d, i});
         }
     }
@@ -272,8 +296,11 @@ TQuoteList TSegmentsModel::Quotes() const
     TQuoteList quotes;
     quotes.reserve(qsizetype(rows.size()));
     for (const Row &r : rows)
-        quotes.append(MakeQuote(textOf(r.doc), segmentsOf(r.doc)[size_t(r.seg)],
-                                several ? documents[size_t(r.doc)].path : QString()));
+    {
+        const TSegment &s = segmentsOf(r.doc)[size_t(r.seg)];
+        quotes.append(MakeQuote(textOf(r.doc), s, several ? documents[size_t(r.doc)].path : QString()));
+        quotes.last().Memo = memoOf(s);
+    }
     return quotes;
 }
 
@@ -289,7 +316,7 @@ int TSegmentsModel::rowCount(const QModelIndex &parent) const { return parent.is
 
 int TSegmentsModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : (several ? 6 : 5);
+    return parent.isValid() ? 0 : (several ? 6 : 5) + (HasMemoColumn() ? 1 : 0);
 }
 
 int TSegmentsModel::column(int section) const
@@ -309,6 +336,7 @@ QVariant TSegmentsModel::headerData(int section, Qt::Orientation orientation, in
     case ColLine: return QStringLiteral("Line");
     case ColColumn: return QStringLiteral("Column");
     case ColContext: return QStringLiteral("Context");
+    case ColMemo: return QStringLiteral("Memo");
     }
     return {};
 }
@@ -358,6 +386,7 @@ QVariant TSegmentsModel::data(const QModelIndex &mi, int role) const
     case ColLine: return s.Line;
     case ColColumn: return s.Column;
     case ColContext: return SegmentContext(textOf(r.doc), s.TextStart, s.TextLength).Text;
+    case ColMemo: return memoOf(s);
     }
     return {};
 }
@@ -400,6 +429,13 @@ TSegmentsPane::TSegmentsPane(QWidget *parent)
     bar->setContentsMargins(0, 0, 0, 0);
     bar->addWidget(codesButton);
     bar->addWidget(filterEdit, 1);
+    // Only segments that carry a memo (shown where the memos are known).
+    memoBox = new QCheckBox(QStringLiteral("Memos"), this);
+    memoBox->setObjectName(QStringLiteral("memoBox"));
+    memoBox->setToolTip(QStringLiteral("Only segments with a memo"));
+    memoBox->setVisible(false);
+    connect(memoBox, &QCheckBox::toggled, this, [this](bool on) { fill([&] { model->SetMemoFilter(on); }); });
+    bar->addWidget(memoBox);
     bar->addWidget(orderBox);
     bar->addWidget(html);
     bar->addWidget(csv);
@@ -456,6 +492,12 @@ void TSegmentsPane::ShowDocuments(const QList<TSegmentDocument> &documents, cons
 }
 
 void TSegmentsPane::SetExportDialog(TFileDialog *dialog) { exportDialog = dialog; }
+
+void TSegmentsPane::SetMemoSource(TSegmentsModel::TMemoSource source)
+{
+    memoBox->setVisible(bool(source));
+    model->SetMemoSource(std::move(source));
+}
 
 void TSegmentsPane::editorChanged()
 {

@@ -41,7 +41,7 @@ struct TSegmentDocument {
 class TSegmentsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { ColCode, ColDocument, ColSegment, ColLine, ColColumn, ColContext };
+    enum Column { ColCode, ColDocument, ColSegment, ColLine, ColColumn, ColContext, ColMemo };
     enum Role {
         CodeRole = Qt::UserRole + 1, // the code's index
         StartRole,                   // the segment's place, begin tag to end tag
@@ -61,6 +61,12 @@ public:
     void SetDocuments(const QList<TSegmentDocument> &documents, const TTagArray &tags);
     bool SeveralDocuments() const { return several; }
 
+    // The memos of the open document's text: the memo column and its filter
+    // (nothing set: no memo column).
+    using TMemoSource = std::function<QString(int start, int length)>;
+    void SetMemoSource(TMemoSource source);
+    void SetMemoFilter(bool onlyWithMemos);
+    bool HasMemoColumn() const { return bool(memoSource) && !several; }
     void SetCodeFilter(const QList<int> &codes); // empty: every code
     void SetTextFilter(const QString &text);     // case ignored
     void SetOrder(TSegmentOrder order);
@@ -115,6 +121,9 @@ private:
     std::vector<int> counts;
     QList<int> codeFilter;
     QString textFilter;
+    TMemoSource memoSource;
+    bool memoFilter = false;
+    QString memoOf(const TSegment &s) const;
     TSegmentOrder order = TSegmentOrder::ByPlace;
     std::unordered_map<quint64, std::unique_ptr<QCollatorSortKey>> sortKeys;
 };
@@ -134,6 +143,8 @@ public:
     void ShowDocuments(const QList<TSegmentDocument> &documents, const TTagArray &tags);
     // The save dialog the export buttons use (the pane makes one when none is given).
     void SetExportDialog(TFileDialog *dialog);
+    // The memos of the editor's text: a memo column and a filter for segments with one.
+    void SetMemoSource(TSegmentsModel::TMemoSource source);
 
     // How long the pane waits after a change of the text before it follows.
     static constexpr int FollowDelayMs = 300;
@@ -184,4 +195,5 @@ private:
     std::unique_ptr<TFileDialog> ownDialog;
     bool stale = false; // the editor changed while the pane was hidden
     bool listPending = false; // a code list came while the pane was hidden
+    class QCheckBox *memoBox = nullptr;
 };

@@ -243,6 +243,13 @@ void TForm1::createCodingAids()
     segmentsPane = new TSegmentsPane;
     segmentsPane->setObjectName(QStringLiteral("segmentsPane"));
     segmentsPane->SetEditor(ui->rdtText);
+    segmentsPane->SetMemoSource([this](int start, int length) {
+        QStringList texts;
+        if (HasMemos(*ui->rdtText->document()))
+            for (const TMemoPlace &m : MemosOfRange(*ui->rdtText, start, length))
+                texts << m.Memo.Text;
+        return texts.join(QLatin1String("; "));
+    });
     dockSegments = new QDockWidget(QStringLiteral("Segments"), this);
     dockSegments->setObjectName(QStringLiteral("dockSegments"));
     dockSegments->setWidget(segmentsPane);

@@ -29,7 +29,7 @@ QString contextHtml(const TSegmentContext &c)
 TQuote MakeQuote(const QString &text, const TSegment &segment, const QString &document)
 {
     return {segment.Code, document, segment.Line, segment.Column, segment.Text.toString(),
-            SegmentContext(text, segment.TextStart, segment.TextLength)};
+            SegmentContext(text, segment.TextStart, segment.TextLength), QString()};
 }
 
 QByteArray FormatSegmentsHtml(const TQuoteList &quotes, const TTagArray &tags)
@@ -53,7 +53,10 @@ QByteArray FormatSegmentsHtml(const TQuoteList &quotes, const TTagArray &tags)
             if (!q->Document.isEmpty())
                 html += EscapeHtml(q->Document) + QLatin1String(", ");
             html += QStringLiteral("line %1, column %2").arg(q->Line).arg(q->Column);
-            html += QLatin1String("</span><br>") + contextHtml(q->Context) + QLatin1String("</p>\r\n");
+            html += QLatin1String("</span><br>") + contextHtml(q->Context);
+            if (!q->Memo.isEmpty())
+                html += QLatin1String("<br><span class=\"w\">Memo: ") + EscapeHtml(q->Memo) + QLatin1String("</span>");
+            html += QLatin1String("</p>\r\n");
         }
     }
     html += QLatin1String("</body>\r\n</html>\r\n");
@@ -70,6 +73,9 @@ QByteArray FormatSegmentsCsv(const TQuoteList &quotes, const TTagArray &tags)
         header << QStringLiteral("Document");
     header << QStringLiteral("Line") << QStringLiteral("Column") << QStringLiteral("Segment")
            << QStringLiteral("Context");
+    const bool memos = std::any_of(quotes.cbegin(), quotes.cend(), [](const TQuote &q) { return !q.Memo.isEmpty(); });
+    if (memos)
+        header << QStringLiteral("Memo");
     QString out;
     AppendCsvRow(out, header);
     const int lineColumn = documents ? 3 : 2;
@@ -79,6 +85,8 @@ QByteArray FormatSegmentsCsv(const TQuoteList &quotes, const TTagArray &tags)
         if (documents)
             row << q.Document;
         row << QString::number(q.Line) << QString::number(q.Column) << q.Text << q.Context.Text;
+        if (memos)
+            row << q.Memo;
         AppendCsvRow(out, row, {0, lineColumn, lineColumn + 1});
     }
     return CsvBytes(out);

@@ -16,6 +16,7 @@ struct TQuote {
     int Column = 0;
     QString Text;
     TSegmentContext Context;
+    QString Memo; // the memo on the segment's text, if any
 };
 using TQuoteList = QList<TQuote>;
 

@@ -10,6 +10,7 @@
 
 #include "WindowFixture.h"
 #include "app/WindowState.h"
+#include "app/SegmentsPane.h"
 #include "platform/Memos.h"
 #include "platform/RichEdit.h"
 
@@ -66,6 +67,19 @@ TEST_F(WindowTest, MemoOnACodedSegmentIsAddedEditedDeletedAndKept)
     memos = AllMemos(editor);
     ASSERT_EQ(memos.size(), 1);
     EXPECT_EQ(editor.Text().mid(memos[0].Index, memos[0].Length), "mother");
+
+    // The segments pane shows the memo beside the segment, and keeps only segments
+    // with memos when asked.
+    TSegmentsPane &pane = form->SegmentsPane();
+    pane.show();
+    pane.Refresh();
+    TSegmentsModel *model = pane.Model();
+    ASSERT_TRUE(model->HasMemoColumn());
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->headerData(model->columnCount() - 1, Qt::Horizontal, Qt::DisplayRole).toString(), "Memo");
+    EXPECT_EQ(model->data(model->index(0, model->columnCount() - 1), Qt::DisplayRole).toString(), "why: family support");
+    EXPECT_EQ(model->Quotes().value(0).Memo, "why: family support");
+    pane.hide();
 
     // Saved as RTF and opened again, the memo is there.
     throughDialog([&] { form->btnSaveAsClick(); }, {QStringLiteral("talk.rtf"), 0});
