@@ -10,8 +10,9 @@
 
 namespace {
 
-// Slices of the snapshot: short enough that typing goes on unhindered.
-constexpr double kSliceMs = 15;
+// Slices of the snapshot: short enough that typing goes on unhindered, also when
+// every core is busy and a slice takes longer than its budget says.
+constexpr double kSliceMs = 6;
 
 // Blank as the editor's text would be: only characters up to U+0020 and breaks.
 // Mostly the first paragraph answers.
