@@ -14,6 +14,7 @@
 #include "exchange/Exchange.h"
 #include "platform/CodePage.h"
 #include "platform/DocumentText.h"
+#include "platform/Memos.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/RichEdit.h"
@@ -91,6 +92,9 @@ QString exportNotes(const TExported &done)
     if (done.Unpaired > 0)
         notes += QStringLiteral("\n%1 without a partner went into the text as it stands.")
                      .arg(count(done.Unpaired, "tag", "tags"));
+    if (done.Memos > 0)
+        notes += QStringLiteral("\n%1 went as descriptions of selections and of the document.")
+                     .arg(count(done.Memos, "memo", "memos"));
     return notes;
 }
 
@@ -126,8 +130,12 @@ void exportProject(TExchangeDialogs &d)
         return;
     const QString doc = d.host.State().DocumentPath();
     TBusyWindow busy(&d.host.Window(), d.host.Progress(), command);
-    const TExported done =
-        ExportProject(path, {{doc.isEmpty() ? QStringLiteral("Document") : SourceName(doc), text}}, Tags);
+    TDocument document{doc.isEmpty() ? QStringLiteral("Document") : SourceName(doc), text};
+    // The memos go as descriptions of selections and of the source.
+    for (const TMemoPlace &m : AllMemos(d.host.Editor()))
+        document.Memos.append({m.Index, m.Length, m.Memo.Text});
+    document.Memo = DocumentMemo(*d.host.Editor().document());
+    const TExported done = ExportProject(path, {document}, Tags);
     busy.Idle();
     ShowMessage(QStringLiteral("Wrote the project \"%1\": 1 document, %2, %3.")
                     .arg(native(path), count(done.Segments, "coded segment", "coded segments"),

@@ -18,9 +18,25 @@
 #include "platform/TextFile.h"
 
 TExchangeSource SourceFromDocument(const QString &name, const QString &coded, const TCodebookOfList &codes,
-                                   int *unpaired)
+                                   int *unpaired, const QList<TDocumentMemo> &memos)
 {
-    const TPlainText plain = StripTags(coded, codes.Tags);
+    // Memos ride along as tags of their own, marks of private-use characters that no
+    // transcript holds, so they come out of the tags' removal at their places in the
+    // plain text.
+    QList<TTagPair> tags = codes.Tags;
+    QString text = coded;
+    if (!memos.isEmpty()) {
+        QList<TSpan> spans;
+        QList<TTagPair> marks;
+        for (qsizetype i = 0; i < memos.size(); ++i) {
+            const QString n = QString::number(i);
+            marks.append({QChar(0xE000) + n + QChar(0xE001), QChar(0xE002) + n + QChar(0xE003)});
+            spans.append({int(i), memos[i].Start, memos[i].Start + memos[i].Length});
+        }
+        text = InsertTags(coded, spans, marks);
+        tags += marks;
+    }
+    const TPlainText plain = StripTags(text, tags);
     if (unpaired)
         *unpaired += plain.Unpaired;
     TExchangeSource s;
@@ -28,8 +44,13 @@ TExchangeSource SourceFromDocument(const QString &name, const QString &coded, co
     s.Name = name;
     s.Text = plain.Text;
     const TCodePoints points(plain.Text);
-    for (const TSpan &span : plain.Spans)
-        s.Selections.append({points.FromUnits(span.Start), points.FromUnits(span.End), codes.Codes[span.Code].Guid});
+    for (const TSpan &span : plain.Spans) {
+        if (span.Code < codes.Tags.size())
+            s.Selections.append({points.FromUnits(span.Start), points.FromUnits(span.End), codes.Codes[span.Code].Guid});
+        else
+            s.Memos.append({points.FromUnits(span.Start), points.FromUnits(span.End),
+                            memos[span.Code - codes.Tags.size()].Text});
+    }
     return s;
 }
 
@@ -61,7 +82,9 @@ TExported ExportProject(const QString &path, const QList<TDocument> &documents, 
     project.Codes = codes.Codes;
     TExported out;
     for (const TDocument &d : documents) {
-        project.Sources.append(SourceFromDocument(d.Name, d.Text, codes, &out.Unpaired));
+        project.Sources.append(SourceFromDocument(d.Name, d.Text, codes, &out.Unpaired, d.Memos));
+        project.Sources.last().Description = d.Memo;
+        out.Memos += int(d.Memos.size()) + (d.Memo.isEmpty() ? 0 : 1);
         out.Segments += int(project.Sources.last().Selections.size());
         if (project.Sources.last().Selections.isEmpty())
             out.Uncoded << d.Name;

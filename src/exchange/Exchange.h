@@ -10,11 +10,19 @@
 #include "exchange/CodeList.h"
 #include "exchange/Project.h"
 
+// A memo of a document: [Start, Start + Length) of its text as the editor reports it.
+struct TDocumentMemo {
+    qsizetype Start = 0;
+    qsizetype Length = 0;
+    QString Text;
+};
+
 // A coded document as a source: the text without its tags, each segment a
 // selection in code points of that text. unpaired, when given, grows by the tags
 // left in the text for want of their partner.
+// memos (places in coded) go with the text they are on.
 TExchangeSource SourceFromDocument(const QString &name, const QString &coded, const TCodebookOfList &codes,
-                                   int *unpaired = nullptr);
+                                   int *unpaired = nullptr, const QList<TDocumentMemo> &memos = {});
 // A source as a coded document: entries[i] gives the tags of project.Codes[i].
 QString CodedDocument(const TExchangeSource &source, const TExchangeProject &project,
                       const QList<TCodeListEntry> &entries);
@@ -22,6 +30,8 @@ QString CodedDocument(const TExchangeSource &source, const TExchangeProject &pro
 struct TDocument {
     QString Name; // the source's name: the file name without its folder and extension
     QString Text; // as the editor reports it
+    QList<TDocumentMemo> Memos = {};
+    QString Memo = {}; // on the whole document
 };
 // The name a document file gives its source.
 QString SourceName(const QString &path);
@@ -30,6 +40,7 @@ struct TExported {
     int Segments = 0;
     int Unpaired = 0; // tags without their partner, exported as text
     QStringList Uncoded; // documents without a segment of the code list
+    int Memos = 0;       // memos written, document memos included
 };
 // Writes documents, coded with tags (the loaded code list), as one project.
 TExported ExportProject(const QString &path, const QList<TDocument> &documents, const TTagArray &tags);

@@ -249,6 +249,18 @@ QByteArray ProjectXml(const TExchangeProject &project)
             w.writeAttribute(QStringLiteral("guid"), s.Guid);
             w.writeAttribute(QStringLiteral("name"), xmlSafe(s.Name));
             w.writeAttribute(QStringLiteral("plainTextPath"), QStringLiteral("internal://") + s.Guid + ".txt");
+            if (!s.Description.isEmpty())
+                w.writeTextElement(QStringLiteral("Description"), xmlSafe(s.Description));
+            // A memo is a selection with a description, and no coding.
+            for (const TExchangeMemo &m : s.Memos) {
+                w.writeStartElement(QStringLiteral("PlainTextSelection"));
+                w.writeAttribute(QStringLiteral("guid"), NewGuid());
+                w.writeAttribute(QStringLiteral("name"), QStringLiteral("Memo"));
+                w.writeAttribute(QStringLiteral("startPosition"), QString::number(m.Start));
+                w.writeAttribute(QStringLiteral("endPosition"), QString::number(m.End));
+                w.writeTextElement(QStringLiteral("Description"), xmlSafe(m.Text));
+                w.writeEndElement();
+            }
             for (const TExchangeSelection &sel : s.Selections) {
                 w.writeStartElement(QStringLiteral("PlainTextSelection"));
                 w.writeAttribute(QStringLiteral("guid"), NewGuid());

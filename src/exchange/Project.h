@@ -20,11 +20,21 @@ struct TExchangeSelection {
     QString CodeGuid;
 };
 
+// A memo on a stretch of a source's text, [Start, End) in code points: written as a
+// selection with a description.
+struct TExchangeMemo {
+    qsizetype Start = 0;
+    qsizetype End = 0;
+    QString Text;
+};
+
 struct TExchangeSource {
     QString Guid;
     QString Name;
     QString Text; // line breaks as they stand in the source file
     QList<TExchangeSelection> Selections;
+    QList<TExchangeMemo> Memos;
+    QString Description; // the document memo
 };
 
 // A note, or the description of the project, a source or a selection: text the coded

@@ -247,3 +247,30 @@ TEST_F(Exchange, ImportReplacesNoFileButTheChosenOne)
     EXPECT_EQ(done.Files, QStringList({dir.path("back.txt"), dir.path("back.ini")}));
     EXPECT_EQ(ReadDocumentText(dir.path("back.txt")), Documents[0].Text);
 }
+
+// Memos go as descriptions: of a selection without coding on the memo's text, and
+// of the source for the document memo; positions in the text without tags. An
+// import gives them back, text and place, with what it read.
+TEST_F(Exchange, MemosTravelAsDescriptions)
+{
+    const TTagArray tags = codeList("codes.ini", "[A]\nbegin=<a>\nend=</a>\n");
+    const QString coded = QString::fromUtf8("\xF0\x9F\x98\x80 my <a>mother</a> helped\r\n");
+    TDocument doc{"d", coded};
+    const qsizetype mother = coded.indexOf("mother");
+    doc.Memos = {{mother, 6, "why & <how>"}, {0, coded.indexOf(" my"), "an emoji"}};
+    doc.Memo = "a memo on the document";
+    EXPECT_EQ(ExportProject(dir.path("m.qdpx"), {doc}, tags).Memos, 3);
+    const TZipReader zip(ReadBytes(dir.path("m.qdpx")), "m.qdpx");
+    WriteBytes(dir.path("project.qde"), zip.Read("project.qde"));
+    expectValid(dir.path("project.qde"), "Project-mrt2019.xsd");
+
+    const TImported back = ImportProjectDocuments(dir.path("m.qdpx"), dir.path("back.txt"), tags);
+    EXPECT_EQ(ReadDocumentText(dir.path("back.txt")), coded);
+    QMap<QString, std::pair<qsizetype, qsizetype>> places;
+    for (const TExchangeNote &n : back.Notes)
+        places[n.Text] = {n.Start, n.End};
+    ASSERT_TRUE(places.contains("why & <how>"));
+    EXPECT_EQ(places["why & <how>"], std::make_pair(qsizetype(5), qsizetype(11))); // 😀 counts one
+    EXPECT_EQ(places["an emoji"], std::make_pair(qsizetype(0), qsizetype(1)));
+    EXPECT_TRUE(places.contains("a memo on the document"));
+}
