@@ -15,7 +15,23 @@
 #include "platform/CodePage.h"
 #include "platform/Errors.h"
 #include "platform/Strings.h"
+#include "platform/Memos.h"
+#include "platform/Rtf.h"
 #include "platform/TextFile.h"
+
+#include <QTextDocument>
+
+namespace {
+
+// The marks a memo rides along as through the tags' insertion and removal:
+// private-use characters, which no transcript holds.
+TTagPair memoMarks(qsizetype i)
+{
+    const QString n = QString::number(i);
+    return {QChar(0xE000) + n + QChar(0xE001), QChar(0xE002) + n + QChar(0xE003)};
+}
+
+} // namespace
 
 TExchangeSource SourceFromDocument(const QString &name, const QString &coded, const TCodebookOfList &codes,
                                    int *unpaired, const QList<TDocumentMemo> &memos)
@@ -29,8 +45,7 @@ TExchangeSource SourceFromDocument(const QString &name, const QString &coded, co
         QList<TSpan> spans;
         QList<TTagPair> marks;
         for (qsizetype i = 0; i < memos.size(); ++i) {
-            const QString n = QString::number(i);
-            marks.append({QChar(0xE000) + n + QChar(0xE001), QChar(0xE002) + n + QChar(0xE003)});
+            marks.append(memoMarks(i));
             spans.append({int(i), memos[i].Start, memos[i].Start + memos[i].Length});
         }
         text = InsertTags(coded, spans, marks);
@@ -54,17 +69,23 @@ TExchangeSource SourceFromDocument(const QString &name, const QString &coded, co
     return s;
 }
 
-QString CodedDocument(const TExchangeSource &source, const TExchangeProject &project,
-                      const QList<TCodeListEntry> &entries)
+// The source's selections as spans of its text (UTF-16 units), code i for project.Codes[i].
+static QList<TSpan> codeSpans(const TExchangeSource &source, const TExchangeProject &project,
+                              const TCodePoints &points)
 {
     QHash<QString, int> codeOf;
     for (int i = 0; i < project.Codes.size(); ++i)
         codeOf.insert(project.Codes[i].Guid, i);
-    const TCodePoints points(source.Text);
     QList<TSpan> spans;
     for (const TExchangeSelection &sel : source.Selections)
         spans.append({codeOf.value(sel.CodeGuid), points.ToUnits(sel.Start), points.ToUnits(sel.End)});
-    return InsertTags(source.Text, spans, TagPairs(entries));
+    return spans;
+}
+
+QString CodedDocument(const TExchangeSource &source, const TExchangeProject &project,
+                      const QList<TCodeListEntry> &entries)
+{
+    return InsertTags(source.Text, codeSpans(source, project, TCodePoints(source.Text)), TagPairs(entries));
 }
 
 QString SourceName(const QString &path)
@@ -73,6 +94,77 @@ QString SourceName(const QString &path)
     const qsizetype dot = file.lastIndexOf('.');
     return dot > 0 ? file.left(dot) : file;
 }
+
+namespace {
+
+// The memos a project gives one source: notes and descriptions on its selections,
+// and (joined) those on the source itself.
+struct TSourceMemos {
+    QList<TExchangeMemo> OnText;
+    QString OnDocument;
+    bool Empty() const { return OnText.isEmpty() && OnDocument.isEmpty(); }
+};
+
+TSourceMemos memosOf(const TExchangeProject &project, const TExchangeSource &s)
+{
+    TSourceMemos m;
+    for (const TExchangeNote &n : project.Notes) {
+        if (n.Source != s.Name || !n.Code.isEmpty() || TrimText(n.Text).isEmpty())
+            continue;
+        if (n.Start >= 0 && n.End > n.Start)
+            m.OnText.append({n.Start, n.End, n.Text});
+        else
+            m.OnDocument += (m.OnDocument.isEmpty() ? QString() : QStringLiteral("\n\n")) + n.Text;
+    }
+    return m;
+}
+
+// The coded document as RTF with its memos, the form Save writes when a document
+// has memos.
+QByteArray codedRtf(const TExchangeSource &source, const TExchangeProject &project,
+                    const QList<TCodeListEntry> &entries, const TSourceMemos &memos)
+{
+    const TCodePoints points(source.Text);
+    QList<TSpan> spans = codeSpans(source, project, points);
+    QList<TTagPair> tags = TagPairs(entries);
+    const int first = int(tags.size());
+    for (qsizetype i = 0; i < memos.OnText.size(); ++i) {
+        tags.append(memoMarks(i));
+        spans.append({first + int(i), points.ToUnits(memos.OnText[i].Start), points.ToUnits(memos.OnText[i].End)});
+    }
+    const QString marked = InsertTags(source.Text, spans, tags);
+    // The marks out again, their places noted in the document's positions (a line
+    // break one position, as the document counts it).
+    QString text;
+    text.reserve(marked.size());
+    std::vector<int> from(size_t(memos.OnText.size()), -1), to(size_t(memos.OnText.size()), -1);
+    int position = 0;
+    for (qsizetype i = 0; i < marked.size(); ++i) {
+        const QChar c = marked[i];
+        if (c.unicode() == 0xE000 || c.unicode() == 0xE002) {
+            const qsizetype close = marked.indexOf(QChar(c.unicode() + 1), i);
+            const qsizetype n = marked.mid(i + 1, close - i - 1).toLongLong();
+            (c.unicode() == 0xE000 ? from : to)[size_t(n)] = position;
+            i = close;
+            continue;
+        }
+        if (c == QLatin1Char('\r') && i + 1 < marked.size() && marked[i + 1] == QLatin1Char('\n'))
+            continue;
+        text += (c == QLatin1Char('\r')) ? QChar(QLatin1Char('\n')) : c;
+        ++position;
+    }
+    QTextDocument doc;
+    doc.setUndoRedoEnabled(false);
+    doc.setPlainText(text);
+    for (qsizetype i = 0; i < memos.OnText.size(); ++i)
+        if (from[size_t(i)] >= 0 && to[size_t(i)] > from[size_t(i)])
+            AddMemo(doc, from[size_t(i)], to[size_t(i)], memos.OnText[i].Text);
+    if (!memos.OnDocument.isEmpty())
+        SetDocumentMemo(doc, memos.OnDocument);
+    return WriteRtf(doc);
+}
+
+} // namespace
 
 TExported ExportProject(const QString &path, const QList<TDocument> &documents, const TTagArray &tags)
 {
@@ -305,16 +397,20 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
     const int total = int(project.Sources.size());
     QStringList files;
     QSet<QString> used;
+    QList<TSourceMemos> memos;
     for (const TExchangeSource &s : project.Sources) {
-        QString file = chosen;
+        memos.append(memosOf(project, s));
+        // A document with memos is written as RTF, which keeps them.
+        const QString ext = memos.last().Empty() ? QStringLiteral(".txt") : QStringLiteral(".rtf");
+        QString file = total > 1 || ext == QLatin1String(".txt") ? chosen : stem + ext;
         if (total > 1) {
             // A file name takes 255 bytes: room is left for " (n).txt".
             const qsizetype room = 255 - QFileInfo(stem).fileName().toUtf8().size() - 3 - 12;
             const QString base =
                 stem + QStringLiteral(" - ") + shortened(fileSafe(s.Name), std::max<qsizetype>(room, 16));
-            file = base + QStringLiteral(".txt");
+            file = base + ext;
             for (int n = 2; used.contains(file.toLower()); ++n)
-                file = QStringLiteral("%1 (%2).txt").arg(base, QString::number(n));
+                file = QStringLiteral("%1 (%2)%3").arg(base, QString::number(n), ext);
         }
         used.insert(file.toLower());
         files << file;
@@ -338,8 +434,11 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
                                .arg(count(nuls, "NUL character", "NUL characters"), s.Name,
                                     QString(QChar(QChar::ReplacementCharacter)));
         }
-        // The form Save writes as Unicode text, so the document opens as it was.
-        staged.Write(files[i], EncodeUnicodeLines(SplitLines(CodedDocument(s, project, entries))));
+        // The form Save writes (Unicode text, or RTF for memos), so the document opens as it was.
+        if (memos[i].Empty())
+            staged.Write(files[i], EncodeUnicodeLines(SplitLines(CodedDocument(s, project, entries))));
+        else
+            staged.Write(files[i], codedRtf(s, project, entries, memos[i]));
         out.Segments += int(s.Selections.size());
         if (progress)
             progress(i + 1, total);

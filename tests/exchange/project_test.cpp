@@ -2,6 +2,8 @@
 // damaged input.
 #include <QDir>
 #include <QProcess>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include "ExchangeSupport.h"
@@ -10,6 +12,8 @@
 #include "platform/Zip.h"
 #include "platform/DocumentText.h"
 #include "platform/Errors.h"
+#include "platform/Memos.h"
+#include "platform/Rtf.h"
 #include "platform/TextFile.h"
 #include "stats/Statistics.h"
 
@@ -158,7 +162,13 @@ TEST_F(Exchange, ProjectMadeElsewhereBecomesCodedDocuments)
     ASSERT_EQ(done.Files.size(), 3);
     EXPECT_EQ(done.Skipped, QStringList{"PictureSource \"photo\""});
     // Crossing selections give crossing tags; each code's segment counts on its own.
-    EXPECT_EQ(ReadDocumentText(done.Files[0]), "<Topics>one\r\n<Work_life>tw</Topics>o\r\n</Work_life>\r\n");
+    // The source's description makes it a document with a memo, written as RTF (which
+    // ends without the break a text file ends with).
+    ASSERT_TRUE(done.Files[0].endsWith(".rtf"));
+    EXPECT_EQ(ReadDocumentText(done.Files[0]), "<Topics>one\r\n<Work_life>tw</Topics>o\r\n</Work_life>");
+    QTextDocument notes;
+    ReadRtf(ReadBytes(done.Files[0]), notes);
+    EXPECT_EQ(DocumentMemo(notes), "from a desk");
     EXPECT_EQ(ReadDocumentText(done.Files[1]), "<Work_life>whole</Work_life>\r\n");
     const TTagArray made = codeList("in.ini", ReadBytes(dir.path("in.ini")));
     ASSERT_EQ(made.size(), 2);
@@ -264,13 +274,25 @@ TEST_F(Exchange, MemosTravelAsDescriptions)
     WriteBytes(dir.path("project.qde"), zip.Read("project.qde"));
     expectValid(dir.path("project.qde"), "Project-mrt2019.xsd");
 
+    // The import writes a document with memos as RTF, which keeps them.
     const TImported back = ImportProjectDocuments(dir.path("m.qdpx"), dir.path("back.txt"), tags);
-    EXPECT_EQ(ReadDocumentText(dir.path("back.txt")), coded);
+    ASSERT_EQ(back.Files.value(0), dir.path("back.rtf"));
+    EXPECT_EQ(ReadDocumentText(dir.path("back.rtf")), coded);
+    QTextDocument read;
+    ReadRtf(ReadBytes(dir.path("back.rtf")), read);
+    EXPECT_EQ(DocumentMemo(read), "a memo on the document");
+    QMap<QString, QString> on; // memo text -> the text it is on
+    for (const TMemo &m : AllMemos(read)) {
+        QTextCursor c(&read);
+        c.setPosition(m.Start);
+        c.setPosition(m.End, QTextCursor::KeepAnchor);
+        on[m.Text] = c.selectedText();
+    }
+    EXPECT_EQ(on.value("why & <how>"), "mother");
+    EXPECT_EQ(on.value("an emoji"), QString::fromUtf8("\xF0\x9F\x98\x80"));
+    // The import's result still lists them, with their places in the source.
     QMap<QString, std::pair<qsizetype, qsizetype>> places;
     for (const TExchangeNote &n : back.Notes)
         places[n.Text] = {n.Start, n.End};
-    ASSERT_TRUE(places.contains("why & <how>"));
     EXPECT_EQ(places["why & <how>"], std::make_pair(qsizetype(5), qsizetype(11))); // 😀 counts one
-    EXPECT_EQ(places["an emoji"], std::make_pair(qsizetype(0), qsizetype(1)));
-    EXPECT_TRUE(places.contains("a memo on the document"));
 }
