@@ -4,8 +4,10 @@
 #include <QTextDocument>
 
 #include "TestSupport.h"
+#include "platform/ImportedDocument.h"
 #include "platform/Memos.h"
 #include "platform/RichEdit.h"
+#include "platform/Rtf.h"
 
 namespace {
 
@@ -277,4 +279,35 @@ TEST(Memos, MemosAtFindsTheWholeRangeFromAnyOfItsCharacters)
                 want.append(m);
         EXPECT_EQ(MemosAt(doc, p), want);
     }
+}
+
+// A memo saved by the program comes back from a word processor: LibreOffice's .docx
+// of the program's RTF holds it as a comment on the same text, and the RTF that
+// LibreOffice makes of that .docx as a memo again.
+TEST(Memos, SurviveAWordProcessorsRoundTrip)
+{
+    const QString dir = DataPath(QStringLiteral("rtf/memos/"));
+    QTextDocument ours;
+    ReadRtf(ReadBytes(dir + "velmora.rtf"), ours);
+    const QList<TMemo> saved = AllMemos(ours);
+    ASSERT_EQ(saved.size(), 1);
+    const auto textOf = [](const QTextDocument &doc, const TMemo &m) {
+        QTextCursor c(const_cast<QTextDocument *>(&doc));
+        c.setPosition(m.Start);
+        c.setPosition(m.End, QTextCursor::KeepAnchor);
+        return c.selectedText().replace(QChar::ParagraphSeparator, '\n');
+    };
+    const QString anchored = textOf(ours, saved[0]);
+
+    const TImportedDocument docx = ReadImportedDocument(dir + "velmora-libreoffice.docx");
+    ASSERT_EQ(docx.comments.size(), 1);
+    EXPECT_EQ(docx.comments[0].text, saved[0].Text);
+    EXPECT_EQ(QString(docx.text.mid(docx.comments[0].start, docx.comments[0].length)).replace("\r\n", "\n"), anchored);
+
+    QTextDocument back;
+    ReadRtf(ReadBytes(dir + "velmora-libreoffice-back.rtf"), back);
+    const QList<TMemo> again = AllMemos(back);
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_EQ(again[0].Text, saved[0].Text);
+    EXPECT_EQ(textOf(back, again[0]), anchored);
 }

@@ -13,3 +13,11 @@ mv comments.rtf libreoffice_comments.rtf
 # "soffice --headless --convert-to odt", opens with every memo as a comment on its
 # range (authors, overlapping ranges and ranges over paragraph breaks included)
 # and the document memo as the document's description.
+
+# The round trip through a word processor, made once the same way: velmora.rtf was
+# saved by the program (a coded segment carrying a memo, on a transcript opened from
+# a .docx); LibreOffice made the .docx of it and the RTF of that .docx:
+#   soffice --headless --convert-to docx velmora.rtf
+#   mv velmora.docx velmora-libreoffice.docx
+#   soffice --headless --convert-to rtf --outdir back velmora-libreoffice.docx
+#   mv back/velmora-libreoffice.rtf velmora-libreoffice-back.rtf
