@@ -9,11 +9,13 @@
 #include "app/BusyWindow.h"
 #include "app/CommandHost.h"
 #include "codelist/TagInfo.h"
+#include "platform/Memos.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/RichEdit.h"
 #include "stats/Csv.h"
 #include "stats/Report.h"
+#include "stats/Segments.h"
 #include "stats/Statistics.h"
 
 void StatisticsCommand(TCommandHost &host)
@@ -25,10 +27,23 @@ void StatisticsCommand(TCommandHost &host)
         Stats.clear();
         const TTagArray tags = Tags;
         const QString text = host.Editor().Text();
-        for (const TTagInfo &tag : tags) {
+        QList<int> statOf(tags.size(), -1);
+        for (int i = 0; i < tags.size(); ++i) {
+            const TTagInfo &tag = tags[i];
             if (IsSeparator(tag) || tag.Name.isEmpty())
                 continue;
+            statOf[i] = int(Stats.size());
             Stats.append(ComputeStatInfo(tag, text));
+        }
+        // Each segment's memos go with its text into the report and the table.
+        if (HasMemos(*host.Editor().document())) {
+            QList<QList<std::pair<QString, QString>>> memos(Stats.size());
+            for (const TSegment &s : ExtractAllSegments(text, tags))
+                if (s.Code >= 0 && s.Code < statOf.size() && statOf[s.Code] >= 0)
+                    for (const TMemoPlace &m : MemosOfRange(host.Editor(), s.TextStart, s.TextLength))
+                        memos[statOf[s.Code]].append({s.Text.toString(), m.Memo.Text});
+            for (qsizetype i = 0; i < Stats.size(); ++i)
+                AttachMemos(Stats[i], memos[i]);
         }
         const QString report = OutputFile(QStringLiteral("result.htm"));
         if (WriteReport(Stats, FixedFile(QStringLiteral("result.tpl")), report)) {

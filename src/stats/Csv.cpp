@@ -38,16 +38,24 @@ void appendRow(QString &out, const QStringList &fields, const QList<int> &number
 QByteArray FormatCsv(const TStatArray &stats)
 {
     QString out;
-    appendRow(out, {QStringLiteral("No."), QStringLiteral("Code"), QStringLiteral("Tags"), QStringLiteral("Segment"),
-                    QStringLiteral("Count"), QStringLiteral("Segments"), QStringLiteral("Distinct")});
+    // A document with memos gets a last column for them; without, the table is as ever.
+    const bool memos = std::any_of(stats.cbegin(), stats.cend(), [](const TStatInfo &s) {
+        return std::any_of(s.Entries.cbegin(), s.Entries.cend(), [](const TFreqEntry &e) { return !e.Memos.isEmpty(); });
+    });
+    QStringList header = {QStringLiteral("No."), QStringLiteral("Code"), QStringLiteral("Tags"), QStringLiteral("Segment"),
+                          QStringLiteral("Count"), QStringLiteral("Segments"), QStringLiteral("Distinct")};
+    if (memos)
+        header << QStringLiteral("Memos");
+    appendRow(out, header);
     for (qsizetype n = 0; n < stats.size(); ++n) {
         const TStatInfo &s = stats[n];
         const QStringList code = {QString::number(n + 1), FromAnsi(s.Name), FromAnsi(s.TagText)};
         const QStringList totals = {QString::number(s.SegmentCount), QString::number(s.DistinctCount)};
         if (s.Entries.isEmpty())
-            appendRow(out, code + QStringList{QString(), QStringLiteral("0")} + totals);
+            appendRow(out, code + QStringList{QString(), QStringLiteral("0")} + totals + (memos ? QStringList{QString()} : QStringList()));
         for (const TFreqEntry &e : s.Entries)
-            appendRow(out, code + QStringList{e.Text, QString::number(e.Count)} + totals);
+            appendRow(out, code + QStringList{e.Text, QString::number(e.Count)} + totals
+                               + (memos ? QStringList{e.Memos.join(QStringLiteral("; "))} : QStringList()));
     }
     return CsvBytes(out);
 }

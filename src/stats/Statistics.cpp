@@ -156,7 +156,10 @@ QString FormatFreqList(const TEntryList &entries)
         html += EscapeHtml(e.Text);
         html += QLatin1String(" (");
         html += QString::number(e.Count);
-        html += QLatin1String(") <br>");
+        html += QLatin1String(")");
+        if (!e.Memos.isEmpty())
+            html += QLatin1String(" <i>Memo: ") + EscapeHtml(e.Memos.join(QLatin1String("; "))) + QLatin1String("</i>");
+        html += QLatin1String(" <br>");
     }
     return html;
 }
@@ -176,4 +179,18 @@ TStatInfo ComputeStatInfo(const TTagInfo &tag, const QString &text)
     info.FreqList = FormatFreqList(entries);
     info.Entries = std::move(entries);
     return info;
+}
+
+void AttachMemos(TStatInfo &info, const QList<std::pair<QString, QString>> &memos)
+{
+    if (memos.isEmpty())
+        return;
+    QHash<QString, qsizetype> entryOf;
+    for (qsizetype i = 0; i < info.Entries.size(); ++i)
+        entryOf.insert(SegmentKey(info.Entries[i].Text, true), i);
+    for (const auto &[segment, memo] : memos)
+        if (const auto it = entryOf.constFind(SegmentKey(segment, true)); it != entryOf.cend())
+            if (!info.Entries[*it].Memos.contains(memo))
+                info.Entries[*it].Memos << memo;
+    info.FreqList = FormatFreqList(info.Entries);
 }

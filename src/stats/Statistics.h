@@ -12,6 +12,7 @@
 struct TFreqEntry {
     QString Text;
     int Count = 0;
+    QStringList Memos = {}; // the memos on segments of this text, when the document has any
 };
 using TEntryList = QList<TFreqEntry>;
 
@@ -43,6 +44,9 @@ void CountFrequencies(const QStringList &segments, TEntryList &entries, const QB
 void RankFrequencies(TEntryList &entries, const QByteArray &order, bool ignoreCase);
 // What CountFrequencies tells segments apart by: equal keys make one entry.
 QString SegmentKey(const QString &text, bool ignoreCase);
+// Puts each memo (segment text, memo text) on the entry of its text, and makes the
+// report's list again so that it shows them.
+void AttachMemos(TStatInfo &info, const QList<std::pair<QString, QString>> &memos);
 // Negative when entry a comes first: count of b minus count of a.
 int CompareByFreq(const TEntryList &entries, int a, int b);
 // "text (count) <br>" for every entry, the text escaped for HTML.

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "FormFixture.h"
+#include "platform/Memos.h"
 #include "stats/Statistics.h"
 
 TEST_F(FormTest, StatisticsWritesTheReportThenOpensIt)
@@ -100,4 +101,23 @@ TEST_F(FormTest, ReportThatNoProgramCanShowIsNamed)
                                              "\" was written, but no program could be started to show it. "
                                              "Open it in a web browser.");
     EXPECT_TRUE(ReadBytes(dir.path("result.htm")).startsWith("\xFF\xFE"));
+}
+
+// A segment's memo goes with its text into the report and a last column of the
+// table; a document without memos keeps the table as it was.
+TEST_F(FormTest, StatisticsCarriesEachSegmentsMemo)
+{
+    Viewer viewer;
+    open(writeFile("a.txt", "<p>one</p> <p>two</p> <p>One</p>"));
+    loadCodes("[Praise]\nbegin=<p>\nend=</p>\ncolor=00FF00\n");
+    form->btnStatClick();
+    EXPECT_TRUE(ReadBytes(dir.path("result.csv")).split('\n').value(0).endsWith("Distinct\r"));
+    AddMemo(form->Editor(), 14, 3, "said <twice> = sure");
+    form->btnStatClick();
+    const QList<QByteArray> rows = ReadBytes(dir.path("result.csv")).split('\n');
+    EXPECT_TRUE(rows.value(0).endsWith(",Memos\r"));
+    EXPECT_TRUE(rows.value(2).startsWith("1,Praise,<p>...</p>,two,1,3,2,")) << rows.value(2).toStdString();
+    EXPECT_TRUE(rows.value(2).endsWith(",said <twice> = sure\r")) << rows.value(2).toStdString();
+    const QString report = QString::fromUtf16(reinterpret_cast<const char16_t *>(ReadBytes(dir.path("result.htm")).constData() + 2));
+    EXPECT_TRUE(report.contains("Memo: said &lt;twice&gt; = sure"));
 }
