@@ -36,12 +36,17 @@ void StatisticsCommand(TCommandHost &host)
             Stats.append(ComputeStatInfo(tag, text));
         }
         // Each segment's memos go with its text into the report and the table.
+        // The memos are taken once (a document holds few), not looked up per segment.
         if (HasMemos(*host.Editor().document())) {
+            const QList<TMemoPlace> places = AllMemos(host.Editor());
             QList<QList<std::pair<QString, QString>>> memos(Stats.size());
-            for (const TSegment &s : ExtractAllSegments(text, tags))
-                if (s.Code >= 0 && s.Code < statOf.size() && statOf[s.Code] >= 0)
-                    for (const TMemoPlace &m : MemosOfRange(host.Editor(), s.TextStart, s.TextLength))
+            for (const TSegment &s : ExtractAllSegments(text, tags)) {
+                if (s.Code < 0 || s.Code >= statOf.size() || statOf[s.Code] < 0)
+                    continue;
+                for (const TMemoPlace &m : places)
+                    if (m.Index < s.TextStart + s.TextLength && s.TextStart < m.Index + m.Length)
                         memos[statOf[s.Code]].append({s.Text.toString(), m.Memo.Text});
+            }
             for (qsizetype i = 0; i < Stats.size(); ++i)
                 AttachMemos(Stats[i], memos[i]);
         }

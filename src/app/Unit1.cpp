@@ -138,8 +138,6 @@ void TForm1::createActions()
     });
     openDialog = std::make_unique<TFileDialog>(this, TFileDialog::Open);
     saveDialog = std::make_unique<TFileDialog>(this, TFileDialog::Save);
-    OpenDialog1 = openDialog.get();
-    SaveDialog1 = saveDialog.get();
     FindDialog1 = new TFindDialog(this);
     FindDialog1->setObjectName(QStringLiteral("FindDialog1"));
 
@@ -648,8 +646,6 @@ void TForm1::popupMenu(const QPoint &pos)
     if (codes || actUndo->isEnabled() || actRedo->isEnabled() || memo)
         PopMenu->popup(ui->rdtText->viewport()->mapToGlobal(pos));
 }
-
-QString TForm1::documentPath() const { return state->DocumentPath(); }
 
 void TForm1::btnOpenClick() { OpenDocumentCommand(*this); }
 

@@ -56,8 +56,6 @@ public:
     const QList<QIcon> &CodeImages() const { return imglstTag; }
     // What the encoding label shows.
     QString Encoding() const;
-    // Panel 2 without the program's mark: the document's path.
-    QString documentPath() const;
 
     // What the command files reach.
     QWidget &Window() override { return *this; }
@@ -65,8 +63,8 @@ public:
     TWindowState &State() override { return *state; }
     const TWindowState &State() const { return *state; }
     QProgressBar *Progress() override { return progress; }
-    TFileDialog &OpenDialog() override { return *OpenDialog1; }
-    TFileDialog &SaveDialog() override { return *SaveDialog1; }
+    TFileDialog &OpenDialog() override { return *openDialog; }
+    TFileDialog &SaveDialog() override { return *saveDialog; }
     TFindDialog &FindDialog() override { return *FindDialog1; }
     TBackup &Backup() override { return *backup; }
     void SetEncoding(const QString &encoding) override;
@@ -128,8 +126,6 @@ private:
     QList<QIcon> imglstTag;
     QTimer *Timer1;
     TBackup *backup; // what Timer1 runs
-    TFileDialog *OpenDialog1;
-    TFileDialog *SaveDialog1;
     TFindDialog *FindDialog1;
     // Undo and redo of the document's edits: Ctrl+Z, Ctrl+Shift+Z and the last
     // items of the context menu, after the code items.
