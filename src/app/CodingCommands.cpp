@@ -110,7 +110,7 @@ void AutoCodeCommand(TCommandHost &host)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             // The whole text is replaced, and the memos with it: they go back on
             // their text, which the run only puts tags around.
-            const QList<TMemoPlace> memos = HasMemos(*editor.document()) ? AllMemos(editor) : QList<TMemoPlace>();
+            const QList<TMemoPlace> memos = AllMemos(editor);
             const QString before = memos.isEmpty() ? QString() : editor.Text();
             AutoTag(Tags, editor);
             if (!memos.isEmpty()) {

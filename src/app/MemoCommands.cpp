@@ -46,6 +46,9 @@ bool MemoCommand(TCommandHost &host, int start, int length, const TMemoAsk &ask)
     switch (answer.action) {
     case TMemoAnswer::Cancel: return true;
     case TMemoAnswer::Save:
+        // OK on the text as it was changes nothing, and makes no undo step.
+        if (memo && answer.text == memo->Memo.Text)
+            return true;
         if (memo)
             EditMemo(doc, memo->Memo.Id, answer.text);
         else

@@ -62,7 +62,7 @@ int check(TForm1 &form, const TCommandLine &line)
         ShowMessage(RefusedFileMessage(path));
     // The window takes a missing code list for an empty one.
     for (const QString &path : line.files) {
-        if (!QFileInfo(path).isFile()) {
+        if (IsCodeListPath(path) && !QFileInfo(path).isFile()) {
             print(stderr, QStringLiteral("Cannot open file \"%1\".").arg(path));
             failed = true;
         }

@@ -123,6 +123,7 @@ void TSegmentsModel::SetDocument(const QString &text, const TTagArray &codes)
     documents.clear();
     sortKeys.clear();
     open.Reset(text, tags);
+    takeMemos();
     rebuildRows();
     endResetModel();
     countCodes();
@@ -132,7 +133,11 @@ bool TSegmentsModel::UpdateDocument(const QString &text)
 {
     if (several)
         return false;
-    if (!open.Update(text)) {
+    // A memo may have come or gone with no change of the text.
+    const QList<TMemoSpan> before = memos;
+    takeMemos();
+    const bool memosChanged = memoFilter && memos.size() != before.size();
+    if (!open.Update(text) && !memosChanged) {
         if (!rows.empty())
             emit dataChanged(createIndex(0, 0), createIndex(int(rows.size()) - 1, columnCount() - 1));
         return false;
@@ -198,6 +203,8 @@ void TSegmentsModel::SetMemoSource(TMemoSource source)
 {
     beginResetModel();
     memoSource = std::move(source);
+    takeMemos();
+    rebuildRows();
     endResetModel();
 }
 
@@ -213,7 +220,11 @@ void TSegmentsModel::SetMemoFilter(bool onlyWithMemos)
 
 QString TSegmentsModel::memoOf(const TSegment &s) const
 {
-    return HasMemoColumn() ? memoSource(s.TextStart, s.TextLength) : QString();
+    QStringList texts;
+    for (const TMemoSpan &m : memos)
+        if (m.Start < s.TextStart + s.TextLength && s.TextStart < m.Start + m.Length)
+            texts << m.Text;
+    return texts.join(QLatin1String("; "));
 }
 
 void TSegmentsModel::rebuildRows()
@@ -547,10 +558,11 @@ void TSegmentsPane::fill(const std::function<void()> &change)
     const auto top = idAt(view->indexAt(QPoint(1, 1)));
     const int oldTopRow = view->indexAt(QPoint(1, 1)).row();
     change();
-    // The context column comes after the document column when there is one.
-    const int contextColumn = model->columnCount() - 1;
-    view->setItemDelegateForColumn(contextColumn == 4 ? 5 : 4, nullptr);
-    view->setItemDelegateForColumn(contextColumn, contextDelegate);
+    // The context column comes after the document column when there is one, and
+    // before the memo column.
+    const int contextColumn = model->SeveralDocuments() ? 5 : 4;
+    for (int column = 4; column <= 6; ++column)
+        view->setItemDelegateForColumn(column, column == contextColumn ? contextDelegate : nullptr);
     if (top.second >= 0) {
         const int row = model->RowOf(top.first, quint32(top.second));
         const int r = row >= 0 ? row : std::min(oldTopRow, model->rowCount() - 1);

@@ -61,9 +61,15 @@ public:
     void SetDocuments(const QList<TSegmentDocument> &documents, const TTagArray &tags);
     bool SeveralDocuments() const { return several; }
 
-    // The memos of the open document's text: the memo column and its filter
-    // (nothing set: no memo column).
-    using TMemoSource = std::function<QString(int start, int length)>;
+    // The memos of the open document's text, each at its CR LF place: the memo
+    // column and its filter (nothing set: no memo column). Asked once per change of
+    // the document, not per segment.
+    struct TMemoSpan {
+        int Start = 0;
+        int Length = 0;
+        QString Text;
+    };
+    using TMemoSource = std::function<QList<TMemoSpan>()>;
     void SetMemoSource(TMemoSource source);
     void SetMemoFilter(bool onlyWithMemos);
     bool HasMemoColumn() const { return bool(memoSource) && !several; }
@@ -122,6 +128,8 @@ private:
     QList<int> codeFilter;
     QString textFilter;
     TMemoSource memoSource;
+    QList<TMemoSpan> memos; // as the source gave them at the last change
+    void takeMemos() { memos = HasMemoColumn() ? memoSource() : QList<TMemoSpan>(); }
     bool memoFilter = false;
     QString memoOf(const TSegment &s) const;
     TSegmentOrder order = TSegmentOrder::ByPlace;

@@ -37,8 +37,7 @@ void StatisticsCommand(TCommandHost &host)
         }
         // Each segment's memos go with its text into the report and the table.
         // The memos are taken once (a document holds few), not looked up per segment.
-        if (HasMemos(*host.Editor().document())) {
-            const QList<TMemoPlace> places = AllMemos(host.Editor());
+        if (const QList<TMemoPlace> places = AllMemos(host.Editor()); !places.isEmpty()) {
             QList<QList<std::pair<QString, QString>>> memos(Stats.size());
             for (const TSegment &s : ExtractAllSegments(text, tags)) {
                 if (s.Code < 0 || s.Code >= statOf.size() || statOf[s.Code] < 0)

@@ -241,12 +241,11 @@ void TForm1::createCodingAids()
     segmentsPane = new TSegmentsPane;
     segmentsPane->setObjectName(QStringLiteral("segmentsPane"));
     segmentsPane->SetEditor(ui->rdtText);
-    segmentsPane->SetMemoSource([this](int start, int length) {
-        QStringList texts;
-        if (HasMemos(*ui->rdtText->document()))
-            for (const TMemoPlace &m : MemosOfRange(*ui->rdtText, start, length))
-                texts << m.Memo.Text;
-        return texts.join(QLatin1String("; "));
+    segmentsPane->SetMemoSource([this] {
+        QList<TSegmentsModel::TMemoSpan> spans;
+        for (const TMemoPlace &m : AllMemos(*ui->rdtText))
+            spans.append({m.Index, m.Length, m.Memo.Text});
+        return spans;
     });
     dockSegments = new QDockWidget(QStringLiteral("Segments"), this);
     dockSegments->setObjectName(QStringLiteral("dockSegments"));

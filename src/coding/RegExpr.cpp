@@ -257,13 +257,7 @@ void TRegExpr::SetCaseInsensitive(bool on)
     d->Invalidate();
 }
 
-bool TRegExpr::Exec(const QString &input)
-{
-    d->matched = false;
-    d->Compile();
-    d->subject = input;
-    return d->Search(0);
-}
+bool TRegExpr::Exec(const QString &input) { return ExecFrom(input, 0); }
 
 bool TRegExpr::ExecNext()
 {

@@ -23,12 +23,26 @@
 
 namespace {
 
-// The marks a memo rides along as through the tags' insertion and removal:
-// private-use characters, which no transcript holds.
-TTagPair memoMarks(qsizetype i)
+// The marks a memo rides along as through the tags' insertion and removal: four
+// private-use characters in a row that text does not hold (converted Chinese text
+// may hold some), the memo's number between them.
+char16_t markBase(const QString &text)
+{
+    constexpr char16_t first = 0xE000, last = 0xF8FF;
+    std::vector<bool> used(last - first + 1);
+    for (QChar c : text)
+        if (c.unicode() >= first && c.unicode() <= last)
+            used[c.unicode() - first] = true;
+    for (char16_t b = first; b + 3 <= last; ++b)
+        if (!used[b - first] && !used[b - first + 1] && !used[b - first + 2] && !used[b - first + 3])
+            return b;
+    throw EFileError(QStringLiteral("The document's memos cannot be carried: its text uses every private-use character"));
+}
+
+TTagPair memoMarks(char16_t base, qsizetype i)
 {
     const QString n = QString::number(i);
-    return {QChar(0xE000) + n + QChar(0xE001), QChar(0xE002) + n + QChar(0xE003)};
+    return {QChar(base) + n + QChar(base + 1), QChar(base + 2) + n + QChar(base + 3)};
 }
 
 } // namespace
@@ -44,8 +58,9 @@ TExchangeSource SourceFromDocument(const QString &name, const QString &coded, co
     if (!memos.isEmpty()) {
         QList<TSpan> spans;
         QList<TTagPair> marks;
+        const char16_t base = markBase(coded);
         for (qsizetype i = 0; i < memos.size(); ++i) {
-            marks.append(memoMarks(i));
+            marks.append(memoMarks(base, i));
             spans.append({int(i), memos[i].Start, memos[i].Start + memos[i].Length});
         }
         text = InsertTags(coded, spans, marks);
@@ -128,8 +143,9 @@ QByteArray codedRtf(const TExchangeSource &source, const TExchangeProject &proje
     QList<TSpan> spans = codeSpans(source, project, points);
     QList<TTagPair> tags = TagPairs(entries);
     const int first = int(tags.size());
+    const char16_t base = markBase(source.Text);
     for (qsizetype i = 0; i < memos.OnText.size(); ++i) {
-        tags.append(memoMarks(i));
+        tags.append(memoMarks(base, i));
         spans.append({first + int(i), points.ToUnits(memos.OnText[i].Start), points.ToUnits(memos.OnText[i].End)});
     }
     const QString marked = InsertTags(source.Text, spans, tags);
@@ -141,12 +157,14 @@ QByteArray codedRtf(const TExchangeSource &source, const TExchangeProject &proje
     int position = 0;
     for (qsizetype i = 0; i < marked.size(); ++i) {
         const QChar c = marked[i];
-        if (c.unicode() == 0xE000 || c.unicode() == 0xE002) {
+        if (c.unicode() == base || c.unicode() == base + 2) {
             const qsizetype close = marked.indexOf(QChar(c.unicode() + 1), i);
-            const qsizetype n = marked.mid(i + 1, close - i - 1).toLongLong();
-            (c.unicode() == 0xE000 ? from : to)[size_t(n)] = position;
-            i = close;
-            continue;
+            const qsizetype n = close < 0 ? -1 : marked.mid(i + 1, close - i - 1).toLongLong();
+            if (n >= 0 && n < memos.OnText.size()) {
+                (c.unicode() == base ? from : to)[size_t(n)] = position;
+                i = close;
+                continue;
+            }
         }
         if (c == QLatin1Char('\r') && i + 1 < marked.size() && marked[i + 1] == QLatin1Char('\n'))
             continue;

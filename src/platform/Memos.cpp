@@ -203,12 +203,10 @@ int PutMemo(QTextCursor &cursor, int from, int to, const QString &text, const QS
 
 bool EditMemo(QTextDocument &doc, int id, const QString &text)
 {
-    QString author;
-    for (const TMemo &m : AllMemos(doc))
-        if (m.Id == id)
-            author = m.Author;
-    const QVariant value = memoValue(text, author);
-    return changeMemo(doc, id, [&](QTextCharFormat &f) { f.setProperty(kFirstKey + id, value); });
+    // Each piece keeps the author it holds: no walk is needed to find it.
+    return changeMemo(doc, id, [&](QTextCharFormat &f) {
+        f.setProperty(kFirstKey + id, memoValue(text, f.property(kFirstKey + id).toStringList().value(1)));
+    });
 }
 
 bool DeleteMemo(QTextDocument &doc, int id)

@@ -535,7 +535,7 @@ static bool writeDocument(const QTextDocument &doc, QIODevice *device, QByteArra
             }
             index += block.length() + 1;
         }
-    }, doc.characterCount(), device, progress, HasMemos(doc) ? AllMemos(doc) : QList<TMemo>(), DocumentMemo(doc));
+    }, doc.characterCount(), device, progress, AllMemos(doc), DocumentMemo(doc));
     QByteArray out = w.write();
     if (bytes)
         *bytes = std::move(out);

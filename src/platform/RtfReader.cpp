@@ -646,6 +646,7 @@ private:
         };
         QString unplaced;
         int id = notes.empty() ? 0 : FreshMemoId(doc);
+        int placed = 0; // the limit counts memos, not ids (ids may start high)
         // Every memo on a character costs there: a file with a great many comments
         // over long ranges gets the rest on a point only, so reading stays quick.
         qsizetype covered = 0;
@@ -659,8 +660,9 @@ private:
                 from = isText(n.point - 1) ? n.point - 1 : n.point;
                 to = from + 1;
             }
-            if (id <= kMaxMemos && (isText(from) || to - from > 1)) {
+            if (placed < kMaxMemos && (isText(from) || to - from > 1)) {
                 PutMemo(cursor, from, to, n.text, n.author, id++);
+                ++placed;
                 covered += to - from;
             } else if (!n.text.isEmpty())
                 unplaced += (unplaced.isEmpty() ? QString() : QStringLiteral("\n")) + n.text;

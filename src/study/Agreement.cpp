@@ -372,8 +372,9 @@ TAgreement measure(const TTagArray &codes, const QList<TUncodedText> &uncoded, c
 TCoderAgreement CompareVersions(const TTagArray &tags, const QStringList &names, const QStringList &texts,
                                 int threshold)
 {
-    if (names.size() < 2 || names.size() != texts.size() || names.size() > 32)
-        throw EPlatformError(QStringLiteral("Compare two to 32 versions (%1 given)").arg(names.size()));
+    // A version is a bit of a 32-bit mask, and all bits set marks the end.
+    if (names.size() < 2 || names.size() != texts.size() || names.size() > 31)
+        throw EPlatformError(QStringLiteral("Compare two to 31 versions (%1 given)").arg(names.size()));
     TCoderAgreement out;
     out.Codes = CountedCodes(tags);
     out.Texts = texts;

@@ -180,10 +180,6 @@ TStudy TStudyCounter::Result() const
             for (qsizetype b = 0; b < n; ++b)
                 study.CoOccurrence[a][b] += tally->coOccurrence[size_t(a * n + b)];
     study.Codes.resize(n);
-    // The collator that ranks segments sets itself up on its first use: let that
-    // happen here, before the codes are ranked on several threads.
-    TEntryList warm = {{QStringLiteral("a"), 1}, {QStringLiteral("b"), 1}};
-    RankFrequencies(warm, "ByFreq", true);
     OnThreads(int(n), d->threads, [&](int c) {
         const TTagInfo &tag = d->codes[c];
         TStudyCode &code = study.Codes[c];

@@ -296,3 +296,25 @@ TEST_F(Exchange, MemosTravelAsDescriptions)
         places[n.Text] = {n.Start, n.End};
     EXPECT_EQ(places["why & <how>"], std::make_pair(qsizetype(5), qsizetype(11))); // 😀 counts one
 }
+
+// Text that holds private-use characters itself (converted Chinese text may) keeps
+// its memos in their places through export and import.
+TEST_F(Exchange, MemosKeepTheirPlaceBesidePrivateUseCharacters)
+{
+    const TTagArray tags = codeList("codes.ini", "[A]\nbegin=<a>\nend=</a>\n");
+    const QString coded = QString(QChar(0xE000)) + QChar(0xE002) + "1" + QChar(0xE001) + " <a>word</a> end\r\n";
+    TDocument doc{"d", coded};
+    doc.Memos = {{coded.indexOf("word"), 4, "on word"}};
+    ExportProject(dir.path("u.qdpx"), {doc}, tags);
+    const TImported back = ImportProjectDocuments(dir.path("u.qdpx"), dir.path("u.txt"), tags);
+    ASSERT_EQ(back.Files.value(0), dir.path("u.rtf"));
+    EXPECT_TRUE(ReadDocumentText(dir.path("u.rtf")).contains(" <a>word</a> end"));
+    QTextDocument read;
+    ReadRtf(ReadBytes(dir.path("u.rtf")), read);
+    const QList<TMemo> memos = AllMemos(read);
+    ASSERT_EQ(memos.size(), 1);
+    QTextCursor c(&read);
+    c.setPosition(memos[0].Start);
+    c.setPosition(memos[0].End, QTextCursor::KeepAnchor);
+    EXPECT_EQ(c.selectedText(), "word");
+}
