@@ -7,6 +7,7 @@
 //   QT_QPA_PLATFORM=offscreen velmora_bench [--runs N] [--sizes 100000,1000000,10000000]
 //   velmora_bench --memory SIZE      (one size, prints the memory figures only)
 //   velmora_bench --keys SIZE        (keystrokes and codings at the end, for a profiler)
+//   velmora_bench --repeat codelist|highlight|open|redo SIZE  (one command 20 times, for a profiler)
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
@@ -880,6 +881,51 @@ int keysRun(int size)
     return 0;
 }
 
+// One command again and again on a document of size characters, for a profiler.
+int repeatRun(const QString &what, int size)
+{
+    QTemporaryDir tmp;
+    const Workload w = MakeWorkload(size);
+    const QString ini = tmp.path() + "/codes.ini", txt = tmp.path() + "/doc.txt";
+    writeFile(ini, w.codeList);
+    writeFile(txt, QByteArray("\xEF\xBB\xBF") + w.text.toUtf8());
+    Window win(tmp.path());
+    TForm1 &form = *win.form;
+    TRichEdit &ed = form.Editor();
+    form.LoadCodeListFile(ini);
+    Child<QTimer>(form, "Timer1")->stop();
+    const TTagArray tags = readTags(ini);
+    double total = 0;
+    for (int i = 0; i < 20; ++i) {
+        if (what == "redo") {
+            form.OpenDocumentFile(txt);
+            flushEvents();
+            AutoTag(tags, ed);
+            flushEvents();
+            ed.Undo();
+            flushEvents();
+        } else if (what != "open") {
+            LoadDocument(ed, txt);
+            flushEvents();
+        }
+        QElapsedTimer t;
+        t.start();
+        if (what == "codelist")
+            form.LoadCodeListFile(ini);
+        else if (what == "highlight")
+            HighlightTags(tags, ed);
+        else if (what == "open")
+            form.OpenDocumentFile(txt);
+        else if (what == "redo")
+            ed.Redo();
+        flushEvents();
+        total += elapsedMs(t);
+        Child<QTimer>(form, "Timer1")->stop();
+    }
+    std::printf("%s: %.2f ms a run\n", qPrintable(what), total / 20);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -893,6 +939,8 @@ int main(int argc, char **argv)
             return memoryRun(args[i + 1].toInt());
         if (args[i] == "--keys")
             return keysRun(args[i + 1].toInt());
+        if (args[i] == "--repeat" && i + 2 < args.size())
+            return repeatRun(args[i + 1], args[i + 2].toInt());
         if (args[i] == "--runs")
             runs = std::max(1, args[i + 1].toInt());
         if (args[i] == "--sizes") {
