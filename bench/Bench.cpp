@@ -39,6 +39,7 @@
 #include <thread>
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <vector>
@@ -895,7 +896,12 @@ int repeatRun(const QString &what, int size)
     form.LoadCodeListFile(ini);
     Child<QTimer>(form, "Timer1")->stop();
     const TTagArray tags = readTags(ini);
-    double total = 0;
+    double total = 0, cpu = 0;
+    auto threadCpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    };
     for (int i = 0; i < 20; ++i) {
         if (what == "redo") {
             form.OpenDocumentFile(txt);
@@ -910,6 +916,7 @@ int repeatRun(const QString &what, int size)
         }
         QElapsedTimer t;
         t.start();
+        const double cpu0 = threadCpuMs();
         if (what == "codelist")
             form.LoadCodeListFile(ini);
         else if (what == "highlight")
@@ -918,11 +925,15 @@ int repeatRun(const QString &what, int size)
             form.OpenDocumentFile(txt);
         else if (what == "redo")
             ed.Redo();
+        const double opMs = elapsedMs(t);
         flushEvents();
+        if (qEnvironmentVariableIsSet("VELMORA_BENCH_STEPS"))
+            std::fprintf(stderr, "op %.1f, events after it %.1f ms\n", opMs, elapsedMs(t) - opMs);
         total += elapsedMs(t);
+        cpu += threadCpuMs() - cpu0;
         Child<QTimer>(form, "Timer1")->stop();
     }
-    std::printf("%s: %.2f ms a run\n", qPrintable(what), total / 20);
+    std::printf("%s: %.2f ms a run, %.2f ms of it on the window's thread\n", qPrintable(what), total / 20, cpu / 20);
     return 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Disables a window for a command's duration and shows that work is going on;
-// enabled again however the command ends.
+// Keeps input out of a window for a command's duration and shows that work is going
+// on; the window is itself again however the command ends.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QWidget>
 
@@ -12,34 +13,52 @@
 class TBusyWindow {
 public:
     // progress: a bar beside the three panels, so none of them loses its text.
+    // The window is disabled only once events are let in (a long pass), the work is
+    // shown (Show) or its progress painted: input cannot reach a window whose events
+    // do not run, and a short command need not repaint all of it twice.
     TBusyWindow(QWidget *w, QProgressBar *progress, const QString &what) : w(w), progress(progress)
     {
-        w->setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         progress->setFormat(what);
         progress->setRange(0, 0);
         progress->show();
+        sincePaint.start();
+        previousGate = SetEventGate([this] { engage(); });
     }
     ~TBusyWindow()
     {
         Idle();
-        w->setEnabled(true);
+        SetEventGate(std::move(previousGate));
+        if (engaged)
+            w->setEnabled(true);
     }
     TBusyWindow(const TBusyWindow &) = delete;
     TBusyWindow &operator=(const TBusyWindow &) = delete;
 
+    // Before work that lets no events run for long: the busy window is painted first.
+    void Show()
+    {
+        engage();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
     // How far the work has come; the bar is repainted at once, since a command
-    // that reports progress seldom lets the window's events run.
+    // that reports progress seldom lets the window's events run. Not in the first
+    // tenth of a second, nor more often than every 40 ms: a short command need not
+    // show it.
     void Progress(qint64 done, qint64 total)
     {
-        if (!busy || total <= 0)
+        if (!busy || total <= 0 || sincePaint.elapsed() < (painted ? 40 : 100))
             return;
         const int value = int(std::clamp<qint64>(done * 1000 / total, 0, 1000));
         if (progress->maximum() == 1000 && progress->value() == value)
             return;
+        engage();
         progress->setRange(0, 1000);
         progress->setValue(value);
         progress->repaint();
+        painted = true;
+        sincePaint.start();
     }
     // A callback that reports to this window.
     TProgress Reporter()
@@ -47,7 +66,7 @@ public:
         return [this](qint64 done, qint64 total) { Progress(done, total); };
     }
 
-    // The work is done but the window stays disabled (a message box is up).
+    // The work is done but the window stays busy (a message box is up).
     void Idle()
     {
         if (!busy)
@@ -58,7 +77,19 @@ public:
     }
 
 private:
+    void engage()
+    {
+        if (engaged)
+            return;
+        engaged = true;
+        w->setEnabled(false);
+    }
+
     QWidget *w;
     QProgressBar *progress;
+    TEventGate previousGate;
     bool busy = true;
+    bool engaged = false;
+    bool painted = false;
+    QElapsedTimer sincePaint;
 };

@@ -1,6 +1,5 @@
 #include "app/CodingCommands.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include "app/BusyWindow.h"
@@ -107,7 +106,7 @@ void AutoCodeCommand(TCommandHost &host)
         {
             TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Auto Code"));
             // The replacement lets no events run: show the busy window first.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            busy.Show();
             // The whole text is replaced, and the memos with it: they go back on
             // their text, which the run only puts tags around.
             const QList<TMemoPlace> memos = AllMemos(editor);

@@ -1,6 +1,5 @@
 #include "app/DocumentCommands.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalBlocker>
@@ -120,7 +119,7 @@ bool SaveCommand(TCommandHost &host)
         QString reason;
         TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Save"));
         // A long document takes a while to write: let the busy window show first.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        busy.Show();
         saved = SaveDocument(host.Editor(), name, type, &reason, busy.Reporter());
         busy.Idle();
         if (!saved) {

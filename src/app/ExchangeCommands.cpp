@@ -1,6 +1,5 @@
 #include "app/ExchangeCommands.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QMenu>
 #include <QProgressBar>
@@ -112,7 +111,7 @@ void showProgress(TCommandHost &host, int done, int total)
 {
     host.Progress()->setRange(0, total);
     host.Progress()->setValue(done);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    LetEventsIn(QEventLoop::ExcludeUserInputEvents);
 }
 
 void exportProject(TExchangeDialogs &d)

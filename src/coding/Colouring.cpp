@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "coding/RegExpr.h"
@@ -134,7 +135,9 @@ void TColourer::Scan(const QString &text, const TProgress &progress)
         search(*p, text, 0, INT_MAX, 0, 0, found, rejoin);
         if (!p->failed)
             p->matches = std::move(found);
-        p->findClear(text);
+        // Where the text holds no more begin tags is looked for at the first edit:
+        // a document only coloured never needs it.
+        p->clearFrom = INT_MAX;
     }
     runs = flatten(0, int(text.size()));
     if (progress)
@@ -261,86 +264,84 @@ std::pair<int, int> TColourer::Update(const QString &text, int from, int removed
     return {lo, hi};
 }
 
-// The runs of [from, to) from every pattern's matches. Each pattern's matches are
-// in order and do not overlap, so its starts and ends form one ordered stream;
-// the streams are merged.
-TColourRuns TColourer::flatten(int from, int to) const
+namespace {
+
+// Where the run of v that starts before j ends: whole words at a time, since
+// runs are long and cells small.
+template <typename T>
+size_t runEnd(const T *cell, size_t j, size_t n, T v)
 {
-    struct Stream {
-        const Match *at, *end;
-        bool inside; // the next event is the match's end
-        int pos;
-    };
-    std::vector<Stream> streams;
-    streams.reserve(patterns.size());
-    auto clipStart = [from](const Match &m) { return std::max(m.first, from); };
-    auto clipEnd = [to](const Match &m) { return std::min(m.second, to); };
-    // Skips matches that leave nothing in the window; false when none is left.
-    auto settle = [&](Stream &st) {
-        for (; st.at != st.end && st.at->first < to; ++st.at)
-            if (clipStart(*st.at) < clipEnd(*st.at)) {
-                st.pos = st.inside ? clipEnd(*st.at) : clipStart(*st.at);
-                return true;
-            }
-        return false;
-    };
-    std::vector<int> heap; // stream indexes, earliest event first
-    auto later = [&](int a, int b) { return streams[size_t(a)].pos > streams[size_t(b)].pos; };
-    for (size_t k = 0; k < patterns.size(); ++k) {
-        const std::vector<Match> &m = patterns[k]->matches;
-        auto it = std::partition_point(m.begin(), m.end(), [from](const Match &x) { return x.second <= from; });
-        Stream st{m.data() + (it - m.begin()), m.data() + m.size(), false, 0};
-        streams.push_back(st);
-        if (settle(streams.back()))
-            heap.push_back(int(k));
-    }
-    std::make_heap(heap.begin(), heap.end(), later);
-    TColourRuns out;
-    std::vector<char> active(patterns.size(), 0);
-    int top = -1; // the latest code in the list with an open match
-    int marks = 0;
-    while (!heap.empty()) {
-        const int at = streams[size_t(heap.front())].pos;
-        while (!heap.empty() && streams[size_t(heap.front())].pos == at) {
-            std::pop_heap(heap.begin(), heap.end(), later);
-            const int k = heap.back();
-            heap.pop_back();
-            Stream &st = streams[size_t(k)];
-            const bool opens = !st.inside;
-            if (patterns[size_t(k)]->mark) {
-                marks += opens ? 1 : -1;
-            } else {
-                active[size_t(k)] = opens;
-                if (opens)
-                    top = std::max(top, k);
-                else if (k == top)
-                    while (top >= 0 && !active[size_t(top)])
-                        --top;
-            }
-            if (opens) {
-                st.inside = true;
-            } else {
-                st.inside = false;
-                ++st.at;
-            }
-            if (settle(st)) {
-                heap.push_back(k);
-                std::push_heap(heap.begin(), heap.end(), later);
-            }
-        }
-        if (heap.empty())
+    constexpr size_t perWord = sizeof(std::uint64_t) / sizeof(T);
+    std::uint64_t all = 0;
+    for (size_t k = 0; k < perWord; ++k)
+        all = all << (8 * sizeof(T)) | v;
+    for (std::uint64_t word; j + perWord <= n; j += perWord) {
+        std::memcpy(&word, cell + j, sizeof word);
+        if (word != all)
             break;
-        const int until = streams[size_t(heap.front())].pos;
-        const int color = top >= 0 ? patterns[size_t(top)]->color : -1;
-        if (until <= at || (color == -1 && marks == 0))
+    }
+    while (j < n && cell[j] == v)
+        ++j;
+    return j;
+}
+
+} // namespace
+
+// The runs of [from, to) from every pattern's matches: each cell of the stretch
+// gets the latest code whose match covers it (codes painted in list order, later
+// over earlier) and a bit for a tag mark; then equal cells become runs. Linear in
+// the stretch and in what the matches cover, whatever their number.
+template <typename T>
+TColourRuns TColourer::paint(int from, int to) const
+{
+    constexpr T markBit = T(1) << (8 * sizeof(T) - 1);
+    const size_t n = size_t(to - from);
+    std::vector<T> cell(n, T(0));
+    auto each = [&](const Pattern &p, auto &&fill) {
+        const std::vector<Match> &m = p.matches;
+        auto it = std::partition_point(m.begin(), m.end(), [from](const Match &x) { return x.second <= from; });
+        for (; it != m.end() && it->first < to; ++it) {
+            const int b = std::max(it->first, from), e = std::min(it->second, to);
+            if (b < e)
+                fill(cell.data() + (b - from), cell.data() + (e - from));
+        }
+    };
+    for (size_t k = 0; k < patterns.size(); ++k)
+        if (!patterns[k]->mark)
+            each(*patterns[k], [v = T(k + 1)](T *b, T *e) { std::fill(b, e, v); });
+    for (const auto &p : patterns)
+        if (p->mark)
+            each(*p, [](T *b, T *e) {
+                for (; b != e; ++b)
+                    *b |= markBit;
+            });
+    TColourRuns out;
+    for (size_t i = 0; i < n;) {
+        const T v = cell[i];
+        const size_t j = runEnd(cell.data(), i + 1, n, v);
+        const T code = T(v & ~markBit);
+        const TColourRun r{from + int(i), int(j - i), code ? patterns[code - 1]->color : -1, (v & markBit) != 0};
+        i = j;
+        if (r.color == -1 && !r.mark)
             continue;
-        const TColourRun r{at, until - at, color, marks > 0};
         if (!out.empty() && out.back().end() == r.start && out.back().sameLook(r))
             out.back().length += r.length;
         else
             out.push_back(r);
     }
     return out;
+}
+
+TColourRuns TColourer::flatten(int from, int to) const
+{
+    if (to <= from)
+        return {};
+    // The smallest cell that holds every code's number and the mark bit.
+    if (patterns.size() < 0x7f)
+        return paint<std::uint8_t>(from, to);
+    if (patterns.size() < 0x7fff)
+        return paint<std::uint16_t>(from, to);
+    return paint<std::uint32_t>(from, to);
 }
 
 TColouring ComputeColouring(const QString &text, const TTagArray &tags)

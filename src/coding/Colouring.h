@@ -56,6 +56,8 @@ private:
                 std::vector<std::pair<int, int>> &found, size_t &rejoin);
     void fail(Pattern &p, const QString &message);
     TColourRuns flatten(int from, int to) const;
+    template <typename T>
+    TColourRuns paint(int from, int to) const;
 };
 
 // The runs as lines of readable text (position, length, colour, mark and the text

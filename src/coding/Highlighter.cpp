@@ -1,6 +1,5 @@
 #include "coding/Highlighter.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 
@@ -10,6 +9,7 @@
 #include "coding/RegExpr.h"
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
+#include "platform/Progress.h"
 #include "platform/RichEdit.h"
 #include "platform/Strings.h"
 
@@ -28,7 +28,7 @@ public:
         if (!clock.isValid() || clock.elapsed() >= 15) {
             if (also)
                 also();
-            QCoreApplication::processEvents();
+            LetEventsIn();
             clock.start();
         }
     }
@@ -42,7 +42,11 @@ private:
     std::function<void()> also;
 };
 
+int paintInterval = 100; // ms
+
 } // namespace
+
+void SetColouringPaintInterval(int ms) { paintInterval = ms; }
 
 // where(position, length) hears how far the pass has come whenever messages run.
 static int highlightPattern(TRichEdit &editorRef, const QString &pattern, TFontInfo fontInfo, bool apply,
@@ -96,21 +100,19 @@ void HighlightTags(TTagArray tags, TRichEdit &editor, const TProgress &progress)
 {
     QPointer<TRichEdit> guard(&editor);
     auto colourer = std::make_unique<TColourer>(tags);
-    // The search is short, but on a long document it still lets the window paint
-    // now and then (between patterns; the busy window keeps input out). An edit
-    // that got in meanwhile means searching its text again.
+    // The search is short: the window paints only if it runs long (a huge
+    // document), every tenth of a second (the busy window keeps input out). An
+    // edit that got in meanwhile means searching its text again.
     int edits = 0;
     const QMetaObject::Connection counting = QObject::connect(&editor, &TRichEdit::Changed, [&edits] { ++edits; });
-    bool pumped = false;
-    MessagePump pump;
+    QElapsedTimer sincePaint;
+    sincePaint.start();
     colourer->Scan(editor.Text(), [&](qint64 done, qint64 total) {
         if (progress)
             progress(done, total);
-        if (!pumped) {
-            pumped = true;
-            QCoreApplication::processEvents();
-        } else {
-            pump();
+        if (sincePaint.elapsed() >= paintInterval) {
+            LetEventsIn();
+            sincePaint.start();
         }
     });
     if (!guard)

@@ -858,8 +858,13 @@ void TRichEdit::AppendLines(const QStringList &lines, const TProgress &progress)
             progress(from, text.size());
     }
     c.endEditBlock();
-    if (load)
+    if (load) {
         doc->setUndoRedoEnabled(undo);
+        // The text just loaded is known: colouring and counting need not read it
+        // back from the document.
+        cachedText = NormalizedText(text);
+        textValid = true;
+    }
     resumeLayout();
 }
 

@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "WindowFixture.h"
+#include "coding/Highlighter.h"
 #include "platform/DocumentText.h"
 #include "platform/RichEdit.h"
 
@@ -36,6 +37,11 @@ TEST_P(InputDuringColouring, ReachesNothing)
     if (GetParam().command == Command::CodeList)
         form->OpenDocumentFile(doc);
     const QString expected = ReadDocumentText(doc);
+    // The pass lets input in at once, as a long one does after a while.
+    SetColouringPaintInterval(0);
+    struct Restore {
+        ~Restore() { SetColouringPaintInterval(100); }
+    } restore;
 
     bool running = false;
     bool arrivedInPass = false;
