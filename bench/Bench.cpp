@@ -7,6 +7,7 @@
 //   QT_QPA_PLATFORM=offscreen velmora_bench [--runs N] [--sizes 100000,1000000,10000000]
 //   velmora_bench --memory SIZE      (one size, prints the memory figures only)
 //   velmora_bench --keys SIZE        (keystrokes and codings at the end, for a profiler)
+//   velmora_bench --colouring 1 ...  (only the rows up to HighlightTags)
 //   velmora_bench --repeat codelist|highlight|open|redo SIZE  (one command 20 times, for a profiler)
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
@@ -19,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QToolButton>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -67,6 +70,7 @@
 namespace {
 
 int runs = 5;
+bool colouringOnly = false; // --colouring: the rows up to HighlightTags only
 
 double median(std::vector<double> v)
 {
@@ -242,6 +246,29 @@ struct BoundView {
     QTextDocument &doc() { return *view.document(); }
 };
 
+// The coding panel of the Code List bound: a button per code with its caption, an
+// icon and a hint, in a row on a bare widget beside the view, shown and painted.
+struct BoundPanel {
+    QWidget panel;
+    QHBoxLayout *row = new QHBoxLayout(&panel);
+    BoundPanel() { panel.show(); }
+    void build(const TTagArray &tags, const QIcon &icon)
+    {
+        qDeleteAll(panel.findChildren<QToolButton *>(Qt::FindDirectChildrenOnly));
+        for (const TTagInfo &t : tags) {
+            auto *b = new QToolButton(&panel);
+            b->setFixedSize(75, 39);
+            b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            b->setText(QString::fromUtf8(t.Abbr));
+            b->setIcon(icon);
+            b->setToolTip(QString::fromUtf8(t.Name));
+            row->addWidget(b);
+            b->show();
+        }
+        panel.repaint();
+    }
+};
+
 // The colouring bound: PCRE2 scan of every pattern, then only the blocks on screen
 // get their formats through their layout (QTextLayout::setFormats, each pattern's
 // matches in the block found by binary search, later ones on top), then one paint.
@@ -394,6 +421,17 @@ struct SizeResult {
     double stallMs = 0;
     double keyMs = 0, keyColourMs = 0, codingColourMs = 0;
 };
+
+void printRows(const SizeResult &res)
+{
+    std::printf("%-22s %12s %12s %8s %8s\n", "command", "ms", "bound ms", "ratio", "target");
+    for (const Row &r : res.rows) {
+        std::printf("%-22s %12.2f %12.2f %8.2f", qPrintable(r.name), r.op, r.bound, r.op / r.bound);
+        if (r.target > 0)
+            std::printf(" %8.2f %s", r.target, r.op / r.bound <= r.target ? "ok" : "MISSED");
+        std::printf("\n");
+    }
+}
 
 TTagArray readTags(const QString &iniPath)
 {
@@ -608,11 +646,13 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
     pieces.clear();
 
     // Code List on an opened, not yet coloured document.
+    BoundPanel panel;
+    const QIcon icon(dir + "/default.ico");
     row("Code List", 1.5, [&] { LoadDocument(ed, txtPath); flushEvents(); }, [&] {
         form.LoadCodeListFile(iniPath);
         flushEvents();
     }, [&] { loadBound(text); }, [&] {
-        return timed([&] { readFile(iniPath); }) + colourBound(bv, tags, text);
+        return timed([&] { panel.build(readTags(iniPath), icon); }) + colourBound(bv, tags, text);
     });
     Child<QTimer>(form, "Timer1")->stop();
 
@@ -622,6 +662,10 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         flushEvents();
     }, [&] { loadBound(text); }, [&] { return colourBound(bv, tags, text); });
     checkColouring("HighlightTags", ed, tags);
+    if (colouringOnly) {
+        printRows(res);
+        return res;
+    }
     // Auto Code as the button runs it: replacement, highlighting, one undo step; then
     // undo and redo of it. The bound: PCRE2's global substitution of every pattern,
     // the whole text replaced in one undoable edit block, the highlighting joined to it.
@@ -762,13 +806,7 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         res.codingColourMs = median(coding);
     }
 
-    std::printf("%-22s %12s %12s %8s %8s\n", "command", "ms", "bound ms", "ratio", "target");
-    for (const Row &r : res.rows) {
-        std::printf("%-22s %12.2f %12.2f %8.2f", qPrintable(r.name), r.op, r.bound, r.op / r.bound);
-        if (r.target > 0)
-            std::printf(" %8.2f %s", r.target, r.op / r.bound <= r.target ? "ok" : "MISSED");
-        std::printf("\n");
-    }
+    printRows(res);
     const Row &ac = res.rows[4];
     std::printf("(rows indented are steps of the command above them; click bound: the same click on 10 KB)\n");
     std::printf("Auto Code against PCRE2 substitution + highlighting bound: the bound's substitution "
@@ -917,17 +955,21 @@ int repeatRun(const QString &what, int size)
         QElapsedTimer t;
         t.start();
         const double cpu0 = threadCpuMs();
-        if (what == "codelist")
+        if (what == "codelist" || (what == "alternate" && i % 2 == 0))
             form.LoadCodeListFile(ini);
+        else if (what == "alternate")
+            HighlightTags(Tags, ed);
         else if (what == "highlight")
             HighlightTags(tags, ed);
+        else if (what == "hlglobal")
+            HighlightTags(Tags, ed);
         else if (what == "open")
             form.OpenDocumentFile(txt);
         else if (what == "redo")
             ed.Redo();
         const double opMs = elapsedMs(t);
         flushEvents();
-        if (qEnvironmentVariableIsSet("VELMORA_BENCH_STEPS"))
+        if (qEnvironmentVariableIsSet("VELMORA_BENCH_STEPS") || what == "alternate")
             std::fprintf(stderr, "op %.1f, events after it %.1f ms\n", opMs, elapsedMs(t) - opMs);
         total += elapsedMs(t);
         cpu += threadCpuMs() - cpu0;
@@ -954,6 +996,8 @@ int main(int argc, char **argv)
             return repeatRun(args[i + 1], args[i + 2].toInt());
         if (args[i] == "--runs")
             runs = std::max(1, args[i + 1].toInt());
+        if (args[i] == "--colouring")
+            colouringOnly = args[i + 1] != "0";
         if (args[i] == "--sizes") {
             sizes.clear();
             for (const QString &s : args[i + 1].split(','))
@@ -990,6 +1034,8 @@ int main(int argc, char **argv)
         results[size] = benchSize(size, dir, smallClick);
     }
 
+    if (colouringOnly)
+        return 0;
     if (results.count(1000000) && results.count(10000000)) {
         // Where the bound itself grows faster, the library's own calls are the floor.
         std::printf("\ngrowth 10 MB / 1 MB (at most 11 x)   program      bound\n");

@@ -151,6 +151,7 @@ struct TRegExpr::Impl {
     std::unique_ptr<pcre2_match_data, MatchDataFree> matchData;
     std::unique_ptr<SearchContext> search;
     int groups = 0;
+    bool jit = false;
 
     QString subject;
     bool matched = false;
@@ -180,7 +181,8 @@ struct TRegExpr::Impl {
         // The pattern was checked already; what PCRE2 can still refuse is its size.
         if (!compiled)
             TooComplex(error);
-        pcre2_jit_compile(compiled.get(), PCRE2_JIT_COMPLETE); // without JIT the interpreter runs
+        // Without JIT the interpreter runs.
+        jit = pcre2_jit_compile(compiled.get(), PCRE2_JIT_COMPLETE) == 0;
         matchData.reset(pcre2_match_data_create_from_pattern(compiled.get(), nullptr));
         if (!matchData)
             TooComplex(PCRE2_ERROR_NOMEMORY);
@@ -198,8 +200,10 @@ struct TRegExpr::Impl {
             return false;
         static const char16_t empty[1] = {0};
         const char16_t *text = subject.isNull() ? empty : reinterpret_cast<const char16_t *>(subject.utf16());
-        const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text), PCRE2_SIZE(subject.size()),
-                                   PCRE2_SIZE(start), 0, matchData.get(), search->Get());
+        // The JIT's own entry skips checks made once at compiling; it keeps the limits.
+        const auto match = jit ? pcre2_jit_match : pcre2_match;
+        const int rc = match(code.get(), reinterpret_cast<PCRE2_SPTR>(text), PCRE2_SIZE(subject.size()),
+                             PCRE2_SIZE(start), 0, matchData.get(), search->Get());
         if (rc == PCRE2_ERROR_NOMATCH)
             return false;
         if (rc < 0)
