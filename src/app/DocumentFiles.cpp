@@ -1,5 +1,6 @@
 #include "app/DocumentFiles.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "platform/CodePage.h"
@@ -78,13 +79,37 @@ bool LoadDocument(TRichEdit &editor, const QString &path, QString *encoding, con
     return plain;
 }
 
+namespace {
+
+// True when path is a file of a known size that reads through to its end (read
+// here without being kept); false for anything else, which ReadWholeFile then
+// reads, or refuses with its own error.
+bool ReadsThrough(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.isSequential() || f.size() > MaxFileBytes)
+        return false;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    qint64 got = 0;
+    while ((got = f.read(buffer.data(), buffer.size())) > 0) {
+    }
+    return got == 0;
+}
+
+} // namespace
+
 bool LoadDocument(TRichEdit &editor, const QString &path, TTextFileInfo &info, const TProgress &progress,
                   QList<TImportedComment> *comments)
 {
-    const QByteArray bytes = ReadWholeFile(path);
     const bool imported = IsImportedDocumentPath(path);
     // A Word, OpenDocument or PDF file comes in as its text, which wants colouring.
     const bool plain = imported || IsPlainTextPath(path);
+    // Rich text is taken into memory only once the open document is gone: the two
+    // together would be the peak of opening a long file. Reading the file through
+    // first shows that it can be read, so that one that cannot leaves the open
+    // document, as a file read whole before it goes does.
+    const bool readAfterClear = !plain && ReadsThrough(path);
+    QByteArray bytes = readAfterClear ? QByteArray() : ReadWholeFile(path);
     TTextFileInfo found{RichTextEncoding, 0};
     // Plain text counts decoding as the first share of the work, the editor's
     // append as the rest.
@@ -104,6 +129,8 @@ bool LoadDocument(TRichEdit &editor, const QString &path, TTextFileInfo &info, c
     editor.Clear();
     editor.SetDefaultTextColor(0);
     if (!plain) {
+        if (readAfterClear)
+            bytes = ReadWholeFile(path);
         editor.LoadRichText(bytes, progress);
     } else if (!progress) {
         editor.AppendLines(lines);

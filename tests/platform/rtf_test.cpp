@@ -379,6 +379,21 @@ TEST(RtfReader, TextThatIsNotRtfIsEightBitPlainText)
         EXPECT_EQ(LooksLikeRtf(k.bytes), k.rtf) << k.bytes;
 }
 
+// The editor takes the document as it is: a line separator left in it would be a
+// line break that is no CR LF in the editor's text.
+TEST(RtfReader, EveryLineBreakIsAParagraphBreak)
+{
+    CodeSetScope cs("UTF-8");
+    for (const QByteArray &bytes : {QByteArray("{\\rtf1 a\\line b\\u8232?c}"),
+                                    QByteArray("{\\rtf1\\ansicpg65001 a\\'e2\\'80\\'a8b\\par c}"),
+                                    QString::fromUtf8("a\u2028b\r\nc").toUtf8()}) {
+        QTextDocument doc;
+        ReadRtf(bytes, doc);
+        EXPECT_EQ(Text(doc), "a\nb\nc") << bytes.toStdString();
+        EXPECT_FALSE(doc.toRawText().contains(QChar::LineSeparator)) << bytes.toStdString();
+    }
+}
+
 TEST(RtfReader, ReplacesTheWholeDocument)
 {
     QTextDocument doc;
