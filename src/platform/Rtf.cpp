@@ -564,15 +564,18 @@ bool WriteRtf(const QTextDocument &doc, QIODevice &out, const TProgress &progres
 
 void ReadRtf(const QByteArray &bytes, QTextDocument &doc, const TProgress &progress)
 {
+    constexpr qsizetype kTrimBeforeReading = qsizetype(4) << 20;
     // Loading is not an edit to undo; a 10 MB history would only cost memory.
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
     doc.clear();
 #ifdef __GLIBC__
-    // What the old document held goes back to the system before the new one is
+    // What the old document held goes back to the system before a long new one is
     // built: free memory in the middle of the heap would otherwise stay with the
-    // process, and the new document's large arrays grow elsewhere.
-    malloc_trim(0);
+    // process while the new document's large arrays grow elsewhere. (A short one
+    // is not worth the walk through the heap.)
+    if (bytes.size() >= kTrimBeforeReading)
+        malloc_trim(0);
 #endif
     QTextCursor cursor(&doc);
     cursor.beginEditBlock();
