@@ -11,6 +11,8 @@
 #include "platform/Rtf.h"
 #include "platform/TextFile.h"
 
+#include <memory>
+
 // The transcripts researchers are given come as Word, OpenDocument and PDF files too.
 const QString DocumentFilter =
     QStringLiteral("Text or Rich Text Format(*.txt;*.rtf)|*.txt;*.rtf|"
@@ -81,19 +83,29 @@ bool LoadDocument(TRichEdit &editor, const QString &path, QString *encoding, con
 
 namespace {
 
-// True when path is a file of a known size that reads through to its end (read
-// here without being kept); false for anything else, which ReadWholeFile then
-// reads, or refuses with its own error.
-bool ReadsThrough(const QString &path)
+// The file at path, read through to its end without being kept, open to be read
+// again from its start; null unless it is a file of a known size that the program
+// reads and that reads to its end (ReadWholeFile then says why it cannot be read).
+std::unique_ptr<QFile> readThrough(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.isSequential() || f.size() > MaxFileBytes)
-        return false;
+    auto f = std::make_unique<QFile>(path);
+    if (!f->open(QIODevice::ReadOnly) || f->isSequential() || f->size() > MaxFileBytes)
+        return nullptr;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     qint64 got = 0;
-    while ((got = f.read(buffer.data(), buffer.size())) > 0) {
+    while ((got = f->read(buffer.data(), buffer.size())) > 0) {
     }
-    return got == 0;
+    if (got < 0 || !f->seek(0))
+        return nullptr;
+    return f;
+}
+
+// Its bytes, read again from the same open file, so that one renamed or deleted
+// meanwhile still comes in; by its path if that fails.
+QByteArray readAgain(QFile &f, const QString &path)
+{
+    QByteArray bytes = f.readAll();
+    return f.error() == QFileDevice::NoError && bytes.size() <= MaxFileBytes ? bytes : ReadWholeFile(path);
 }
 
 } // namespace
@@ -108,8 +120,8 @@ bool LoadDocument(TRichEdit &editor, const QString &path, TTextFileInfo &info, c
     // together would be the peak of opening a long file. Reading the file through
     // first shows that it can be read, so that one that cannot leaves the open
     // document, as a file read whole before it goes does.
-    const bool readAfterClear = !plain && ReadsThrough(path);
-    QByteArray bytes = readAfterClear ? QByteArray() : ReadWholeFile(path);
+    const std::unique_ptr<QFile> readFile = plain ? nullptr : readThrough(path);
+    QByteArray bytes = readFile ? QByteArray() : ReadWholeFile(path);
     TTextFileInfo found{RichTextEncoding, 0};
     // Plain text counts decoding as the first share of the work, the editor's
     // append as the rest.
@@ -129,8 +141,8 @@ bool LoadDocument(TRichEdit &editor, const QString &path, TTextFileInfo &info, c
     editor.Clear();
     editor.SetDefaultTextColor(0);
     if (!plain) {
-        if (readAfterClear)
-            bytes = ReadWholeFile(path);
+        if (readFile)
+            bytes = readAgain(*readFile, path);
         editor.LoadRichText(bytes, progress);
     } else if (!progress) {
         editor.AppendLines(lines);
