@@ -1,5 +1,6 @@
 #include "app/DocumentFiles.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "platform/CodePage.h"
@@ -9,6 +10,8 @@
 #include "platform/RichEdit.h"
 #include "platform/Rtf.h"
 #include "platform/TextFile.h"
+
+#include <memory>
 
 // The transcripts researchers are given come as Word, OpenDocument and PDF files too.
 const QString DocumentFilter =
@@ -78,13 +81,47 @@ bool LoadDocument(TRichEdit &editor, const QString &path, QString *encoding, con
     return plain;
 }
 
+namespace {
+
+// The file at path, read through to its end without being kept, open to be read
+// again from its start; null unless it is a file of a known size that the program
+// reads and that reads to its end (ReadWholeFile then says why it cannot be read).
+std::unique_ptr<QFile> readThrough(const QString &path)
+{
+    auto f = std::make_unique<QFile>(path);
+    if (!f->open(QIODevice::ReadOnly) || f->isSequential() || f->size() > MaxFileBytes)
+        return nullptr;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    qint64 got = 0;
+    while ((got = f->read(buffer.data(), buffer.size())) > 0) {
+    }
+    if (got < 0 || !f->seek(0))
+        return nullptr;
+    return f;
+}
+
+// Its bytes, read again from the same open file, so that one renamed or deleted
+// meanwhile still comes in; by its path if that fails.
+QByteArray readAgain(QFile &f, const QString &path)
+{
+    QByteArray bytes = f.readAll();
+    return f.error() == QFileDevice::NoError && bytes.size() <= MaxFileBytes ? bytes : ReadWholeFile(path);
+}
+
+} // namespace
+
 bool LoadDocument(TRichEdit &editor, const QString &path, TTextFileInfo &info, const TProgress &progress,
                   QList<TImportedComment> *comments)
 {
-    const QByteArray bytes = ReadWholeFile(path);
     const bool imported = IsImportedDocumentPath(path);
     // A Word, OpenDocument or PDF file comes in as its text, which wants colouring.
     const bool plain = imported || IsPlainTextPath(path);
+    // Rich text is taken into memory only once the open document is gone: the two
+    // together would be the peak of opening a long file. Reading the file through
+    // first shows that it can be read, so that one that cannot leaves the open
+    // document, as a file read whole before it goes does.
+    const std::unique_ptr<QFile> readFile = plain ? nullptr : readThrough(path);
+    QByteArray bytes = readFile ? QByteArray() : ReadWholeFile(path);
     TTextFileInfo found{RichTextEncoding, 0};
     // Plain text counts decoding as the first share of the work, the editor's
     // append as the rest.
@@ -104,6 +141,8 @@ bool LoadDocument(TRichEdit &editor, const QString &path, TTextFileInfo &info, c
     editor.Clear();
     editor.SetDefaultTextColor(0);
     if (!plain) {
+        if (readFile)
+            bytes = readAgain(*readFile, path);
         editor.LoadRichText(bytes, progress);
     } else if (!progress) {
         editor.AppendLines(lines);

@@ -1019,9 +1019,9 @@ void TRichEdit::LoadRichText(const QByteArray &bytes, const TProgress &progress)
     } restore{this, undo};
     editLayout->forgetHint();
     ClearColouring();
+    // Its document has one kind of line break only, so that every break is a CR LF
+    // in the text.
     ReadRtf(bytes, *doc, progress);
-    // One kind of line break only, so that every break is a CR LF in the text.
-    breakLineSeparators();
 }
 
 QByteArray TRichEdit::SaveRichText() const { return WriteRtf(*document()); }

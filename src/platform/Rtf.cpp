@@ -24,6 +24,10 @@
 #include <optional>
 #include <tuple>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // QByteArray::number allocates; this runs once per non-ASCII character.
@@ -245,23 +249,27 @@ private:
     QString documentMemo;
 };
 
-// 8-bit text: every CR LF, CR or LF starts a paragraph. NULs are dropped, as the
-// RTF reader drops them, so that saving and reopening keeps the text.
-QString plainParagraphs(const QString &text)
+// 8-bit text: every CR LF, CR, LF or line separator starts a paragraph, as in the
+// RTF reader. NULs are dropped, as the RTF reader drops them, so that saving and
+// reopening keeps the text. Done in place: the text never grows.
+QString plainParagraphs(QString text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+    QChar *out = text.data();
+    const QChar *in = out;
+    const qsizetype n = text.size();
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = in[i];
+        if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator) {
+            if (c == u'\r' && i + 1 < n && in[i + 1] == u'\n')
                 ++i;
-            out += QChar(QChar::ParagraphSeparator);
+            out[kept++] = QChar(QChar::ParagraphSeparator);
         } else if (c != u'\0') {
-            out += c;
+            out[kept++] = c;
         }
     }
-    return out;
+    text.truncate(kept);
+    return text;
 }
 
 // Calls piece(offset, length, colour, mark) for the stretches of [at, at + length)
@@ -556,10 +564,19 @@ bool WriteRtf(const QTextDocument &doc, QIODevice &out, const TProgress &progres
 
 void ReadRtf(const QByteArray &bytes, QTextDocument &doc, const TProgress &progress)
 {
+    constexpr qsizetype kTrimBeforeReading = qsizetype(4) << 20;
     // Loading is not an edit to undo; a 10 MB history would only cost memory.
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
     doc.clear();
+#ifdef __GLIBC__
+    // What the old document held goes back to the system before a long new one is
+    // built: free memory in the middle of the heap would otherwise stay with the
+    // process while the new document's large arrays grow elsewhere. (A short one
+    // is not worth the walk through the heap.)
+    if (bytes.size() >= kTrimBeforeReading)
+        malloc_trim(0);
+#endif
     QTextCursor cursor(&doc);
     cursor.beginEditBlock();
     if (LooksLikeRtf(bytes))

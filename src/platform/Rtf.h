@@ -75,6 +75,7 @@ QByteArray WriteRtf(const TRtfSnapshot &snapshot);
 bool WriteRtf(const TRtfSnapshot &snapshot, QIODevice &out);
 // Replaces the document's content with the RTF in bytes. Never throws on damaged
 // input: it reads what it can. Bytes that are not RTF are taken as 8-bit text
-// in the code page. progress hears how many of the bytes have been read, ending
+// in the code page. Every line break becomes a paragraph break: the document holds
+// no line separators. progress hears how many of the bytes have been read, ending
 // with all of them.
 void ReadRtf(const QByteArray &bytes, QTextDocument &doc, const TProgress &progress = {});

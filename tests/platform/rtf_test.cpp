@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QRandomGenerator>
 #include <QTextBlock>
@@ -7,8 +9,12 @@
 #include <QTextDocument>
 
 #include "TestSupport.h"
+#include "app/DocumentFiles.h"
 #include "platform/CodePage.h"
+#include "platform/Errors.h"
+#include "platform/RichEdit.h"
 #include "platform/Rtf.h"
+#include "platform/TextFile.h"
 
 namespace {
 
@@ -379,6 +385,21 @@ TEST(RtfReader, TextThatIsNotRtfIsEightBitPlainText)
         EXPECT_EQ(LooksLikeRtf(k.bytes), k.rtf) << k.bytes;
 }
 
+// The editor takes the document as it is: a line separator left in it would be a
+// line break that is no CR LF in the editor's text.
+TEST(RtfReader, EveryLineBreakIsAParagraphBreak)
+{
+    CodeSetScope cs("UTF-8");
+    for (const QByteArray &bytes : {QByteArray("{\\rtf1 a\\line b\\u8232?c}"),
+                                    QByteArray("{\\rtf1\\ansicpg65001 a\\'e2\\'80\\'a8b\\par c}"),
+                                    QString::fromUtf8("a\u2028b\r\nc").toUtf8()}) {
+        QTextDocument doc;
+        ReadRtf(bytes, doc);
+        EXPECT_EQ(Text(doc), "a\nb\nc") << bytes.toStdString();
+        EXPECT_FALSE(doc.toRawText().contains(QChar::LineSeparator)) << bytes.toStdString();
+    }
+}
+
 TEST(RtfReader, ReplacesTheWholeDocument)
 {
     QTextDocument doc;
@@ -386,4 +407,28 @@ TEST(RtfReader, ReplacesTheWholeDocument)
     ReadRtf("{\\rtf1 new}", doc);
     EXPECT_EQ(Text(doc), "new");
     EXPECT_EQ(doc.blockCount(), 1);
+}
+
+// An RTF is taken into memory only after the open document has gone, once it has
+// been read through: one that cannot be read still leaves the open document.
+TEST(RtfFile, OneThatCannotBeReadLeavesTheOpenDocument)
+{
+    ScratchDir dir;
+    const QString folder = dir.path("folder.rtf");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    QStringList unreadable = {dir.path("missing.rtf"), folder};
+    const QString big = dir.path("huge.rtf");
+    WriteBytes(big, "{\\rtf1 x}");
+    if (QFile::resize(big, MaxFileBytes + 1))
+        unreadable << big;
+    TRichEdit editor;
+    editor.SetText("keep me");
+    for (const QString &path : unreadable) {
+        EXPECT_THROW(LoadDocument(editor, path), EFileError) << path.toStdString();
+        EXPECT_EQ(editor.Text(), "keep me") << path.toStdString();
+    }
+    const QString readable = dir.path("new.rtf");
+    WriteBytes(readable, "{\\rtf1 new\\par text}");
+    EXPECT_FALSE(LoadDocument(editor, readable));
+    EXPECT_EQ(editor.Text(), "new\r\ntext");
 }
