@@ -983,24 +983,6 @@ int TRichEdit::FindText(const QString &what, int start, int length, bool matchCa
     return -1;
 }
 
-void TRichEdit::breakLineSeparators()
-{
-    const QString raw = document()->toRawText();
-    if (!raw.contains(QChar::LineSeparator))
-        return;
-    QTextCursor c(document());
-    c.beginEditBlock();
-    for (qsizetype i = raw.size() - 1; i >= 0; --i) {
-        if (raw[i] != QChar::LineSeparator)
-            continue;
-        c.setPosition(int(i));
-        c.setPosition(int(i) + 1, QTextCursor::KeepAnchor);
-        c.removeSelectedText();
-        c.insertBlock();
-    }
-    c.endEditBlock();
-}
-
 void TRichEdit::LoadRichText(const QByteArray &bytes, const TProgress &progress)
 {
     QTextDocument *doc = document();

@@ -134,7 +134,6 @@ private:
     void formatEmptyDocument();
     void replaceAll(const QString &text, bool undoable);
     void undoRedo(bool back);
-    void breakLineSeparators();
     void pauseLayout();
     void resumeLayout();
     void contentsChange(int position, int charsRemoved, int charsAdded);
