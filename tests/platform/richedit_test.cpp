@@ -349,6 +349,22 @@ TEST_F(RichEditTest, AppendLinesAndTextFileRoundTrip)
     EXPECT_EQ(ed.LinesText(), "");
 }
 
+// The text kept from loading is the document's own: every break the document makes
+// a paragraph of (a line separator, a lone CR, a frame mark) is a CR LF in it.
+TEST_F(RichEditTest, LoadedTextIsTheDocumentsText)
+{
+    const QString line = QString::fromUtf8("a\u2028b\rc\u00a0d\ufdd0e\tf");
+    ed.AppendLines({line, QString(), QString::fromUtf8("访谈")});
+    QString fromDocument;
+    for (QChar c : ed.document()->toRawText())
+        fromDocument += c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1
+                            ? QStringLiteral("\r\n")
+                            : QString(c);
+    EXPECT_EQ(ed.Text(), fromDocument);
+    EXPECT_EQ(ed.TextLength(), fromDocument.size());
+    EXPECT_EQ(ed.Text(), QString::fromUtf8("a\r\nb\r\nc\u00a0d\r\ne\tf\r\n\r\n访谈\r\n"));
+}
+
 TEST_F(RichEditTest, NewTextTakesTheDefaultColour)
 {
     ed.SetDefaultTextColor(kBlue);
