@@ -29,8 +29,12 @@ public:
     {
         Idle();
         SetEventGate(std::move(previousGate));
-        if (engaged)
+        if (engaged) {
+            // What the user typed or clicked while the window was busy reaches the
+            // disabled window now and goes nowhere, rather than into the document later.
+            QApplication::processEvents();
             w->setEnabled(true);
+        }
     }
     TBusyWindow(const TBusyWindow &) = delete;
     TBusyWindow &operator=(const TBusyWindow &) = delete;
