@@ -290,44 +290,60 @@ size_t runEnd(const T *cell, size_t j, size_t n, T v)
 // The runs of [from, to) from every pattern's matches: each cell of the stretch
 // gets the latest code whose match covers it (codes painted in list order, later
 // over earlier) and a bit for a tag mark; then equal cells become runs. Linear in
-// the stretch and in what the matches cover, whatever their number.
+// the stretch and in what the matches cover, whatever their number; a block of
+// cells at a time, so that a long document needs no second copy of its length.
 template <typename T>
 TColourRuns TColourer::paint(int from, int to) const
 {
     constexpr T markBit = T(1) << (8 * sizeof(T) - 1);
-    const size_t n = size_t(to - from);
-    std::vector<T> cell(n, T(0));
-    auto each = [&](const Pattern &p, auto &&fill) {
-        const std::vector<Match> &m = p.matches;
-        auto it = std::partition_point(m.begin(), m.end(), [from](const Match &x) { return x.second <= from; });
-        for (; it != m.end() && it->first < to; ++it) {
-            const int b = std::max(it->first, from), e = std::min(it->second, to);
-            if (b < e)
-                fill(cell.data() + (b - from), cell.data() + (e - from));
-        }
-    };
-    for (size_t k = 0; k < patterns.size(); ++k)
-        if (!patterns[k]->mark)
-            each(*patterns[k], [v = T(k + 1)](T *b, T *e) { std::fill(b, e, v); });
-    for (const auto &p : patterns)
-        if (p->mark)
-            each(*p, [](T *b, T *e) {
-                for (; b != e; ++b)
-                    *b |= markBit;
-            });
+    constexpr int blockCells = 1 << 16;
+    std::vector<T> cell(size_t(std::min(to - from, blockCells)));
+    // Per pattern, the first match that may still reach into the block.
+    std::vector<size_t> next(patterns.size());
+    for (size_t k = 0; k < patterns.size(); ++k) {
+        const std::vector<Match> &m = patterns[k]->matches;
+        next[k] = size_t(std::partition_point(m.begin(), m.end(), [from](const Match &x) { return x.second <= from; }) -
+                         m.begin());
+    }
     TColourRuns out;
-    for (size_t i = 0; i < n;) {
-        const T v = cell[i];
-        const size_t j = runEnd(cell.data(), i + 1, n, v);
-        const T code = T(v & ~markBit);
-        const TColourRun r{from + int(i), int(j - i), code ? patterns[code - 1]->color : -1, (v & markBit) != 0};
-        i = j;
-        if (r.color == -1 && !r.mark)
-            continue;
-        if (!out.empty() && out.back().end() == r.start && out.back().sameLook(r))
-            out.back().length += r.length;
-        else
-            out.push_back(r);
+    for (int b0 = from; b0 < to; b0 += blockCells) {
+        const int b1 = std::min(to, b0 + blockCells);
+        const size_t n = size_t(b1 - b0);
+        std::fill(cell.begin(), cell.begin() + ptrdiff_t(n), T(0));
+        auto each = [&](size_t k, auto &&fill) {
+            const std::vector<Match> &m = patterns[k]->matches;
+            size_t i = next[k];
+            while (i < m.size() && m[i].second <= b0)
+                ++i;
+            next[k] = i;
+            for (; i < m.size() && m[i].first < b1; ++i) {
+                const int b = std::max(m[i].first, b0), e = std::min(m[i].second, b1);
+                if (b < e)
+                    fill(cell.data() + (b - b0), cell.data() + (e - b0));
+            }
+        };
+        for (size_t k = 0; k < patterns.size(); ++k)
+            if (!patterns[k]->mark)
+                each(k, [v = T(k + 1)](T *b, T *e) { std::fill(b, e, v); });
+        for (size_t k = 0; k < patterns.size(); ++k)
+            if (patterns[k]->mark)
+                each(k, [](T *b, T *e) {
+                    for (; b != e; ++b)
+                        *b |= markBit;
+                });
+        for (size_t i = 0; i < n;) {
+            const T v = cell[i];
+            const size_t j = runEnd(cell.data(), i + 1, n, v);
+            const T code = T(v & ~markBit);
+            const TColourRun r{b0 + int(i), int(j - i), code ? patterns[code - 1]->color : -1, (v & markBit) != 0};
+            i = j;
+            if (r.color == -1 && !r.mark)
+                continue;
+            if (!out.empty() && out.back().end() == r.start && out.back().sameLook(r))
+                out.back().length += r.length;
+            else
+                out.push_back(r);
+        }
     }
     return out;
 }
