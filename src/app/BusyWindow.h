@@ -39,6 +39,8 @@ public:
     TBusyWindow(const TBusyWindow &) = delete;
     TBusyWindow &operator=(const TBusyWindow &) = delete;
 
+    // For a command whose window is disabled throughout, however short it is.
+    void Disable() { engage(); }
     // Before work that lets no events run for long: the busy window is painted first.
     void Show()
     {

@@ -24,6 +24,7 @@ void StatisticsCommand(TCommandHost &host)
         QElapsedTimer clock;
         clock.start();
         TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Statistics"));
+        busy.Disable();
         Stats.clear();
         const TTagArray tags = Tags;
         const QString text = host.Editor().Text();

@@ -5,6 +5,7 @@
 
 #include "FormFixture.h"
 #include "platform/Memos.h"
+#include "platform/RichEdit.h"
 #include "stats/Statistics.h"
 
 TEST_F(FormTest, StatisticsWritesTheReportThenOpensIt)
@@ -22,6 +23,29 @@ TEST_F(FormTest, StatisticsWritesTheReportThenOpensIt)
     ASSERT_EQ(viewer.opened.size(), 1);
     EXPECT_EQ(viewer.opened[0], QUrl::fromLocalFile(dir.path("result.htm")));
     EXPECT_TRUE(ReadBytes(dir.path("result.htm")).startsWith("\xFF\xFE"));
+    EXPECT_TRUE(form->isEnabled());
+}
+
+// Statistics and Auto Code keep the whole window disabled while they run, however
+// short the run: the time message and the replaced text find it so.
+TEST_F(FormTest, StatisticsAndAutoCodeDisableTheWindowWhileTheyRun)
+{
+    Viewer viewer;
+    open(writeFile("a.txt", "one two"));
+    loadCodes("[Praise]\nbegin=<p>\nend=</p>\ncolor=00FF00\nregExpr=one\n");
+    QList<bool> enabled;
+    script.message = [&](const QString &text, bool) {
+        messages << text;
+        enabled << form->isEnabled();
+    };
+    const auto changed =
+        QObject::connect(&form->Editor(), &TRichEdit::Changed, [&] { enabled << form->isEnabled(); });
+    form->btnStatClick();
+    form->btnAutoTagClick();
+    QObject::disconnect(changed);
+    ASSERT_GE(enabled.size(), 2);
+    EXPECT_FALSE(enabled.contains(true));
+    EXPECT_TRUE(form->Editor().Text().startsWith("<p>one</p>"));
     EXPECT_TRUE(form->isEnabled());
 }
 
