@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <utility>
 #include <climits>
 #include <cmath>
 
@@ -293,8 +294,16 @@ void TRichEdit::contentsChange(int position, int charsRemoved, int charsAdded)
         return;
     if (position == 0 && charsAdded >= document()->characterCount() - 1)
         wholeTextChanged = true;
+    if (!stepping)
+        redoText = QString(); // a new edit: there is nothing to redo
+    // Redo brings back the very text the undo took away.
+    const bool known = stepping && wholeTextChanged && !steppedText.isNull();
+    if (known) {
+        cachedText = std::exchange(steppedText, QString());
+        textValid = true;
+    }
     if (overlay->Shown()) {
-        recolour(position, charsRemoved, charsAdded);
+        recolour(position, charsRemoved, charsAdded, known);
     } else {
         colouringStale = colouringStale || overlay->source;
         textValid = false;
@@ -342,12 +351,14 @@ bool TRichEdit::patchText(int position, int removed, int added, int &at, int &go
     return true;
 }
 
-void TRichEdit::recolour(int position, int removed, int added)
+void TRichEdit::recolour(int position, int removed, int added, bool textKnown)
 {
     int at = 0, gone = 0, come = 0;
-    if (!patchText(position, removed, added, at, gone, come)) {
-        textValid = false;
-        cachedText = QString();
+    if (textKnown || !patchText(position, removed, added, at, gone, come)) {
+        if (!textKnown) {
+            textValid = false;
+            cachedText = QString();
+        }
         overlay->source->Scan(Text());
         editLayout->recolourAll();
         editLayout->pendingFrom = 0;
@@ -1085,11 +1096,19 @@ void TRichEdit::undoRedo(bool back)
         return;
     // A step may be a whole new text: lay it out once, not paragraph by paragraph.
     wholeTextChanged = false;
+    // The text an undo of a whole new text takes away is kept for its redo, so
+    // that redo need not read it back from the document.
+    const QString before = textValid ? cachedText : QString();
+    steppedText = back ? QString() : std::exchange(redoText, QString());
+    stepping = true;
     pauseLayout();
     if (back)
         undo();
     else
         redo();
+    stepping = false;
+    steppedText = QString();
+    redoText = back && wholeTextChanged ? before : QString();
     // The text brought back is coloured as the code list colours it.
     if (overlay->source && !overlay->shown)
         showColouring(true);

@@ -138,13 +138,17 @@ private:
     void resumeLayout();
     void contentsChange(int position, int charsRemoved, int charsAdded);
     bool patchText(int position, int removed, int added, int &at, int &gone, int &come);
-    void recolour(int position, int removed, int added);
+    // textKnown: the text after the change is already the kept one.
+    void recolour(int position, int removed, int added, bool textKnown = false);
     void showColouring(bool show);
     void colouringChanged(int docFrom, int docTo);
     void flushLayoutFormats();
 
     mutable QString cachedText;
     mutable bool textValid = false;
+    QString redoText;    // the text the last undo of a whole new text took away
+    QString steppedText; // what the redo under way brings back, if known
+    bool stepping = false; // inside an undo or redo
     int formatting = 0; // inside our own attribute changes
     bool wholeTextChanged = false; // the last edit put in a whole new text
     int batchDepth = 0;

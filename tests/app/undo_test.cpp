@@ -108,6 +108,19 @@ TEST_F(FormTest, AutoCodeRunUndoesAsOneStepAndComesBackHighlighted)
         EXPECT_EQ(sizeAt(e, 31), 9);
         EXPECT_FALSE(e->CanRedo());
     }
+    // Typing after the redo goes on from the text it brought back; undone and typed
+    // over, nothing is left to redo.
+    e->Select(0, 0);
+    type(e, "x");
+    EXPECT_EQ(e->Text(), "x" + after);
+    e->Undo();
+    e->Undo();
+    EXPECT_EQ(e->Text(), before);
+    e->Select(0, 0);
+    type(e, "y");
+    EXPECT_FALSE(e->CanRedo());
+    EXPECT_EQ(e->Text(), "y" + before);
+    EXPECT_EQ(colorAt(e, 5), red);
 }
 
 TEST_F(FormTest, OpenFileAndCodeListStartAFreshHistory)
