@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <latch>
 #include <mutex>
 #include <exception>
 #include <vector>
@@ -216,6 +217,16 @@ void runOn(QThreadPool &pool, int count, int threads, const std::function<void(i
     pool.waitForDone();
 }
 
+QList<QList<int>> coOccurrence(const Tally &tally)
+{
+    const qsizetype n = tally.codes.size();
+    QList<QList<int>> table(n, QList<int>(n, 0));
+    for (qsizetype a = 0; a < n; ++a)
+        for (qsizetype b = 0; b < n; ++b)
+            table[a][b] = tally.coOccurrence[size_t(a * n + b)];
+    return table;
+}
+
 } // namespace
 
 struct TStudyCounter::Impl {
@@ -223,15 +234,15 @@ struct TStudyCounter::Impl {
     QStringList documents;
     std::vector<int> perDocument; // [document * codes + code]
     std::unique_ptr<DocumentCounter> counter; // for AddDocument
-    Tally *tally = nullptr;                   // all documents' counts
 
     // Code c of the study: its totals and its distinct texts ranked.
-    void FillCode(TStudyCode &code, qsizetype c) const;
-    // The study without its codes' tables, which FillCode fills.
+    void FillCode(TStudyCode &code, qsizetype c, const Tally &tally) const;
+    // The study without its codes' tables, which FillCode fills, and its
+    // co-occurrences.
     TStudy Outline() const;
 };
 
-void TStudyCounter::Impl::FillCode(TStudyCode &code, qsizetype c) const
+void TStudyCounter::Impl::FillCode(TStudyCode &code, qsizetype c, const Tally &tally) const
 {
     const qsizetype n = codes.size();
     const TTagInfo &tag = codes[c];
@@ -246,11 +257,9 @@ void TStudyCounter::Impl::FillCode(TStudyCode &code, qsizetype c) const
         if (count > 0)
             ++code.DocumentCount;
     }
-    if (!tally)
-        return;
     // Every distinct text over all documents, shown as it first occurs, as
     // CountFrequencies counts them; the ranking does not depend on their order.
-    const Distincts &all = tally->codes[c];
+    const Distincts &all = tally.codes[c];
     TEntryList entries;
     entries.reserve(qsizetype(all.List().size()));
     for (const Distinct &x : all.List())
@@ -266,11 +275,6 @@ TStudy TStudyCounter::Impl::Outline() const
     const qsizetype n = codes.size();
     TStudy study;
     study.Documents = documents;
-    study.CoOccurrence = QList<QList<int>>(n, QList<int>(n, 0));
-    if (tally)
-        for (qsizetype a = 0; a < n; ++a)
-            for (qsizetype b = 0; b < n; ++b)
-                study.CoOccurrence[a][b] = tally->coOccurrence[size_t(a * n + b)];
     study.Codes.resize(n);
     return study;
 }
@@ -286,7 +290,6 @@ void TStudyCounter::AddDocument(const QString &name, const QString &text)
 {
     if (!d->counter) {
         d->counter = std::make_unique<DocumentCounter>(d->codes);
-        d->tally = &d->counter->tally;
     }
     const size_t at = d->perDocument.size();
     d->perDocument.resize(at + size_t(d->codes.size()));
@@ -297,8 +300,11 @@ void TStudyCounter::AddDocument(const QString &name, const QString &text)
 TStudy TStudyCounter::Result() const
 {
     TStudy study = d->Outline();
+    const Tally none(d->codes.size());
+    const Tally &tally = d->counter ? d->counter->tally : none;
     for (qsizetype c = 0; c < study.Codes.size(); ++c)
-        d->FillCode(study.Codes[c], c);
+        d->FillCode(study.Codes[c], c, tally);
+    study.CoOccurrence = coOccurrence(tally);
     return study;
 }
 
@@ -331,6 +337,10 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
     QThreadPool pool;
     std::atomic<int> next{0};
     const int workers = threadsFor(total, threads);
+    pool.setMaxThreadCount(workers); // all at once: they wait for each other
+    std::latch merged(workers);
+    TStudy study = whole.Outline();
+    std::atomic<int> nextCode{0};
     for (int t = 0; t < workers; ++t)
         pool.start([&, t] {
             std::unique_ptr<DocumentCounter> counter;
@@ -350,19 +360,26 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
                 }
                 state[size_t(i)].store(outcome, std::memory_order_release);
             }
-            if (!counter)
-                return;
-            // Each thread starts at another code, so that few wait for a lock; what is
-            // left of the tally is freed here, by the thread that made it, while the
-            // others still count.
-            for (qsizetype k = 0; k < n; ++k) {
-                const qsizetype c = (t + k) % n;
-                const std::lock_guard lock(codeLocks[size_t(c)]);
-                all.codes[c].Merge(std::move(counter->tally.codes[c]));
+            if (counter) {
+                // Each thread starts at another code, so that few wait for a lock; what
+                // is left of the tally is freed here, by the thread that made it, while
+                // the others still count.
+                for (qsizetype k = 0; k < n; ++k) {
+                    const qsizetype c = (t + k) % n;
+                    const std::lock_guard lock(codeLocks[size_t(c)]);
+                    all.codes[c].Merge(std::move(counter->tally.codes[c]));
+                }
+                const std::lock_guard lock(coOccurrenceLock);
+                for (size_t i = 0; i < all.coOccurrence.size(); ++i)
+                    all.coOccurrence[i] += counter->tally.coOccurrence[i];
+                counter.reset();
             }
-            const std::lock_guard lock(coOccurrenceLock);
-            for (size_t i = 0; i < all.coOccurrence.size(); ++i)
-                all.coOccurrence[i] += counter->tally.coOccurrence[i];
+            // Then the codes are ranked, on the same threads, as soon as all is whole.
+            merged.arrive_and_wait();
+            if (stopAfter < total)
+                return;
+            for (int c = nextCode++; c < n; c = nextCode++)
+                whole.FillCode(study.Codes[c], c, all);
         });
     // Progress tells the documents counted from the first one on without a gap, a
     // few times a second: waking for every document would take a core from the count.
@@ -379,13 +396,9 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
     for (const std::exception_ptr &e : failed)
         if (e)
             std::rethrow_exception(e);
-    whole.tally = &all;
-    // The codes ranked on the same threads; each code's distinct texts are freed
-    // there too.
-    TStudy study = whole.Outline();
-    runOn(pool, int(n), threads, [&](int c) {
-        whole.FillCode(study.Codes[c], c);
-        all.codes[c] = {};
-    });
+    study.CoOccurrence = coOccurrence(all);
+    // What is left of the distinct texts is freed meanwhile on another thread: the
+    // texts the study holds are shared with them.
+    QThreadPool::globalInstance()->start([left = std::make_shared<Tally>(std::move(all))] {});
     return study;
 }

@@ -1,6 +1,8 @@
 #include "study/StudyReport.h"
 
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <cstdio>
 #include <QStringList>
 
 #include <charconv>
@@ -152,9 +154,21 @@ private:
 
 bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QString &reportPath)
 {
+    QElapsedTimer T; T.start();
     const int docs = int(s.Documents.size());
     int segments = 0;
     HtmlTable doclist, totals, dochead, bydoc, coochead, cooc, segrows;
+    // Room for the long tables at once: growing them step by step maps memory anew
+    // each time, which the table written meanwhile on another thread waits for.
+    qsizetype distinct = 0, paths = 0;
+    for (const TStudyCode &code : s.Codes)
+        distinct += code.Segments.size();
+    for (const QString &path : s.Documents)
+        paths += path.size();
+    doclist.Text.reserve(docs * 110 + paths);
+    dochead.Text.reserve(docs * 40 + paths);
+    bydoc.Text.reserve(s.Codes.size() * (docs * 24 + 100));
+    segrows.Text.reserve(distinct * 100);
     for (int d = 0; d < docs; ++d) {
         const QFileInfo path(s.Documents[d]);
         const QString name = EscapeHtml(path.fileName());
@@ -204,6 +218,8 @@ bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QStrin
             segrows.EndRow();
         }
     }
+    const double t1 = T.nsecsElapsed()/1e6;
+    struct P { QElapsedTimer &T; double t1; ~P() { if (qEnvironmentVariableIsSet("STUDY_T")) std::fprintf(stderr, "build %.1f fill %.1f\n", t1, T.nsecsElapsed()/1e6 - t1); } } p{T, t1};
     return FillTemplateFile(templatePath, reportPath,
                             {{QStringLiteral("{@documents}"), num(docs)},
                              {QStringLiteral("{@codes}"), num(s.Codes.size())},
