@@ -1,11 +1,10 @@
 #include "study/StudyReport.h"
 
 #include <QFileInfo>
-#include <QElapsedTimer>
-#include <cstdio>
 #include <QStringList>
 
 #include <charconv>
+#include <future>
 #include <cstring>
 #include <numeric>
 
@@ -154,40 +153,47 @@ private:
 
 bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QString &reportPath)
 {
-    QElapsedTimer T; T.start();
     const int docs = int(s.Documents.size());
-    int segments = 0;
-    HtmlTable doclist, totals, dochead, bydoc, coochead, cooc, segrows;
-    // Room for the long tables at once: growing them step by step maps memory anew
-    // each time, which the table written meanwhile on another thread waits for.
-    qsizetype distinct = 0, paths = 0;
+    // The long tables are made on three threads: the documents', the codes' (a cell
+    // per code and document), the distinct segments'.
+    HtmlTable doclist, dochead;
+    auto documentTables = std::async(std::launch::async, [&] {
+        for (int d = 0; d < docs; ++d) {
+            const QFileInfo path(s.Documents[d]);
+            const QString name = EscapeHtml(path.fileName());
+            dochead.Head(name, d + 1);
+            doclist.Row(d + 1);
+            doclist.Cell("no", d + 1);
+            doclist.Cell("d", name);
+            doclist.Cell("p", EscapeHtml(path.path() == QLatin1String(".") ? QString() : path.path()));
+            doclist.Cell("f", documentSegments(s, d));
+            doclist.EndRow();
+        }
+    });
+    QStringList names;
     for (const TStudyCode &code : s.Codes)
-        distinct += code.Segments.size();
-    for (const QString &path : s.Documents)
-        paths += path.size();
-    doclist.Text.reserve(docs * 110 + paths);
-    dochead.Text.reserve(docs * 40 + paths);
-    bydoc.Text.reserve(s.Codes.size() * (docs * 24 + 100));
-    segrows.Text.reserve(distinct * 100);
-    for (int d = 0; d < docs; ++d) {
-        const QFileInfo path(s.Documents[d]);
-        const QString name = EscapeHtml(path.fileName());
-        dochead.Head(name, d + 1);
-        doclist.Row(d + 1);
-        doclist.Cell("no", d + 1);
-        doclist.Cell("d", name);
-        doclist.Cell("p", EscapeHtml(path.path() == QLatin1String(".") ? QString() : path.path()));
-        doclist.Cell("f", documentSegments(s, d));
-        doclist.EndRow();
-    }
-    int segmentRow = 0;
+        names.append(html(code.Name));
+    HtmlTable segrows;
+    auto segmentTable = std::async(std::launch::async, [&] {
+        int n = 0;
+        for (int c = 0; c < s.Codes.size(); ++c)
+            for (const TStudySegment &seg : s.Codes[c].Segments) {
+                segrows.Row(++n);
+                segrows.Cell("n", names[c]);
+                segrows.Cell("c", EscapeHtml(seg.Text));
+                segrows.Cell("f", seg.Count);
+                segrows.Cell("f", seg.Documents);
+                segrows.EndRow();
+            }
+    });
+    int segments = 0;
+    HtmlTable totals, bydoc, coochead, cooc;
     for (int c = 0; c < s.Codes.size(); ++c) {
         const TStudyCode &code = s.Codes[c];
-        const QString name = html(code.Name);
         const auto lead = [&](HtmlTable &table) {
             table.Row(c + 1);
             table.Cell("no", c + 1);
-            table.Cell("n", name);
+            table.Cell("n", names[c]);
         };
         segments += code.SegmentCount;
         lead(totals);
@@ -201,7 +207,7 @@ bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QStrin
             bydoc.Count(count);
         bydoc.Cell("f s", code.SegmentCount);
         bydoc.EndRow();
-        coochead.Head(name, c + 1);
+        coochead.Head(names[c], c + 1);
         lead(cooc);
         for (int o = 0; o < s.Codes.size(); ++o)
             if (o == c)
@@ -209,17 +215,9 @@ bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QStrin
             else
                 cooc.Count(s.CoOccurrence[c][o]);
         cooc.EndRow();
-        for (const TStudySegment &seg : code.Segments) {
-            segrows.Row(++segmentRow);
-            segrows.Cell("n", name);
-            segrows.Cell("c", EscapeHtml(seg.Text));
-            segrows.Cell("f", seg.Count);
-            segrows.Cell("f", seg.Documents);
-            segrows.EndRow();
-        }
     }
-    const double t1 = T.nsecsElapsed()/1e6;
-    struct P { QElapsedTimer &T; double t1; ~P() { if (qEnvironmentVariableIsSet("STUDY_T")) std::fprintf(stderr, "build %.1f fill %.1f\n", t1, T.nsecsElapsed()/1e6 - t1); } } p{T, t1};
+    documentTables.get();
+    segmentTable.get();
     return FillTemplateFile(templatePath, reportPath,
                             {{QStringLiteral("{@documents}"), num(docs)},
                              {QStringLiteral("{@codes}"), num(s.Codes.size())},
