@@ -254,8 +254,10 @@ int main(int argc, char **argv)
     std::printf("CountStudy on %2d threads:                                   %8.1f  %.2f x its floor, %.2f x faster "
                 "than on 1\n",
                 cores, counting, counting / floor, one / counting);
-    std::printf("Statistics over Documents, whole command with reports:     %8.1f  %.2f x the floor  (%s)\n", whole,
-                whole / floor, qPrintable(message));
+    // The command always counts on every core: on one it would take at least the count on one.
+    std::printf("Statistics over Documents, whole command with reports:     %8.1f  %.2f x the floor, %.2f x faster "
+                "than the count on 1  (%s)\n",
+                whole, whole / floor, one / whole, qPrintable(message));
     std::printf("study.csv on every core %s the one of the documents counted one by one\n",
                 sameCsv ? "equals" : "DIFFERS FROM");
     std::printf("study.htm on every core %s the one of the documents counted one by one\n",

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <latch>
-#include <mutex>
 #include <exception>
 #include <vector>
 
@@ -323,11 +322,11 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
     const qsizetype n = whole.codes.size();
     const int total = int(paths.size());
     whole.perDocument.resize(size_t(total) * size_t(n));
+    const int workers = threadsFor(total, threads);
+    // Each thread keeps its tally until all are done; then the tallies are added up
+    // code by code on all threads, each code by one of them.
+    std::vector<std::unique_ptr<Tally>> tallies(static_cast<size_t>(workers));
     Tally all(n);
-    // Each thread adds its tally to all when it has no more documents, code by code
-    // under that code's lock.
-    std::vector<std::mutex> codeLocks(static_cast<size_t>(n));
-    std::mutex coOccurrenceLock;
     std::vector<std::exception_ptr> failed(static_cast<size_t>(total));
     enum { Waiting, Counted, Failed };
     std::vector<std::atomic<int>> state(static_cast<size_t>(total));
@@ -336,7 +335,6 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
     std::atomic<int> stopAfter{total};
     QThreadPool pool;
     std::atomic<int> next{0};
-    const int workers = threadsFor(total, threads);
     pool.setMaxThreadCount(workers); // all at once: they wait for each other
     std::latch merged(workers);
     TStudy study = whole.Outline();
@@ -361,25 +359,18 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
                 state[size_t(i)].store(outcome, std::memory_order_release);
             }
             if (counter) {
-                // Each thread starts at another code, so that few wait for a lock; what
-                // is left of the tally is freed here, by the thread that made it, while
-                // the others still count.
-                for (qsizetype k = 0; k < n; ++k) {
-                    const qsizetype c = (t + k) % n;
-                    const std::lock_guard lock(codeLocks[size_t(c)]);
-                    all.codes[c].Merge(std::move(counter->tally.codes[c]));
-                }
-                const std::lock_guard lock(coOccurrenceLock);
-                for (size_t i = 0; i < all.coOccurrence.size(); ++i)
-                    all.coOccurrence[i] += counter->tally.coOccurrence[i];
-                counter.reset();
+                tallies[size_t(t)] = std::make_unique<Tally>(std::move(counter->tally));
+                counter.reset(); // its patterns, freed while the others still count
             }
-            // Then the codes are ranked, on the same threads, as soon as all is whole.
             merged.arrive_and_wait();
             if (stopAfter < total)
                 return;
-            for (int c = nextCode++; c < n; c = nextCode++)
+            for (int c = nextCode++; c < n; c = nextCode++) {
+                for (const std::unique_ptr<Tally> &tally : tallies)
+                    if (tally)
+                        all.codes[c].Merge(std::move(tally->codes[c]));
                 whole.FillCode(study.Codes[c], c, all);
+            }
         });
     // Progress tells the documents counted from the first one on without a gap, a
     // few times a second: waking for every document would take a core from the count.
@@ -396,9 +387,15 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
     for (const std::exception_ptr &e : failed)
         if (e)
             std::rethrow_exception(e);
+    for (const std::unique_ptr<Tally> &tally : tallies)
+        if (tally)
+            for (size_t i = 0; i < all.coOccurrence.size(); ++i)
+                all.coOccurrence[i] += tally->coOccurrence[i];
     study.CoOccurrence = coOccurrence(all);
-    // What is left of the distinct texts is freed meanwhile on another thread: the
-    // texts the study holds are shared with them.
-    QThreadPool::globalInstance()->start([left = std::make_shared<Tally>(std::move(all))] {});
+    // What is left of the tallies is freed meanwhile on another thread: the texts
+    // the study holds are shared with them.
+    tallies.push_back(std::make_unique<Tally>(std::move(all)));
+    QThreadPool::globalInstance()->start(
+        [left = std::make_shared<std::vector<std::unique_ptr<Tally>>>(std::move(tallies))] {});
     return study;
 }
