@@ -204,18 +204,6 @@ int threadsFor(int count, int threads)
     return std::max(1, std::min(count, threads > 0 ? threads : QThread::idealThreadCount()));
 }
 
-// Runs work(i) for every i in [0, count) on up to threads of pool and waits.
-void runOn(QThreadPool &pool, int count, int threads, const std::function<void(int)> &work)
-{
-    std::atomic<int> next{0};
-    for (int t = threadsFor(count, threads); t > 0; --t)
-        pool.start([&] {
-            for (int i = next++; i < count; i = next++)
-                work(i);
-        });
-    pool.waitForDone();
-}
-
 QList<QList<int>> coOccurrence(const Tally &tally)
 {
     const qsizetype n = tally.codes.size();
@@ -310,7 +298,13 @@ TStudy TStudyCounter::Result() const
 void OnThreads(int count, int threads, const std::function<void(int)> &work)
 {
     QThreadPool pool;
-    runOn(pool, count, threads, work);
+    std::atomic<int> next{0};
+    for (int t = threadsFor(count, threads); t > 0; --t)
+        pool.start([&] {
+            for (int i = next++; i < count; i = next++)
+                work(i);
+        });
+    pool.waitForDone();
 }
 
 TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::function<void(int, int)> &progress,
