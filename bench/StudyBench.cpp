@@ -101,6 +101,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -226,12 +232,15 @@ int main(int argc, char **argv)
     QDesktopServices::unsetUrlHandler("file");
     SetDialogScript(nullptr);
 
-    // The report's table from the count on every core against the documents counted
-    // one by one on this thread.
+    // The reports the command wrote last (counted on every core) against those of the
+    // documents counted one by one on this thread.
     TStudyCounter oneByOne(codes);
     for (const QString &p : paths)
         oneByOne.AddDocument(p, ReadDocumentText(p));
-    const bool same = FormatStudyCsv(CountStudy(codes, paths)) == FormatStudyCsv(oneByOne.Result());
+    const TStudy byOne = oneByOne.Result();
+    WriteStudyReport(byOne, tmp.filePath("study.tpl"), tmp.filePath("one.htm"));
+    const bool sameCsv = readFile(tmp.filePath("study.csv")) == FormatStudyCsv(byOne);
+    const bool sameHtml = readFile(tmp.filePath("study.htm")) == readFile(tmp.filePath("one.htm"));
 
     const int cores = QThread::idealThreadCount();
     std::printf("%d documents of %d characters (%.1f MB of files), %d runs, %d cores, median ms\n", documents,
@@ -245,10 +254,14 @@ int main(int argc, char **argv)
     std::printf("CountStudy on %2d threads:                                   %8.1f  %.2f x its floor, %.2f x faster "
                 "than on 1\n",
                 cores, counting, counting / floor, one / counting);
-    std::printf("Statistics over Documents, whole command with reports:     %8.1f  %.2f x the floor  (%s)\n", whole,
-                whole / floor, qPrintable(message));
+    // The command always counts on every core: on one it would take at least the count on one.
+    std::printf("Statistics over Documents, whole command with reports:     %8.1f  %.2f x the floor, %.2f x faster "
+                "than the count on 1  (%s)\n",
+                whole, whole / floor, one / whole, qPrintable(message));
     std::printf("study.csv on every core %s the one of the documents counted one by one\n",
-                same ? "equals" : "DIFFERS FROM");
+                sameCsv ? "equals" : "DIFFERS FROM");
+    std::printf("study.htm on every core %s the one of the documents counted one by one\n",
+                sameHtml ? "equals" : "DIFFERS FROM");
     return 0;
 }
 

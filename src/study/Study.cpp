@@ -5,7 +5,7 @@
 #include <QThreadPool>
 
 #include <atomic>
-#include <mutex>
+#include <latch>
 #include <exception>
 #include <vector>
 
@@ -49,82 +49,146 @@ struct Extent {
     int end;
 };
 
-// What some documents add up to, kept by one thread: per code every distinct
-// segment text, so that what is kept does not grow with the documents.
+// One distinct segment text of a code in some documents.
+struct Distinct {
+    QString key;       // SegmentKey of the text
+    QString text;      // as it first occurs, in the first of the documents
+    int firstDocument; // that document
+    int lastDocument = -1; // the last document counted with it
+    int count = 0;
+    int documents = 0;
+};
+
+// A code's distinct segment texts.
+class Distincts {
+public:
+    // Counts one segment, text[begin, end), of document doc.
+    void Add(const QString &text, int begin, int end, int doc);
+    // Adds from (other documents than these) to these; from is used up.
+    void Merge(Distincts &&from);
+    const std::vector<Distinct> &List() const { return list; }
+    const Distinct *Find(const QString &key) const
+    {
+        const auto it = byKey.constFind(key);
+        return it == byKey.cend() ? nullptr : &list[size_t(*it)];
+    }
+
+private:
+    std::vector<Distinct> list;
+    QHash<QString, int> byKey; // key -> index in list
+    // The texts as written -> index in list. Nearly every segment repeats a text
+    // seen before, which is found here in the document's own characters, without
+    // making a copy or a key.
+    QHash<QString, int> byText;
+};
+
+void Distincts::Add(const QString &text, int begin, int end, int doc)
+{
+    const QString seen = QString::fromRawData(text.constData() + begin, end - begin);
+    auto at = byText.constFind(seen);
+    if (at == byText.cend()) {
+        const QString segment(seen.constData(), seen.size()); // owns its characters
+        QString key = SegmentKey(segment, true);
+        auto known = byKey.constFind(key);
+        if (known == byKey.cend()) {
+            known = byKey.insert(key, int(list.size()));
+            list.push_back({std::move(key), segment, doc});
+        }
+        at = byText.insert(segment, *known);
+    }
+    Distinct &d = list[size_t(*at)];
+    ++d.count;
+    if (d.lastDocument != doc) {
+        d.lastDocument = doc;
+        ++d.documents;
+    }
+    // A thread's documents may come in any order: the text shown is the first
+    // document's.
+    if (doc < d.firstDocument) {
+        d.firstDocument = doc;
+        d.text = QString(seen.constData(), seen.size());
+    }
+}
+
+void Distincts::Merge(Distincts &&from)
+{
+    if (list.empty()) {
+        std::swap(*this, from);
+        return;
+    }
+    for (Distinct &x : from.list) {
+        const auto found = byKey.constFind(x.key);
+        if (found == byKey.cend()) {
+            byKey.insert(x.key, int(list.size()));
+            list.push_back(std::move(x));
+            continue;
+        }
+        Distinct &d = list[size_t(*found)];
+        d.count += x.count;
+        d.documents += x.documents;
+        if (x.firstDocument < d.firstDocument) {
+            d.firstDocument = x.firstDocument;
+            d.text = std::move(x.text);
+        }
+    }
+}
+
+// What some documents add up to: per code every distinct segment text, so that
+// what is kept does not grow with the documents, and the co-occurrences.
 struct Tally {
-    struct Distinct {
-        QString text;      // as it first occurs, in the first of the documents
-        int firstDocument; // that document
-        int lastDocument;  // the last document counted with it
-        int count;
-        int documents;
-    };
-    QList<QHash<QString, Distinct>> codes; // [code]: segment key -> distinct
-    std::vector<int> coOccurrence;         // [a * n + b]
+    QList<Distincts> codes;
+    std::vector<int> coOccurrence; // [a * n + b]
     explicit Tally(qsizetype n) : codes(n), coOccurrence(size_t(n * n), 0) {}
 };
 
-// The codes' patterns, made once for many documents; one set per thread, since a
-// pattern holds its last match.
-class Patterns {
+// Counts documents one at a time into a tally, with the codes' patterns made
+// once; one per thread, since a pattern holds its last match.
+class DocumentCounter {
 public:
-    explicit Patterns(const TTagArray &codes)
+    explicit DocumentCounter(const TTagArray &codes) : tally(codes.size()), extents(size_t(codes.size()))
     {
         for (const TTagInfo &tag : codes)
-            list.push_back(std::make_unique<TRegExpr>(SegmentPattern(tag)));
+            patterns.push_back(std::make_unique<TRegExpr>(SegmentPattern(tag)));
     }
-    TRegExpr &operator[](qsizetype c) { return *list[size_t(c)]; }
+    // Counts text as document doc; perCode gets its segments per code.
+    void Count(const QString &text, int doc, int *perCode);
+
+    Tally tally;
 
 private:
-    std::vector<std::unique_ptr<TRegExpr>> list;
+    std::vector<std::unique_ptr<TRegExpr>> patterns;
+    std::vector<std::vector<Extent>> extents; // [code], this document's; kept for the next
 };
 
-// Counts one document into tally; the result: its segments per code.
-QList<int> countDocument(Patterns &patterns, const QString &text, int doc, Tally &tally)
+void DocumentCounter::Count(const QString &text, int doc, int *perCode)
 {
     const qsizetype n = tally.codes.size();
-    QList<int> perCode(n, 0);
-    std::vector<std::vector<Extent>> extents(n);
     for (qsizetype c = 0; c < n; ++c) {
-        QHash<QString, Tally::Distinct> &distinct = tally.codes[c];
-        for (const TSegmentMatch &m : FindSegments(text, patterns[c])) {
-            int b = m.InnerBegin, e = m.InnerEnd;
-            TrimRange(text, b, e);
-            if (b == e)
-                continue; // blank: no segment, as in Statistics
-            QString segment = text.mid(b, e - b);
-            QString key = SegmentKey(segment, true);
-            const auto it = distinct.find(key);
-            if (it == distinct.end()) {
-                distinct.insert(std::move(key), {std::move(segment), doc, doc, 1, 1});
-            } else {
-                Tally::Distinct &d = *it;
-                ++d.count;
-                if (d.lastDocument != doc) {
-                    d.lastDocument = doc;
-                    ++d.documents;
-                }
-                // A thread's documents may come in any order: the text shown is the
-                // first document's.
-                if (doc < d.firstDocument) {
-                    d.firstDocument = doc;
-                    d.text = std::move(segment);
-                }
-            }
-            ++perCode[c];
-            extents[c].push_back({b, e});
-        }
+        Distincts &distinct = tally.codes[c];
+        std::vector<Extent> &found = extents[size_t(c)];
+        found.clear();
+        TRegExpr &re = *patterns[size_t(c)];
+        if (re.Exec(text))
+            do {
+                int b = re.MatchPos(1), e = b + re.MatchLen(1);
+                TrimRange(text, b, e);
+                if (b == e)
+                    continue; // blank: no segment, as in Statistics
+                distinct.Add(text, b, e, doc);
+                found.push_back({b, e});
+            } while (re.ExecNext());
+        perCode[c] = int(found.size());
     }
     // The extents of one code never overlap and come in text order, so one walk
     // over both lists finds, for every segment of a, whether a segment of b meets it.
     for (qsizetype a = 0; a < n; ++a) {
         for (qsizetype b = 0; b < n; ++b) {
-            if (a == b || extents[a].empty() || extents[b].empty())
+            if (a == b || extents[size_t(a)].empty() || extents[size_t(b)].empty())
                 continue;
-            const std::vector<Extent> &other = extents[b];
+            const std::vector<Extent> &other = extents[size_t(b)];
             size_t j = 0;
             int hits = 0;
-            for (const Extent &x : extents[a]) {
+            for (const Extent &x : extents[size_t(a)]) {
                 while (j < other.size() && other[j].end <= x.begin)
                     ++j;
                 if (j < other.size() && other[j].begin < x.end)
@@ -133,7 +197,6 @@ QList<int> countDocument(Patterns &patterns, const QString &text, int doc, Tally
             tally.coOccurrence[size_t(a * n + b)] += hits;
         }
     }
-    return perCode;
 }
 
 int threadsFor(int count, int threads)
@@ -141,16 +204,67 @@ int threadsFor(int count, int threads)
     return std::max(1, std::min(count, threads > 0 ? threads : QThread::idealThreadCount()));
 }
 
+QList<QList<int>> coOccurrence(const Tally &tally)
+{
+    const qsizetype n = tally.codes.size();
+    QList<QList<int>> table(n, QList<int>(n, 0));
+    for (qsizetype a = 0; a < n; ++a)
+        for (qsizetype b = 0; b < n; ++b)
+            table[a][b] = tally.coOccurrence[size_t(a * n + b)];
+    return table;
+}
+
 } // namespace
 
 struct TStudyCounter::Impl {
     TTagArray codes;
     QStringList documents;
-    QList<QList<int>> perDocument;               // [document][code]
-    std::vector<std::unique_ptr<Tally>> tallies; // one per thread that counted
-    std::unique_ptr<Patterns> patterns;          // for AddDocument
-    int threads = 0;                             // for Result, as in CountStudy
+    std::vector<int> perDocument; // [document * codes + code]
+    std::unique_ptr<DocumentCounter> counter; // for AddDocument
+
+    // Code c of the study: its totals and its distinct texts ranked.
+    void FillCode(TStudyCode &code, qsizetype c, const Tally &tally) const;
+    // The study without its codes' tables, which FillCode fills, and its
+    // co-occurrences.
+    TStudy Outline() const;
 };
+
+void TStudyCounter::Impl::FillCode(TStudyCode &code, qsizetype c, const Tally &tally) const
+{
+    const qsizetype n = codes.size();
+    const TTagInfo &tag = codes[c];
+    code.Name = tag.Name;
+    code.TagText = tag.BeginTag + "..." + tag.EndTag;
+    code.ColorHex = tag.ColorHex;
+    code.PerDocument.reserve(documents.size());
+    for (size_t at = size_t(c); at < perDocument.size(); at += size_t(n)) {
+        const int count = perDocument[at];
+        code.PerDocument.append(count);
+        code.SegmentCount += count;
+        if (count > 0)
+            ++code.DocumentCount;
+    }
+    // Every distinct text over all documents, shown as it first occurs, as
+    // CountFrequencies counts them; the ranking does not depend on their order.
+    const Distincts &all = tally.codes[c];
+    TEntryList entries;
+    entries.reserve(qsizetype(all.List().size()));
+    for (const Distinct &x : all.List())
+        entries.append({x.text, x.count});
+    RankFrequencies(entries, "ByFreq", true);
+    code.Segments.reserve(entries.size());
+    for (const TFreqEntry &e : entries)
+        code.Segments.append({e.Text, e.Count, all.Find(SegmentKey(e.Text, true))->documents});
+}
+
+TStudy TStudyCounter::Impl::Outline() const
+{
+    const qsizetype n = codes.size();
+    TStudy study;
+    study.Documents = documents;
+    study.Codes.resize(n);
+    return study;
+}
 
 TStudyCounter::TStudyCounter(const TTagArray &tags) : d(std::make_unique<Impl>())
 {
@@ -161,63 +275,23 @@ TStudyCounter::~TStudyCounter() = default;
 
 void TStudyCounter::AddDocument(const QString &name, const QString &text)
 {
-    if (!d->patterns) {
-        d->patterns = std::make_unique<Patterns>(d->codes);
-        d->tallies.push_back(std::make_unique<Tally>(d->codes.size()));
+    if (!d->counter) {
+        d->counter = std::make_unique<DocumentCounter>(d->codes);
     }
-    d->perDocument.append(countDocument(*d->patterns, text, int(d->documents.size()), *d->tallies[0]));
+    const size_t at = d->perDocument.size();
+    d->perDocument.resize(at + size_t(d->codes.size()));
+    d->counter->Count(text, int(d->documents.size()), d->perDocument.data() + at);
     d->documents.append(name);
 }
 
 TStudy TStudyCounter::Result() const
 {
-    const qsizetype n = d->codes.size();
-    TStudy study;
-    study.Documents = d->documents;
-    study.CoOccurrence = QList<QList<int>>(n, QList<int>(n, 0));
-    for (const auto &tally : d->tallies)
-        for (qsizetype a = 0; a < n; ++a)
-            for (qsizetype b = 0; b < n; ++b)
-                study.CoOccurrence[a][b] += tally->coOccurrence[size_t(a * n + b)];
-    study.Codes.resize(n);
-    OnThreads(int(n), d->threads, [&](int c) {
-        const TTagInfo &tag = d->codes[c];
-        TStudyCode &code = study.Codes[c];
-        code.Name = tag.Name;
-        code.TagText = tag.BeginTag + "..." + tag.EndTag;
-        code.ColorHex = tag.ColorHex;
-        for (const QList<int> &doc : d->perDocument) {
-            code.PerDocument.append(doc[c]);
-            code.SegmentCount += doc[c];
-            if (doc[c] > 0)
-                ++code.DocumentCount;
-        }
-        // Every distinct text over all documents, shown as it first occurs, as
-        // CountFrequencies counts them; the ranking does not depend on their order.
-        QHash<QString, Tally::Distinct> all;
-        for (const auto &tally : d->tallies)
-            for (auto it = tally->codes[c].cbegin(); it != tally->codes[c].cend(); ++it) {
-                const auto found = all.find(it.key());
-                if (found == all.end()) {
-                    all.insert(it.key(), it.value());
-                    continue;
-                }
-                found->count += it->count;
-                found->documents += it->documents;
-                if (it->firstDocument < found->firstDocument) {
-                    found->firstDocument = it->firstDocument;
-                    found->text = it->text;
-                }
-            }
-        TEntryList entries;
-        entries.reserve(all.size());
-        for (const Tally::Distinct &x : std::as_const(all))
-            entries.append({x.text, x.count});
-        RankFrequencies(entries, "ByFreq", true);
-        code.Segments.reserve(entries.size());
-        for (const TFreqEntry &e : entries)
-            code.Segments.append({e.Text, e.Count, all.value(SegmentKey(e.Text, true)).documents});
-    });
+    TStudy study = d->Outline();
+    const Tally none(d->codes.size());
+    const Tally &tally = d->counter ? d->counter->tally : none;
+    for (qsizetype c = 0; c < study.Codes.size(); ++c)
+        d->FillCode(study.Codes[c], c, tally);
+    study.CoOccurrence = coOccurrence(tally);
     return study;
 }
 
@@ -236,12 +310,17 @@ void OnThreads(int count, int threads, const std::function<void(int)> &work)
 TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::function<void(int, int)> &progress,
                   int threads)
 {
-    TStudyCounter counter(tags);
-    counter.d->threads = threads;
-    const qsizetype n = counter.d->codes.size();
+    TStudyCounter::Impl whole;
+    whole.codes = CountedCodes(tags);
+    whole.documents = paths;
+    const qsizetype n = whole.codes.size();
     const int total = int(paths.size());
-    QList<QList<int>> perDocument(total);
-    std::mutex tallies; // guards counter.d->tallies while threads start
+    whole.perDocument.resize(size_t(total) * size_t(n));
+    const int workers = threadsFor(total, threads);
+    // Each thread keeps its tally until all are done; then the tallies are added up
+    // code by code on all threads, each code by one of them.
+    std::vector<std::unique_ptr<Tally>> tallies(static_cast<size_t>(workers));
+    Tally all(n);
     std::vector<std::exception_ptr> failed(static_cast<size_t>(total));
     enum { Waiting, Counted, Failed };
     std::vector<std::atomic<int>> state(static_cast<size_t>(total));
@@ -250,21 +329,20 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
     std::atomic<int> stopAfter{total};
     QThreadPool pool;
     std::atomic<int> next{0};
-    for (int t = threadsFor(total, threads); t > 0; --t)
-        pool.start([&] {
-            std::unique_ptr<Patterns> patterns;
-            Tally *tally = nullptr;
+    pool.setMaxThreadCount(workers); // all at once: they wait for each other
+    std::latch merged(workers);
+    TStudy study = whole.Outline();
+    std::atomic<int> nextCode{0};
+    for (int t = 0; t < workers; ++t)
+        pool.start([&, t] {
+            std::unique_ptr<DocumentCounter> counter;
             for (int i = next++; i < total; i = next++) {
                 int outcome = Failed;
                 if (i <= stopAfter) {
                     try {
-                        if (!patterns) {
-                            patterns = std::make_unique<Patterns>(counter.d->codes);
-                            const std::lock_guard lock(tallies);
-                            counter.d->tallies.push_back(std::make_unique<Tally>(n));
-                            tally = counter.d->tallies.back().get();
-                        }
-                        perDocument[i] = countDocument(*patterns, ReadDocumentText(paths[i]), i, *tally);
+                        if (!counter)
+                            counter = std::make_unique<DocumentCounter>(whole.codes);
+                        counter->Count(ReadDocumentText(paths[i]), i, whole.perDocument.data() + size_t(i) * size_t(n));
                         outcome = Counted;
                     } catch (...) {
                         failed[size_t(i)] = std::current_exception();
@@ -273,6 +351,19 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
                     }
                 }
                 state[size_t(i)].store(outcome, std::memory_order_release);
+            }
+            if (counter) {
+                tallies[size_t(t)] = std::make_unique<Tally>(std::move(counter->tally));
+                counter.reset(); // its patterns, freed while the others still count
+            }
+            merged.arrive_and_wait();
+            if (stopAfter < total)
+                return;
+            for (int c = nextCode++; c < n; c = nextCode++) {
+                for (const std::unique_ptr<Tally> &tally : tallies)
+                    if (tally)
+                        all.codes[c].Merge(std::move(tally->codes[c]));
+                whole.FillCode(study.Codes[c], c, all);
             }
         });
     // Progress tells the documents counted from the first one on without a gap, a
@@ -290,7 +381,15 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
     for (const std::exception_ptr &e : failed)
         if (e)
             std::rethrow_exception(e);
-    counter.d->perDocument = std::move(perDocument);
-    counter.d->documents = paths;
-    return counter.Result();
+    for (const std::unique_ptr<Tally> &tally : tallies)
+        if (tally)
+            for (size_t i = 0; i < all.coOccurrence.size(); ++i)
+                all.coOccurrence[i] += tally->coOccurrence[i];
+    study.CoOccurrence = coOccurrence(all);
+    // What is left of the tallies is freed meanwhile on another thread: the texts
+    // the study holds are shared with them.
+    tallies.push_back(std::make_unique<Tally>(std::move(all)));
+    QThreadPool::globalInstance()->start(
+        [left = std::make_shared<std::vector<std::unique_ptr<Tally>>>(std::move(tallies))] {});
+    return study;
 }

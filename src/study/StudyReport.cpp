@@ -3,6 +3,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <charconv>
+#include <future>
+#include <cstring>
 #include <numeric>
 
 #include "platform/CodePage.h"
@@ -102,49 +105,130 @@ QString attributeSection(const TStudy &s)
 
 } // namespace
 
+namespace {
+
+// The study's tables have a cell per code and document: they are written straight
+// into one string each, without a string per cell.
+class HtmlTable {
+public:
+    QString Text;
+
+    // A row, numbered from 1, every other one shaded.
+    void Row(int n) { Text += n % 2 ? QLatin1String("<tr>") : QLatin1String("<tr class=\"o\">"); }
+    void EndRow() { Text += QLatin1String("</tr>\n"); }
+    void Cell(const char *cls, QStringView content)
+    {
+        Text += QLatin1String("<td class=\"");
+        Text += QLatin1String(cls);
+        Text += QLatin1String("\">");
+        Text += content;
+        Text += QLatin1String("</td>");
+    }
+    void Cell(const char *cls, qint64 n) { append({"<td class=\"", cls, "\">"}, n, "</td>"); }
+    // A number cell, greyed when 0.
+    void Count(qint64 n) { Cell(n ? "f" : "f z", n); }
+    // A column head with the number n, whose full name shows on pointing at it.
+    void Head(const QString &title, int n)
+    {
+        Text += QLatin1String("<th class=\"num\" title=\"");
+        Text += title;
+        append({"\">"}, n, "</th>");
+    }
+
+private:
+    // The pieces, n's digits and the end, in one go.
+    void append(std::initializer_list<const char *> pieces, qint64 n, const char *end)
+    {
+        char buffer[96];
+        char *at = buffer;
+        for (const char *p : pieces)
+            at = std::copy(p, p + std::strlen(p), at);
+        at = std::to_chars(at, buffer + sizeof buffer - 8, n).ptr; // room for the end
+        at = std::copy(end, end + std::strlen(end), at);
+        Text += QLatin1StringView(buffer, at - buffer);
+    }
+};
+
+} // namespace
+
 bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QString &reportPath)
 {
     const int docs = int(s.Documents.size());
+    // The long tables are made on three threads: the documents', the codes' (a cell
+    // per code and document), the distinct segments'.
+    HtmlTable doclist, dochead;
+    auto documentTables = std::async(std::launch::async, [&] {
+        for (int d = 0; d < docs; ++d) {
+            const QFileInfo path(s.Documents[d]);
+            const QString name = EscapeHtml(path.fileName());
+            dochead.Head(name, d + 1);
+            doclist.Row(d + 1);
+            doclist.Cell("no", d + 1);
+            doclist.Cell("d", name);
+            doclist.Cell("p", EscapeHtml(path.path() == QLatin1String(".") ? QString() : path.path()));
+            doclist.Cell("f", documentSegments(s, d));
+            doclist.EndRow();
+        }
+    });
+    QStringList names;
+    for (const TStudyCode &code : s.Codes)
+        names.append(html(code.Name));
+    HtmlTable segrows;
+    auto segmentTable = std::async(std::launch::async, [&] {
+        int n = 0;
+        for (int c = 0; c < s.Codes.size(); ++c)
+            for (const TStudySegment &seg : s.Codes[c].Segments) {
+                segrows.Row(++n);
+                segrows.Cell("n", names[c]);
+                segrows.Cell("c", EscapeHtml(seg.Text));
+                segrows.Cell("f", seg.Count);
+                segrows.Cell("f", seg.Documents);
+                segrows.EndRow();
+            }
+    });
     int segments = 0;
-    QString doclist, totals, dochead, bydoc, coochead, cooc, segrows;
-    for (int d = 0; d < docs; ++d) {
-        const QString &path = s.Documents[d];
-        dochead += QStringLiteral("<th class=\"num\" title=\"%1\">%2</th>").arg(EscapeHtml(fileName(path))).arg(d + 1);
-        doclist += row(d + 1, td("no", num(d + 1)) + td("d", EscapeHtml(fileName(path)))
-                                  + td("p", EscapeHtml(folderOf(path))) + td("f", num(documentSegments(s, d))));
-    }
-    int segmentRow = 0;
+    HtmlTable totals, bydoc, coochead, cooc;
     for (int c = 0; c < s.Codes.size(); ++c) {
         const TStudyCode &code = s.Codes[c];
-        const QString no = td("no", num(c + 1)), name = td("n", html(code.Name));
+        const auto lead = [&](HtmlTable &table) {
+            table.Row(c + 1);
+            table.Cell("no", c + 1);
+            table.Cell("n", names[c]);
+        };
         segments += code.SegmentCount;
-        totals += row(c + 1, no + name + TagsCell(code.ColorHex, code.TagText) + td("f", num(code.SegmentCount))
-                                 + td("f", num(code.DocumentCount)) + td("f", num(code.Segments.size())));
-        QString cells;
+        lead(totals);
+        totals.Text += TagsCell(code.ColorHex, code.TagText);
+        totals.Cell("f", code.SegmentCount);
+        totals.Cell("f", code.DocumentCount);
+        totals.Cell("f", code.Segments.size());
+        totals.EndRow();
+        lead(bydoc);
         for (int count : code.PerDocument)
-            cells += td(count ? "f" : "f z", num(count));
-        bydoc += row(c + 1, no + name + cells + td("f s", num(code.SegmentCount)));
-        coochead += QStringLiteral("<th class=\"num\" title=\"%1\">%2</th>").arg(html(code.Name)).arg(c + 1);
-        cells.clear();
+            bydoc.Count(count);
+        bydoc.Cell("f s", code.SegmentCount);
+        bydoc.EndRow();
+        coochead.Head(names[c], c + 1);
+        lead(cooc);
         for (int o = 0; o < s.Codes.size(); ++o)
-            cells += o == c ? td("f self", QStringLiteral("\u2013"))
-                            : td(s.CoOccurrence[c][o] ? "f" : "f z", num(s.CoOccurrence[c][o]));
-        cooc += row(c + 1, no + name + cells);
-        for (const TStudySegment &seg : code.Segments)
-            segrows += row(++segmentRow, name + td("c", EscapeHtml(seg.Text)) + td("f", num(seg.Count))
-                                             + td("f", num(seg.Documents)));
+            if (o == c)
+                cooc.Cell("f self", u"\u2013");
+            else
+                cooc.Count(s.CoOccurrence[c][o]);
+        cooc.EndRow();
     }
+    documentTables.get();
+    segmentTable.get();
     return FillTemplateFile(templatePath, reportPath,
                             {{QStringLiteral("{@documents}"), num(docs)},
                              {QStringLiteral("{@codes}"), num(s.Codes.size())},
                              {QStringLiteral("{@segments}"), num(segments)},
-                             {QStringLiteral("{@doclist}"), doclist},
-                             {QStringLiteral("{@totals}"), totals},
-                             {QStringLiteral("{@dochead}"), dochead},
-                             {QStringLiteral("{@bydoc}"), bydoc},
-                             {QStringLiteral("{@coochead}"), coochead},
-                             {QStringLiteral("{@cooc}"), cooc},
-                             {QStringLiteral("{@segrows}"), segrows},
+                             {QStringLiteral("{@doclist}"), doclist.Text},
+                             {QStringLiteral("{@totals}"), totals.Text},
+                             {QStringLiteral("{@dochead}"), dochead.Text},
+                             {QStringLiteral("{@bydoc}"), bydoc.Text},
+                             {QStringLiteral("{@coochead}"), coochead.Text},
+                             {QStringLiteral("{@cooc}"), cooc.Text},
+                             {QStringLiteral("{@segrows}"), segrows.Text},
                              {QStringLiteral("{@attributes}"), attributeSection(s)}});
 }
 

@@ -124,6 +124,18 @@ TEST(StudyReport, HtmlKeepsDocumentTextAsText)
     EXPECT_TRUE(agreement.contains("<td class=\"c\">x&amp;y</td>"));
 }
 
+// The column heads carry the document's and the code's names as titles: a name with
+// "%1" or "%2" in it stays as it is.
+TEST(StudyReport, HeadTitlesKeepPercentSigns)
+{
+    TStudyCounter counter({StudyCode("C%1", "<c>", "</c>")});
+    counter.AddDocument("/data/%1 and %2.txt", "<c>x</c>");
+    const TStudy s = counter.Result();
+    const QString heads = fill(QStringLiteral("{@dochead}|{@coochead}"),
+                               [&](const QString &t, const QString &r) { return WriteStudyReport(s, t, r); });
+    EXPECT_EQ(heads.toStdString(), "<th class=\"num\" title=\"%1 and %2.txt\">1</th>|<th class=\"num\" title=\"C%1\">1</th>\r\n");
+}
+
 TEST(StudyReport, NumberFormats)
 {
     EXPECT_EQ(FormatPercent(100.0 * 2 / 3), "66.67");
