@@ -58,6 +58,7 @@
 #include "coding/AutoCode.h"
 #include "coding/Colouring.h"
 #include "coding/Highlighter.h"
+#include "coding/RegExpr.h"
 #include "coding/RegExprParser.h"
 #include "platform/Colors.h"
 #include "platform/IniFile.h"
@@ -149,6 +150,9 @@ public:
         const auto *s = reinterpret_cast<PCRE2_SPTR>(text.utf16());
         const PCRE2_SIZE n = PCRE2_SIZE(text.size());
         PCRE2_SIZE at = 0;
+        // As the engine does: the JIT's SSE code runs slowly after AVX code left
+        // the registers' upper halves in use.
+        ClearVectorState();
         while (at <= n && pcre2_jit_match(code, s, n, at, 0, match, nullptr) >= 0) {
             f(ov[0], ov[1], ov[2], ov[3]);
             at = ov[1] == ov[0] ? ov[1] + 1 : ov[1];
@@ -162,6 +166,7 @@ public:
         for (;;) {
             out.resize(qsizetype(outLen));
             PCRE2_SIZE len = outLen;
+            ClearVectorState();
             const int rc = pcre2_substitute(
                 code, reinterpret_cast<PCRE2_SPTR>(text.utf16()), PCRE2_SIZE(text.size()), 0,
                 PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH, match, nullptr,

@@ -12,7 +12,6 @@
 
 #include "platform/CodePage.h"
 #include "platform/Colors.h"
-#include "platform/IniFile.h"
 #include "platform/Strings.h"
 
 TCodePicker::TCodePicker(QWidget *parent)
@@ -165,39 +164,21 @@ void TCodePicker::keyPressEvent(QKeyEvent *event)
     QFrame::keyPressEvent(event);
 }
 
-QList<QKeySequence> CodeShortcuts(const TTagArray &tags, const TIniFile *reader)
+QList<QKeySequence> CodeShortcuts(const TTagArray &tags, bool ownKeys)
 {
     QList<QKeySequence> keys(tags.size());
     QList<QKeySequence> taken;
-    if (reader) {
-        TIniFile::Batch batch(*reader);
-        // One section per entry, in file order; by name should the file have changed.
-        const QList<QByteArray> sections = reader->ReadSections();
-        const bool aligned = sections.size() == tags.size();
-        for (int i = 0; i < int(tags.size()); ++i) {
-            if (IsSeparator(tags[i]) || tags[i].Name.isEmpty())
-                continue;
-            QByteArray section;
-            if (aligned && TrimText(sections[i]) == tags[i].Name) {
-                section = sections[i];
-            } else {
-                for (const QByteArray &s : sections)
-                    if (TrimText(s) == tags[i].Name) {
-                        section = s;
-                        break;
-                    }
-            }
-            if (section.isEmpty())
-                continue;
-            const QString text = FromAnsi(TrimText(reader->ReadString(section, "shortcut", QByteArray())));
-            if (text.isEmpty())
-                continue;
-            const QKeySequence key = QKeySequence::fromString(text, QKeySequence::PortableText);
-            if (key.count() != 1 || key[0].key() == Qt::Key_unknown || taken.contains(key))
-                continue;
-            keys[i] = key;
-            taken << key;
-        }
+    for (int i = 0; ownKeys && i < int(tags.size()); ++i) {
+        if (IsSeparator(tags[i]) || tags[i].Name.isEmpty())
+            continue;
+        const QString text = FromAnsi(tags[i].Shortcut);
+        if (text.isEmpty())
+            continue;
+        const QKeySequence key = QKeySequence::fromString(text, QKeySequence::PortableText);
+        if (key.count() != 1 || key[0].key() == Qt::Key_unknown || taken.contains(key))
+            continue;
+        keys[i] = key;
+        taken << key;
     }
     int n = 0;
     for (int i = 0; i < int(tags.size()) && n < 9; ++i) {

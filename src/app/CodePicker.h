@@ -9,7 +9,6 @@
 
 class QLineEdit;
 class QListWidget;
-class TIniFile;
 
 class TCodePicker : public QFrame {
     Q_OBJECT
@@ -46,9 +45,9 @@ private:
     QListWidget *list;
 };
 
-// The key of every code (by index; empty for none and for separators): the code
-// list section's optional `shortcut` key (as "Ctrl+Shift+W"; one key combination),
-// read through reader when there is one; otherwise Alt+1 to Alt+9 for the first
-// nine codes that are not separators, unless a code's own key takes that key. When
-// two codes name the same key the first keeps it.
-QList<QKeySequence> CodeShortcuts(const TTagArray &tags, const TIniFile *reader);
+// The key of every code (by index; empty for none and for separators): with ownKeys
+// the code list section's optional `shortcut` key (as "Ctrl+Shift+W"; one key
+// combination); otherwise Alt+1 to Alt+9 for the first nine codes that are not
+// separators, unless a code's own key takes that key. When two codes name the same
+// key the first keeps it.
+QList<QKeySequence> CodeShortcuts(const TTagArray &tags, bool ownKeys = true);

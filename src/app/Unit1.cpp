@@ -333,7 +333,7 @@ void TForm1::rebuildCodeKeys(const TTagArray &list)
 {
     qDeleteAll(codeKeys);
     codeKeys.clear();
-    const QList<QKeySequence> keys = CodeShortcuts(list, TagIniFile.get());
+    const QList<QKeySequence> keys = CodeShortcuts(list);
     const QList<QWidget *> &buttons = ui->tbrTag->Buttons();
     const QList<QAction *> items = PopMenu->actions();
     for (int i = 0; i < keys.size() && i < list.size(); ++i) {

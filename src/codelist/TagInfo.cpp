@@ -73,5 +73,6 @@ void ReadTagList(const TIniFile &reader, TTagArray &list)
         tag.Description = value("description");
         tag.RegExpr = value("regExpr");
         tag.RegExprCase = value("regExprCase");
+        tag.Shortcut = value("shortcut");
     }
 }

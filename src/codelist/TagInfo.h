@@ -18,6 +18,7 @@ struct TTagInfo {
     QByteArray Description;
     QByteArray RegExpr;     // auto-coding pattern; empty: no auto-coding
     QByteArray RegExprCase; // "true" in any case: the pattern is case-sensitive
+    QByteArray Shortcut;    // the code's own key, as written ("Ctrl+Shift+K"); may be empty
 };
 using TTagArray = QList<TTagInfo>;
 

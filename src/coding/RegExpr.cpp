@@ -142,6 +142,18 @@ std::vector<TemplatePiece> ParseTemplate(const QString &templ)
 
 } // namespace
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx"))) static void zeroUpper() { __builtin_ia32_vzeroupper(); }
+void ClearVectorState()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        zeroUpper();
+}
+#else
+void ClearVectorState() {}
+#endif
+
 struct TRegExpr::Impl {
     QString expression;
     unsigned modifiers = DefaultModifiers;
@@ -202,6 +214,7 @@ struct TRegExpr::Impl {
         const char16_t *text = subject.isNull() ? empty : reinterpret_cast<const char16_t *>(subject.utf16());
         // The JIT's own entry skips checks made once at compiling; it keeps the limits.
         const auto match = jit ? pcre2_jit_match : pcre2_match;
+        ClearVectorState();
         const int rc = match(code.get(), reinterpret_cast<PCRE2_SPTR>(text), PCRE2_SIZE(subject.size()),
                              PCRE2_SIZE(start), 0, matchData.get(), search->Get());
         if (rc == PCRE2_ERROR_NOMATCH)

@@ -18,6 +18,12 @@ public:
     int Position;
 };
 
+// PCRE2's JIT code is made of SSE instructions, which run at half speed or worse
+// while the upper halves of the AVX registers still hold what earlier code left
+// there (Qt's string hashing leaves them so on some processors). Clears them; every
+// search here does it first. Costs a cycle.
+void ClearVectorState();
+
 class TRegExpr {
 public:
     TRegExpr();

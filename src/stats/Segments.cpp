@@ -88,6 +88,7 @@ public:
         if (from + size > end)
             return -1;
         const auto subject = reinterpret_cast<PCRE2_SPTR>(text.utf16());
+        ClearVectorState();
         const int rc = jit ? pcre2_jit_match(code, subject, PCRE2_SIZE(end), PCRE2_SIZE(from), 0, match, nullptr)
                            : pcre2_match(code, subject, PCRE2_SIZE(end), PCRE2_SIZE(from), 0, match, nullptr);
         return rc < 0 ? -1 : qsizetype(pcre2_get_ovector_pointer(match)[0]);

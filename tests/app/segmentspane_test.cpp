@@ -340,7 +340,7 @@ TEST(CodeShortcuts, OwnKeysThenAltDigits)
     TTagArray tags;
     ReadTagList(reader, tags);
     ASSERT_EQ(tags.size(), 7);
-    const QList<QKeySequence> keys = CodeShortcuts(tags, &reader);
+    const QList<QKeySequence> keys = CodeShortcuts(tags);
     const QStringList shown = [&] {
         QStringList out;
         for (const QKeySequence &k : keys)
@@ -351,6 +351,6 @@ TEST(CodeShortcuts, OwnKeysThenAltDigits)
     // own, so Alt+4 (Alt+3 is B's); E names C's key: Alt+5; F two strokes: Alt+6.
     EXPECT_EQ(shown, (QStringList{"Alt+1", "", "Alt+3", "Ctrl+Shift+K", "Alt+4", "Alt+5", "Alt+6"}));
 
-    const QList<QKeySequence> defaults = CodeShortcuts(tags, nullptr);
+    const QList<QKeySequence> defaults = CodeShortcuts(tags, false);
     EXPECT_EQ(defaults[2].toString(QKeySequence::PortableText), u8("Alt+2"));
 }
