@@ -111,15 +111,25 @@ void AutoCodeCommand(TCommandHost &host)
             // their text, which the run only puts tags around.
             const QList<TMemoPlace> memos = AllMemos(editor);
             const QString before = memos.isEmpty() ? QString() : editor.Text();
-            AutoTag(Tags, editor);
-            if (!memos.isEmpty()) {
+            const auto putMemosBack = [&] {
+                if (memos.isEmpty())
+                    return;
                 const std::vector<int> moved = FollowInsertions(before, editor.Text());
                 PutMemosBack(editor, memos, [&](int index, bool end) {
                     if (end)
                         return index > 0 ? moved[size_t(index - 1)] + 1 : 0;
                     return moved[size_t(index)];
                 });
+            };
+            // A faulty pattern ends the run with the earlier codes' changes in the
+            // text: the memos go back on that text too.
+            try {
+                AutoTag(Tags, editor);
+            } catch (...) {
+                putMemosBack();
+                throw;
             }
+            putMemosBack();
             // No filling bar here: repainting it while the run's formats join its undo
             // step cost a fifth of the command on a long document.
             if (!Tags.isEmpty())

@@ -389,7 +389,9 @@ TCoderAgreement CompareVersions(const TTagArray &tags, const QStringList &names,
     out.All = measure(out.Codes, out.Uncoded, places, names, every, threshold);
     for (int i = 0; i < names.size(); ++i)
         for (int j = i + 1; j < names.size(); ++j) {
-            out.Pairs.append(measure(out.Codes, out.Uncoded, places, names, {i, j}, threshold));
+            // Two versions make one pair: the one just measured.
+            out.Pairs.append(names.size() == 2 ? out.All
+                                               : measure(out.Codes, out.Uncoded, places, names, {i, j}, threshold));
             out.PairOf.append({i, j});
         }
     return out;

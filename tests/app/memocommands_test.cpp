@@ -127,3 +127,19 @@ TEST_F(FormTest, ColouringTheCodedSegmentsKeepsTheirMemos)
     EXPECT_EQ(memos[0].Length, 11);
     EXPECT_EQ(memos[0].Memo.Text, "on the segment");
 }
+
+// Auto Code puts the memos back on their text, also when a faulty pattern ends the
+// run with the earlier codes' tags in it.
+TEST_F(FormTest, AutoCodeKeepsTheMemosAlsoWhenAPatternFails)
+{
+    open(writeFile("a.txt", "we talked about work and home"));
+    loadCodes("[Work]\nbegin=<w>\nend=</w>\ncolor=00FF00\nregExpr=work\n"
+              "[Bad]\nbegin=<b>\nend=</b>\ncolor=FF0000\nregExpr=(\n");
+    AddMemo(form->Editor(), int(form->Editor().Text().indexOf("home")), 4, "where she lives");
+    form->btnAutoTagClick();
+    ASSERT_TRUE(form->Editor().Text().contains("<w>work</w>"));
+    const QList<TMemoPlace> memos = AllMemos(form->Editor());
+    ASSERT_EQ(memos.size(), 1);
+    EXPECT_EQ(form->Editor().Text().mid(memos[0].Index, memos[0].Length), "home");
+    EXPECT_EQ(memos[0].Memo.Text, "where she lives");
+}
