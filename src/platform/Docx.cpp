@@ -301,7 +301,7 @@ QString DocxReader::label(const QString &numId, int ilvl)
     }
     auto start = [&](int i) { return count.start[size_t(i)] != INT_MIN ? count.start[size_t(i)] : level(i).start; };
     std::array<int, 9> &c = count.n;
-    c[size_t(ilvl)] = c[size_t(ilvl)] == INT_MIN ? start(ilvl) : c[size_t(ilvl)] + 1;
+    c[size_t(ilvl)] = c[size_t(ilvl)] == INT_MIN ? start(ilvl) : NextCount(c[size_t(ilvl)]);
     for (int deeper = ilvl + 1; deeper < 9; ++deeper) {
         const int restart = level(deeper).restart;
         if (restart < 0 || (restart > 0 && ilvl < restart))

@@ -36,15 +36,35 @@ bool IsImportedDocumentPath(const QString &path)
     return ext == QLatin1String(".docx") || ext == QLatin1String(".odt") || ext == QLatin1String(".pdf");
 }
 
+namespace {
+
+// What a document's text may come to: the most a document read from a file holds.
+// A few bytes of XML can ask for far more (repeated rows, runs of spaces, long labels).
+constexpr qsizetype MaxTextChars = 256 * 1024 * 1024;
+
+// The text would pass MaxTextChars; the reader names the file.
+struct ETextTooLong {};
+
+QString tooLarge(const QString &path)
+{
+    return QStringLiteral("\"%1\" is too large to open: documents of up to 512 MB can be read").arg(path);
+}
+
+} // namespace
+
 TImportedDocument ImportedDocument(const QByteArray &bytes, const QString &path)
 {
     const QString ext = extension(path);
-    if (ext == QLatin1String(".docx"))
-        return ReadDocx(bytes, path);
-    if (ext == QLatin1String(".odt"))
-        return ReadOdt(bytes, path);
-    if (ext == QLatin1String(".pdf"))
-        return ReadPdf(bytes, path);
+    try {
+        if (ext == QLatin1String(".docx"))
+            return ReadDocx(bytes, path);
+        if (ext == QLatin1String(".odt"))
+            return ReadOdt(bytes, path);
+        if (ext == QLatin1String(".pdf"))
+            return ReadPdf(bytes, path);
+    } catch (const ETextTooLong &) {
+        throw EFileError(tooLarge(path));
+    }
     throw EFileError(QStringLiteral("\"%1\" is not a .docx, .odt or .pdf document").arg(path));
 }
 
@@ -52,7 +72,7 @@ TImportedDocument ReadImportedDocument(const QString &path)
 {
     const QFileInfo info(path);
     if (info.exists() && info.size() > FileLimit)
-        throw EFileError(QStringLiteral("\"%1\" is too large to open: documents of up to 512 MB can be read").arg(path));
+        throw EFileError(tooLarge(path));
     return ImportedDocument(ReadWholeFile(path), path);
 }
 
@@ -60,7 +80,9 @@ QString FormatListNumber(int n, QStringView format)
 {
     if (format == u"decimalZero")
         return n < 10 && n >= 0 ? QStringLiteral("0%1").arg(n) : QString::number(n);
-    if ((format == u"lowerLetter" || format == u"upperLetter") && n > 0) {
+    // Past thirty turns of the alphabet (a file's start value can be anything) the
+    // label is the number.
+    if ((format == u"lowerLetter" || format == u"upperLetter") && n > 0 && n <= 26 * 30) {
         // a ... z, aa ... zz, aaa ...: the letter repeated, as word processors count.
         const QChar letter = QChar(char16_t((format == u"lowerLetter" ? u'a' : u'A') + (n - 1) % 26));
         return QString((n - 1) / 26 + 1, letter);
@@ -273,12 +295,19 @@ TTextBuilder::TTextBuilder() { flows.append(Flow()); }
 
 qsizetype TTextBuilder::Position() const { return flows.last().piece.text.size(); }
 
+void TTextBuilder::checkSize(qsizetype more) const
+{
+    if (more > MaxTextChars - flows.last().piece.text.size())
+        throw ETextTooLong();
+}
+
 void TTextBuilder::Repeat(qsizetype pos, int times)
 {
     Flow &f = flow();
     if (hidden || f.lineOpen || times <= 0)
         return;
     const QString again = f.piece.text.mid(pos);
+    checkSize(again.size() * times);
     for (int i = 0; i < times; ++i)
         f.piece.text.append(again);
 }
@@ -384,6 +413,7 @@ void TTextBuilder::append(QStringView s)
         f.groupPending = false;
         f.groupStart = f.piece.text.size();
     }
+    checkSize(s.size());
     f.piece.text.append(s);
 }
 

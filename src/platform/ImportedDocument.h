@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <climits>
 #include <memory>
 
 class QXmlStreamReader;
@@ -98,6 +99,9 @@ private:
 // Builds the text: paragraphs become lines; table rows one line with the cells
 // separated by tabs; line breaks a space; notes marked "[n]" and gathered at the end;
 // text boxes as lines after the paragraph that holds them; hidden stretches dropped.
+// A list counter one on; it stays at the largest number a file's start value reaches.
+inline int NextCount(int n) { return n < INT_MAX ? n + 1 : n; }
+
 class TTextBuilder {
 public:
     TTextBuilder();
@@ -169,6 +173,7 @@ private:
     void openLine();
     void closeLine();
     void append(QStringView s);
+    void checkSize(qsizetype more) const;
     void anchor(const QString &key, int kind);
     static void appendPiece(Piece &to, const Piece &from);
     Piece endApart();

@@ -4,6 +4,7 @@
 #include <QXmlStreamReader>
 
 #include <array>
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <optional>
@@ -196,7 +197,7 @@ QString OdtReader::label(const ListStyle &st, Counters &c, int level, int startV
 {
     const ListLevel &l = st[size_t(level)];
     auto &n = c.n;
-    n[size_t(level)] = startValue != INT_MIN ? startValue : n[size_t(level)] == INT_MIN ? l.start : n[size_t(level)] + 1;
+    n[size_t(level)] = startValue != INT_MIN ? startValue : n[size_t(level)] == INT_MIN ? l.start : NextCount(n[size_t(level)]);
     for (int deeper = level + 1; deeper < Levels; ++deeper)
         n[size_t(deeper)] = INT_MIN;
     if (l.bullet)
@@ -323,7 +324,8 @@ void OdtReader::inlineContent(TXmlPart &x)
         const QStringView n = x.Name();
         if (ns == TextNs) {
             if (n == u"s") {
-                out.Text(QString(std::max(1, AttrNumber(x.Attr(u"c"), 1)), QLatin1Char(' ')));
+                // A run of spaces; a file may ask for any number of them.
+                out.Text(QString(std::clamp(AttrNumber(x.Attr(u"c"), 1), 1, 1 << 16), QLatin1Char(' ')));
                 collapsible = false;
                 x.Skip();
             } else if (n == u"tab") {

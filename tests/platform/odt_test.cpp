@@ -143,3 +143,25 @@ TEST(Odt, BadFilesAreRefusedWithAClearMessage)
     const QByteArray doctype = MakeZip({{"content.xml", "<?xml version=\"1.0\"?><!DOCTYPE a SYSTEM \"http://example.invalid/a.dtd\"><a/>"}});
     EXPECT_TRUE(ImportError(doctype, QStringLiteral("x.odt")).contains(QStringLiteral("\"content.xml\" has a DOCTYPE")));
 }
+
+// A few hundred bytes of XML may ask for gigabytes of text: runs of spaces are kept
+// within reason, letter labels past thirty turns of the alphabet become numbers, and
+// a text that would pass what a document can hold is refused with the usual message.
+TEST(Odt, SmallFilesThatAskForHugeTextsAreBounded)
+{
+    const QString spaces = read(odt(QStringLiteral("<text:p>a<text:s text:c=\"100000000\"/>b</text:p>")));
+    EXPECT_EQ(spaces.size(), 1 + 65536 + 1 + 2);
+    const QString labels = read(odt(
+        QStringLiteral("<text:list text:style-name=\"L\"><text:list-item text:start-value=\"2000000000\">"
+                       "<text:p>x</text:p></text:list-item></text:list>"),
+        QStringLiteral("<text:list-style style:name=\"L\"><text:list-level-style-number text:level=\"1\" "
+                       "style:num-format=\"a\"/></text:list-style>")));
+    EXPECT_LT(labels.size(), 40) << labels.left(40).toStdString();
+    const QString cell = QStringLiteral("<table:table-cell table:number-columns-repeated=\"1000\"><text:p>%1</text:p>"
+                                        "</table:table-cell>")
+                             .arg(QString(300, QLatin1Char('x')));
+    const QByteArray rows = odt(QStringLiteral("<table:table><table:table-row table:number-rows-repeated=\"1000\">%1"
+                                               "</table:table-row></table:table>")
+                                    .arg(cell));
+    EXPECT_TRUE(ImportError(rows, QStringLiteral("rows.odt")).contains(QStringLiteral("\"rows.odt\" is too large to open")));
+}
