@@ -424,7 +424,7 @@ struct SizeResult {
     int size = 0;
     std::vector<Row> rows;
     double stallMs = 0;
-    double keyMs = 0, keyColourMs = 0, codingColourMs = 0;
+    double keyMs = 0, keyColourMs = 0, codingColourMs = 0, earlyKeyColourMs = 0;
 };
 
 void printRows(const SizeResult &res)
@@ -810,6 +810,25 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         res.keyColourMs = median(key);
         res.codingColourMs = median(coding);
     }
+    // A keystroke a tenth into the text, with a code list that also holds a code the
+    // text does not use (its begin tag appears nowhere after the edit).
+    {
+        TTagArray more = tags;
+        TTagInfo unused = tags.first();
+        unused.BeginTag = "<UNUSED>";
+        unused.EndTag = "</UNUSED>";
+        more.append(unused);
+        TColourer c(more);
+        QString t = ed.Text();
+        c.Scan(t);
+        std::vector<double> key;
+        for (int i = 0; i < runs * 5; ++i) {
+            const int at = int(t.size() / 10) + i;
+            t.insert(at, u'a');
+            key.push_back(timed([&] { c.Update(t, at, 0, 1); }));
+        }
+        res.earlyKeyColourMs = median(key);
+    }
 
     printRows(res);
     const Row &ac = res.rows[4];
@@ -820,6 +839,8 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
     std::printf("keystroke at end: %.2f ms with layout and paint; colouring work of a keystroke %.3f ms, "
                 "of a coding %.3f ms (target 5)\n",
                 res.keyMs, res.keyColourMs, res.codingColourMs);
+    std::printf("colouring work of a keystroke a tenth into the text, one code unused: %.3f ms\n",
+                res.earlyKeyColourMs);
     std::fflush(stdout);
     return res;
 }

@@ -176,6 +176,20 @@ std::pair<int, int> TColourer::Update(const QString &text, int from, int removed
         // edit itself makes can start a new match.
         const int clear = p.clearFrom <= from ? std::max(p.clearFrom, from - p.beginLength + 1) : 0;
         const int start = keep == old.size() && clear > 0 ? std::max(restart, clear) : restart;
+        // Such a begin tag starts before the end of what was added; when there is
+        // none, nothing after the edit needs a search (typing early in a long text
+        // would otherwise search all of the rest for codes not used there).
+        if (keep == old.size() && clear > 0) {
+            const int window = std::min(size, from + added + p.beginLength - 1) - start;
+            bool made = true;
+            try {
+                made = window > 0 && p.begin.ExecFrom(text.mid(start, window), 0);
+            } catch (const ERegExpr &) {
+            }
+            p.begin.Forget();
+            if (!made)
+                continue;
+        }
         search(p, text, start, from + added, delta, std::max(after, keep), found, rejoin);
         if (p.failed) {
             lo = 0;

@@ -85,10 +85,12 @@ namespace {
 
 TTagArray sampleCodes()
 {
-    TTagArray tags(4);
+    // "<x" is rare in the texts made of the pieces below: most edits come after its
+    // last match, where only a begin tag the edit itself makes starts a new one.
+    TTagArray tags(5);
     const char *tagsOf[][3] = {{"<a>", "</a>", "0000FF"}, {"<b>", "</b>", "00FF00"}, {"<c>", "", "FF0000"},
-                               {"(", "x", "00FFFF"}};
-    for (int i = 0; i < 4; ++i) {
+                               {"(", "x", "00FFFF"}, {"<x", ">", "FF00FF"}};
+    for (int i = 0; i < 5; ++i) {
         tags[i].Name = "code";
         tags[i].BeginTag = tagsOf[i][0];
         tags[i].EndTag = tagsOf[i][1];
@@ -129,6 +131,37 @@ TEST(Colourer, UpdateAfterEditsEqualsAFreshColouring)
                                            << add.toStdString();
         EXPECT_LE(lo, from);
         EXPECT_GE(hi, from + int(add.size()));
+    }
+}
+
+// After a code's last match only a begin tag that the edit makes can start a new
+// one: typed before, after or across what is there, or two parts joined by a removal.
+TEST(Colourer, ABeginTagMadeByAnEditAfterTheLastMatchIsFound)
+{
+    const TTagArray tags = sampleCodes(); // "<x" ... ">"
+    const struct {
+        const char *text;
+        int from, removed;
+        const char *added;
+    } cases[] = {
+        {"<xa> y x b> z", 7, 0, "<"},  // typed before an x
+        {"<xa> y < b> z", 8, 0, "x"},  // typed after a <
+        {"<xa> y <qx b> z", 8, 1, ""}, // a removal joins < and x
+        {"<xa> y b> z", 7, 0, "<x"},   // typed whole
+        {"<xa> y <b> z", 7, 1, "<x"},  // typed over
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        QString text = QString::fromUtf8(c.text);
+        TColourer live(tags);
+        live.Scan(text);
+        // A first edit at the end, after which the colourer knows where begin tags stop.
+        text.append(u' ');
+        live.Update(text, int(text.size()) - 1, 0, 1);
+        const QString added = QString::fromUtf8(c.added);
+        text.replace(c.from, c.removed, added);
+        live.Update(text, c.from, c.removed, int(added.size()));
+        EXPECT_EQ(live.Runs(), ComputeColouring(text, tags).runs) << text.toStdString();
     }
 }
 
