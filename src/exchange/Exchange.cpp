@@ -120,11 +120,17 @@ struct TSourceMemos {
     bool Empty() const { return OnText.isEmpty() && OnDocument.isEmpty(); }
 };
 
+// A note or description of a source or its selections, with some text, becomes a memo.
+bool becomesMemo(const TExchangeNote &n)
+{
+    return n.Code.isEmpty() && !n.Source.isEmpty() && !TrimText(n.Text).isEmpty();
+}
+
 TSourceMemos memosOf(const TExchangeProject &project, const TExchangeSource &s)
 {
     TSourceMemos m;
     for (const TExchangeNote &n : project.Notes) {
-        if (n.Source != s.Name || !n.Code.isEmpty() || TrimText(n.Text).isEmpty())
+        if (n.Source != s.Name || !becomesMemo(n))
             continue;
         if (n.Start >= 0 && n.End > n.Start)
             m.OnText.append({n.Start, n.End, n.Text});
@@ -373,12 +379,20 @@ QString whereNotes(const QList<TExchangeNote> &notes)
     return parts.join(QStringLiteral(", "));
 }
 
-// The closing report's sentences on notes, descriptions and users, which no document holds.
-QStringList notesNotices(const QList<TExchangeNote> &notes, const QStringList &users)
+// The closing report's sentences on notes, descriptions and users that no document
+// holds; those on an imported source came in as its memos and are not listed.
+QStringList notesNotices(const TExchangeProject &project)
 {
+    QSet<QString> imported;
+    for (const TExchangeSource &s : project.Sources)
+        imported.insert(s.Name);
     QList<TExchangeNote> memos, selections, others;
-    for (const TExchangeNote &n : notes)
+    for (const TExchangeNote &n : project.Notes) {
+        if (becomesMemo(n) && imported.contains(n.Source))
+            continue;
         (!n.Description ? memos : n.Start >= 0 ? selections : others).append(n);
+    }
+    const QStringList &users = project.Users;
     QStringList out;
     if (!memos.isEmpty())
         out << QStringLiteral("%1 not taken (%2).").arg(count(memos.size(), "note", "notes"), whereNotes(memos));
@@ -466,7 +480,7 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
     out.Files << ini;
     out.Notes = project.Notes;
     out.Users = project.Users;
-    out.Notices << notesNotices(project.Notes, project.Users);
+    out.Notices << notesNotices(project);
     return out;
 }
 

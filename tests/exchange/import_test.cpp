@@ -338,10 +338,9 @@ TEST_F(Import, NotesDescriptionsAndUsersAreKeptAndTold)
         EXPECT_EQ(n.Start, e.start);
         EXPECT_EQ(n.End, e.end);
     }
-    EXPECT_EQ(done.Notices, QStringList({"4 notes not taken (1 on the source \"Interview\", 1 on selections in "
-                                         "\"Interview\", 1 on the code \"B\", 1 on the project).",
-                                         "1 selection description not taken (1 on selections in \"Interview\").",
-                                         "2 descriptions not taken (1 on the project, 1 on the source \"Interview\").",
+    // Those on the source and its selections came in as its memos; the rest are listed.
+    EXPECT_EQ(done.Notices, QStringList({"2 notes not taken (1 on the code \"B\", 1 on the project).",
+                                         "1 description not taken (1 on the project).",
                                          "2 users not taken (Ann, Bo)."}));
 }
 
