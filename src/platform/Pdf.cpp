@@ -3,6 +3,7 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/Errors.h"
 
@@ -257,7 +258,9 @@ TImportedDocument ReadPdf(const QByteArray &bytes, const QString &fileName)
     // Every complete PDF ends with an end-of-file mark; poppler would patch up the rest.
     if (!bytes.right(4096).contains("%%EOF"))
         throw EFileError(QStringLiteral("\"%1\" is damaged: the PDF is incomplete (truncated)").arg(fileName));
-    Poppler::setDebugErrorFunction(quiet, QVariant());
+    // Set once: a study reads documents on several threads, and poppler keeps one handler.
+    static std::once_flag quieted;
+    std::call_once(quieted, [] { Poppler::setDebugErrorFunction(quiet, QVariant()); });
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(bytes);
     if (!doc)
         throw EFileError(QStringLiteral("\"%1\" is damaged: the PDF cannot be read").arg(fileName));
