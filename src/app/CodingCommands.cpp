@@ -19,31 +19,6 @@
 #include "platform/Paths.h"
 #include "platform/RichEdit.h"
 
-// Where each character of before stands in after, which is before with text
-// inserted (tags): matched in order. A character the replacement took away maps
-// to where the next one stands. One entry more for the end.
-static std::vector<int> FollowInsertions(const QString &before, const QString &after)
-{
-    std::vector<int> at(size_t(before.size()) + 1);
-    qsizetype j = 0;
-    // Tags are short: a character not found within a stretch was taken away, which
-    // also keeps the walk linear.
-    constexpr qsizetype reach = 1 << 16;
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        qsizetype k = j;
-        while (k < after.size() && k - j < reach && after[k] != before[i])
-            ++k;
-        const bool found = k < after.size() && after[k] == before[i];
-        if (found)
-            j = k;
-        at[size_t(i)] = int(std::min(j, after.size()));
-        if (found)
-            ++j;
-    }
-    at[size_t(before.size())] = int(after.size());
-    return at;
-}
-
 static void loadCodeList(TCommandHost &host, const QString &path)
 {
     TRichEdit &editor = host.Editor();
@@ -110,11 +85,10 @@ void AutoCodeCommand(TCommandHost &host)
             // The whole text is replaced, and the memos with it: they go back on
             // their text, which the run only puts tags around.
             const QList<TMemoPlace> memos = AllMemos(editor);
-            const QString before = memos.isEmpty() ? QString() : editor.Text();
+            std::vector<int> moved;
             const auto putMemosBack = [&] {
                 if (memos.isEmpty())
                     return;
-                const std::vector<int> moved = FollowInsertions(before, editor.Text());
                 PutMemosBack(editor, memos, [&](int index, bool end) {
                     if (end)
                         return index > 0 ? moved[size_t(index - 1)] + 1 : 0;
@@ -124,7 +98,7 @@ void AutoCodeCommand(TCommandHost &host)
             // A faulty pattern ends the run with the earlier codes' changes in the
             // text: the memos go back on that text too.
             try {
-                AutoTag(Tags, editor);
+                AutoTag(Tags, editor, memos.isEmpty() ? nullptr : &moved);
             } catch (...) {
                 putMemosBack();
                 throw;

@@ -1,31 +1,102 @@
 #include "coding/AutoCode.h"
 
+#include <numeric>
+
 #include "coding/RegExpr.h"
 #include "platform/CodePage.h"
 #include "platform/RichEdit.h"
 #include "platform/Strings.h"
 
 QString WrapMatches(const QString &text, const QString &beginTag, const QString &endTag, const QString &pattern,
-                    bool caseSensitive)
+                    bool caseSensitive, std::vector<TRegExpr::TReplacement> *places)
 {
     TRegExpr re(pattern, !caseSensitive);
-    return re.ReplaceAll(text, beginTag + QStringLiteral("$0") + endTag);
+    return re.ReplaceAll(text, beginTag + QStringLiteral("$0") + endTag, places);
 }
 
-void AutoTag(TTagArray tags, TRichEdit &editor)
+namespace {
+
+// Where each character of before stands in after, which is before with text
+// inserted: matched in order. A character taken away maps to where the next one
+// stands. One entry more for the end. For line breaks made CR LF, where only CRs
+// and LFs are inserted (and separators taken away), this is exact.
+std::vector<int> followInsertions(const QString &before, const QString &after)
+{
+    std::vector<int> at(size_t(before.size()) + 1);
+    qsizetype j = 0;
+    // A character not found within a stretch was taken away, which also keeps the
+    // walk linear.
+    constexpr qsizetype reach = 1 << 16;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        qsizetype k = j;
+        while (k < after.size() && k - j < reach && after[k] != before[i])
+            ++k;
+        const bool found = k < after.size() && after[k] == before[i];
+        if (found)
+            j = k;
+        at[size_t(i)] = int(std::min(j, after.size()));
+        if (found)
+            ++j;
+    }
+    at[size_t(before.size())] = int(after.size());
+    return at;
+}
+
+// Moves every position in moved (rising, in the text the places were found in) to
+// where its character went: between matches by what the replacements before it
+// added; inside a match into the copy of its text, or to its replacement's start
+// when the template does not copy it.
+void follow(std::vector<int> &moved, const std::vector<TRegExpr::TReplacement> &places)
+{
+    size_t k = 0;
+    qsizetype shift = 0;
+    for (int &p : moved) {
+        while (k < places.size() && places[k].to <= p) {
+            shift = places[k].end - places[k].to;
+            ++k;
+        }
+        if (k < places.size() && places[k].from <= p) {
+            const TRegExpr::TReplacement &r = places[k];
+            p = int(r.whole >= 0 ? r.whole + (p - r.from) : r.at);
+        } else {
+            p = int(p + shift);
+        }
+    }
+}
+
+} // namespace
+
+void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved)
 {
     // Each code works on the text the codes before it left, exactly as the editor
     // would report it; the editor takes the result once, at the end, as one step
     // to undo (also when a faulty pattern ends the run, so the earlier codes'
     // changes stay).
     QString text = editor.Text();
+    if (moved) {
+        moved->resize(size_t(text.size()) + 1);
+        std::iota(moved->begin(), moved->end(), 0);
+    }
+    std::vector<TRegExpr::TReplacement> places;
     try {
         for (const TTagInfo &tag : tags) {
             if (IsBlank(tag.RegExpr))
                 continue;
             const bool caseSensitive = tag.RegExprCase.toLower() == "true";
-            text = TRichEdit::NormalizedText(WrapMatches(text, FromAnsi(tag.BeginTag), FromAnsi(tag.EndTag),
-                                                         FromAnsi(tag.RegExpr), caseSensitive));
+            const QString wrapped = WrapMatches(text, FromAnsi(tag.BeginTag), FromAnsi(tag.EndTag),
+                                                FromAnsi(tag.RegExpr), caseSensitive, moved ? &places : nullptr);
+            QString normal = TRichEdit::NormalizedText(wrapped);
+            if (moved) {
+                follow(*moved, places);
+                // A match that ends inside a CR LF, or a tag with a break, gets its
+                // breaks made whole.
+                if (normal.size() != wrapped.size()) {
+                    const std::vector<int> again = followInsertions(wrapped, normal);
+                    for (int &p : *moved)
+                        p = again[size_t(p)];
+                }
+            }
+            text = std::move(normal);
         }
     } catch (...) {
         editor.ReplaceAllText(text);

@@ -1,14 +1,20 @@
 #pragma once
 #include <QString>
 
+#include <vector>
+
+#include "coding/RegExpr.h"
 #include "codelist/TagInfo.h"
 
 class TRichEdit;
 
 // text with every match of pattern wrapped: the template beginTag + "$0" + endTag is
-// expanded for each match. Throws ERegExpr for a faulty pattern.
+// expanded for each match; places, when given, gets where each went. Throws ERegExpr
+// for a faulty pattern.
 QString WrapMatches(const QString &text, const QString &beginTag, const QString &endTag, const QString &pattern,
-                    bool caseSensitive);
+                    bool caseSensitive, std::vector<TRegExpr::TReplacement> *places = nullptr);
 // Runs every code's pattern over the document, in list order, each on the result of
 // the codes before it. A faulty pattern ends the run; earlier codes' changes stay.
-void AutoTag(TTagArray tags, TRichEdit &editor);
+// moved, when given, gets where each character of the text before stands in the
+// text set (one entry more for the end), also when a pattern ends the run.
+void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved = nullptr);

@@ -233,13 +233,19 @@ struct TRegExpr::Impl {
     }
     int Len(int n) const { return Pos(n) < 0 ? 0 : int(ovector[2 * n + 1] - ovector[2 * n]); }
 
-    void Expand(const std::vector<TemplatePiece> &pieces, QString &out) const
+    // whole, when given, gets where the first copy of the whole match starts (-1: none).
+    void Expand(const std::vector<TemplatePiece> &pieces, QString &out, qsizetype *whole = nullptr) const
     {
+        if (whole)
+            *whole = -1;
         for (const TemplatePiece &p : pieces) {
-            if (p.group < 0)
+            if (p.group < 0) {
                 out += p.text;
-            else if (const int at = Pos(p.group); at >= 0)
+            } else if (const int at = Pos(p.group); at >= 0) {
+                if (whole && p.group == 0 && *whole < 0)
+                    *whole = out.size();
                 out += QStringView(subject).mid(at, Len(p.group));
+            }
         }
     }
 };
@@ -317,8 +323,10 @@ QString TRegExpr::Substitute(const QString &templ) const
     return out;
 }
 
-QString TRegExpr::ReplaceAll(const QString &input, const QString &templ)
+QString TRegExpr::ReplaceAll(const QString &input, const QString &templ, std::vector<TReplacement> *places)
 {
+    if (places)
+        places->clear();
     if (!Exec(input))
         return input;
     const std::vector<TemplatePiece> pieces = ParseTemplate(templ);
@@ -329,8 +337,12 @@ QString TRegExpr::ReplaceAll(const QString &input, const QString &templ)
     do {
         const qsizetype at = qsizetype(d->ovector[0]);
         out += text.mid(copied, at - copied);
-        d->Expand(pieces, out);
+        const qsizetype replacedAt = out.size();
+        qsizetype whole = -1;
+        d->Expand(pieces, out, places ? &whole : nullptr);
         copied = qsizetype(d->ovector[1]);
+        if (places)
+            places->push_back({at, copied, replacedAt, out.size(), whole});
     } while (ExecNext());
     out += text.mid(copied);
     return out;

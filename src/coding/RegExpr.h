@@ -5,6 +5,7 @@
 // any pattern from hanging the program.
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "platform/Errors.h"
 
@@ -60,9 +61,15 @@ public:
     // Expansion of a replacement template for the current match: $n (all digits),
     // ${n}, $&, ${&}, "\" + any character gives that character, a trailing "\" stays.
     QString Substitute(const QString &templ) const;
+    // Where a replaced match was and where its own text went: [from, to) in the input,
+    // its replacement [at, end) in the output, the match's text ("$0") copied from
+    // whole on (-1 when the template does not copy it).
+    struct TReplacement {
+        qsizetype from, to, at, end, whole;
+    };
     // Every match of input replaced by the template's expansion, the text between
-    // matches copied unchanged.
-    QString ReplaceAll(const QString &input, const QString &templ);
+    // matches copied unchanged; places, when given, gets each match's place.
+    QString ReplaceAll(const QString &input, const QString &templ, std::vector<TReplacement> *places = nullptr);
 
 private:
     struct Impl;

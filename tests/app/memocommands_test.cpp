@@ -143,3 +143,27 @@ TEST_F(FormTest, AutoCodeKeepsTheMemosAlsoWhenAPatternFails)
     EXPECT_EQ(form->Editor().Text().mid(memos[0].Index, memos[0].Length), "home");
     EXPECT_EQ(memos[0].Memo.Text, "where she lives");
 }
+
+// Each memo stays on its own characters, also where a tag holds the same letters as
+// the text it goes around, and where a match ends inside a line break.
+TEST_F(FormTest, AutoCodeKeepsEachMemoOnItsOwnText)
+{
+    open(writeFile("a.txt", "Q: about my family\r\nA: we moved home"));
+    loadCodes("[Family]\nbegin=<family>\nend=</family>\ncolor=00FF00\nregExpr=family\n"
+              "[Question]\nbegin=<q>\nend=</q>\ncolor=FF0000\nregExpr=Q:.*\n"
+              "[Home]\nbegin=<ho>\nend=</ho>\ncolor=0000FF\nregExpr=home\n");
+    TRichEdit &edit = form->Editor();
+    const QStringList on = {"family", "my fam", "A: we", "home", "Q"};
+    for (const QString &text : on)
+        AddMemo(edit, int(edit.Text().indexOf(text)), int(text.size()), text);
+    form->btnAutoTagClick();
+    ASSERT_TRUE(edit.Text().contains("<family>family</family>")) << edit.Text().toStdString();
+    const QList<TMemoPlace> memos = AllMemos(edit);
+    ASSERT_EQ(memos.size(), on.size());
+    for (const TMemoPlace &m : memos) {
+        // A memo over a match's edge takes in the tag put there.
+        const QString expected = m.Memo.Text == "my fam" ? "my <family>fam" : m.Memo.Text;
+        EXPECT_EQ(edit.Text().mid(m.Index, m.Length).toStdString(), expected.toStdString())
+            << edit.Text().toStdString();
+    }
+}
