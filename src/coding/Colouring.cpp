@@ -123,6 +123,7 @@ void TColourer::Scan(const QString &text, const TProgress &progress)
 {
     const qint64 length = text.size(), total = qint64(patterns.size()) * length;
     qint64 done = 0;
+    held.clear();
     for (auto &p : patterns) {
         if (progress)
             progress(done, total);
@@ -150,6 +151,7 @@ std::pair<int, int> TColourer::Update(const QString &text, int from, int removed
         for (auto &p : patterns)
             p->matches.clear();
         runs.clear();
+        held.clear();
         return {0, int(text.size())};
     }
     const int delta = added - removed;
@@ -157,6 +159,26 @@ std::pair<int, int> TColourer::Update(const QString &text, int from, int removed
     // An old position in the new text; one inside what was removed goes to its start.
     auto map = [&](int x) { return x < from ? x : x >= from + removed ? x + delta : from; };
     int lo = from, hi = from + added;
+    // A held stretch grows with what is typed inside it and moves with what comes
+    // before it; one whose first or last character goes is coloured from the text again.
+    for (size_t i = 0; i < held.size();) {
+        Held &h = held[i];
+        const bool cut = removed > 0 && ((from <= h.from && h.from < from + removed) ||
+                                         (from <= h.to - 1 && h.to - 1 < from + removed));
+        if (cut) {
+            lo = std::min(lo, map(h.from));
+            hi = std::max(hi, map(h.to));
+            held.erase(held.begin() + ptrdiff_t(i));
+            continue;
+        }
+        if (from <= h.from) {
+            h.from += delta;
+            h.to += delta;
+        } else if (from < h.to) {
+            h.to += delta;
+        }
+        ++i;
+    }
     for (auto &pp : patterns) {
         Pattern &p = *pp;
         if (p.failed)
@@ -235,9 +257,14 @@ std::pair<int, int> TColourer::Update(const QString &text, int from, int removed
     }
     lo = std::clamp(lo, 0, size);
     hi = std::clamp(hi, lo, size);
+    splice(lo, hi, delta);
+    return {lo, hi};
+}
 
-    // The runs: those before lo and after hi stay (shifted), the stretch between
-    // is worked out again; in place, so that an edit costs what lies after it.
+// The runs before lo and after hi (in the new text) stay, shifted by delta; the
+// stretch between is worked out again. In place, so that an edit costs what lies after it.
+void TColourer::splice(int lo, int hi, int delta)
+{
     const int oldHi = hi - delta;
     const size_t first = FirstRunAfter(runs, lo);
     size_t last = FirstRunAfter(runs, oldHi);
@@ -275,7 +302,26 @@ std::pair<int, int> TColourer::Update(const QString &text, int from, int removed
             ++i;
         }
     }
-    return {lo, hi};
+}
+
+std::pair<int, int> TColourer::Hold(int from, int to, int color)
+{
+    from = std::max(from, 0);
+    if (to <= from)
+        return {from, from};
+    // The new stretch takes the place of what older ones held of it.
+    std::vector<Held> kept;
+    for (const Held &h : held) {
+        if (h.from < from)
+            kept.push_back({h.from, std::min(h.to, from), h.color});
+        if (h.to > to)
+            kept.push_back({std::max(h.from, to), h.to, h.color});
+    }
+    kept.push_back({from, to, color});
+    std::sort(kept.begin(), kept.end(), [](const Held &a, const Held &b) { return a.from < b.from; });
+    held = std::move(kept);
+    splice(from, to, 0);
+    return {from, to};
 }
 
 namespace {
@@ -367,11 +413,42 @@ TColourRuns TColourer::flatten(int from, int to) const
     if (to <= from)
         return {};
     // The smallest cell that holds every code's number and the mark bit.
-    if (patterns.size() < 0x7f)
-        return paint<std::uint8_t>(from, to);
-    if (patterns.size() < 0x7fff)
-        return paint<std::uint16_t>(from, to);
-    return paint<std::uint32_t>(from, to);
+    TColourRuns out = patterns.size() < 0x7f     ? paint<std::uint8_t>(from, to)
+                      : patterns.size() < 0x7fff ? paint<std::uint16_t>(from, to)
+                                                 : paint<std::uint32_t>(from, to);
+    if (held.empty())
+        return out;
+    // Held stretches over the rest, in their one colour without marks.
+    TColourRuns pieces;
+    size_t h = size_t(std::partition_point(held.begin(), held.end(), [from](const Held &x) { return x.to <= from; }) -
+                      held.begin());
+    const size_t firstHeld = h;
+    for (const TColourRun &r : out) {
+        while (h < held.size() && held[h].to <= r.start)
+            ++h;
+        int at = r.start;
+        for (size_t k = h; k < held.size() && held[k].from < r.end() && at < r.end(); ++k) {
+            if (held[k].from > at)
+                pieces.push_back({at, held[k].from - at, r.color, r.mark});
+            at = std::max(at, held[k].to);
+        }
+        if (at < r.end())
+            pieces.push_back({at, r.end() - at, r.color, r.mark});
+    }
+    for (size_t k = firstHeld; k < held.size() && held[k].from < to; ++k) {
+        const int b = std::max(held[k].from, from), e = std::min(held[k].to, to);
+        if (b < e && held[k].color != -1)
+            pieces.push_back({b, e - b, held[k].color, false});
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const TColourRun &x, const TColourRun &y) { return x.start < y.start; });
+    TColourRuns joined;
+    for (const TColourRun &r : pieces) {
+        if (!joined.empty() && joined.back().end() == r.start && joined.back().sameLook(r))
+            joined.back().length += r.length;
+        else
+            joined.push_back(r);
+    }
+    return joined;
 }
 
 TColouring ComputeColouring(const QString &text, const TTagArray &tags)

@@ -44,6 +44,9 @@ public:
     // progress hears of every pattern done, counting each as one pass over text.
     void Scan(const QString &text, const TProgress &progress);
     std::pair<int, int> Update(const QString &text, int from, int removed, int added) override;
+    // The stretch keeps its look while text is typed inside it; an edit that takes
+    // its first or last character (its tags) ends it, as a new scan does.
+    std::pair<int, int> Hold(int from, int to, int color) override;
     // Codes whose pattern was rejected, in list order, each once.
     const std::vector<TColouringError> &Errors() const { return errors; }
 
@@ -52,10 +55,15 @@ private:
     std::vector<std::unique_ptr<Pattern>> patterns; // the codes in list order, then the tag marks
     TColourRuns runs;
     std::vector<TColouringError> errors;
+    struct Held {
+        int from, to, color;
+    };
+    std::vector<Held> held; // sorted, not overlapping
     void search(Pattern &p, const QString &text, int start, int stopAfter, int delta, size_t oldFrom,
                 std::vector<std::pair<int, int>> &found, size_t &rejoin);
     void fail(Pattern &p, const QString &message);
     TColourRuns flatten(int from, int to) const;
+    void splice(int lo, int hi, int delta);
     template <typename T>
     TColourRuns paint(int from, int to) const;
 };

@@ -4,7 +4,8 @@
 class TRichEdit;
 
 // Replaces the selection with text (inserts it at the caret when nothing is selected),
-// colours the inserted text and leaves the caret right after it.
+// colours the inserted text and leaves the caret right after it. The coded text shows
+// in that one colour, its tags at full size, until the next highlighting.
 void InsertTaggedText(TRichEdit &editor, const QString &text, int color);
 // Codes the selection: the end tag goes in after it and the begin tag before it, so
 // the text itself stays as it was, memos included; colours the coded text and leaves

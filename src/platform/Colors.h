@@ -46,6 +46,15 @@ public:
     // [from, from + added). Returns the stretch [first, last) of the new text whose
     // colouring may have changed.
     virtual std::pair<int, int> Update(const QString &text, int from, int removed, int added) = 0;
+    // Shows [from, to) in one colour at full size, whatever it holds, until the
+    // text is coloured afresh: a segment coded by hand looks so until the next
+    // highlighting. Returns the stretch whose colouring changed.
+    virtual std::pair<int, int> Hold(int from, int to, int color)
+    {
+        (void)to;
+        (void)color;
+        return {from, from};
+    }
 };
 
 // The colouring laid over a document's own formats. It lives beside the document

@@ -432,9 +432,19 @@ void TRichEdit::paintEvent(QPaintEvent *e)
     flushLayoutFormats();
 }
 
-void TRichEdit::colouringChanged(int docFrom, int docTo)
+void TRichEdit::colouringChanged(int docFrom, int docTo, bool all)
 {
-    editLayout->recolourAll();
+    if (all) {
+        editLayout->recolourAll();
+    } else {
+        const QTextBlock last = document()->findBlock(docTo);
+        for (QTextBlock b = document()->findBlock(docFrom); b.isValid(); b = b.next()) {
+            b.setUserState(-1);
+            if (b == last)
+                break;
+        }
+    }
+    // Whoever keeps a copy of the document's formats (the backup) hears of it.
     const int n = docTo - docFrom;
     ++formatting;
     editLayout->documentChanged(docFrom, n, n);
@@ -925,6 +935,16 @@ void TRichEdit::SetSelColor(int colorNumber)
         colorFormatNumber = colorNumber;
     }
     applyFormat(colorFormat);
+}
+
+void TRichEdit::HoldColour(int start, int length, int colorNumber)
+{
+    if (!overlay->Shown())
+        return;
+    const auto [lo, hi] = overlay->source->Hold(start, start + length, colorNumber);
+    if (hi <= lo)
+        return;
+    colouringChanged(DocPos(lo), DocPos(hi), false);
 }
 
 void TRichEdit::SetSelStyle(int styles)

@@ -63,6 +63,9 @@ public:
     // selection undoes as one step), or are not recorded when there is nothing to
     // undo. With nothing selected they set the format of what is typed next.
     void SetSelColor(int colorNumber);
+    // Shows [start, start + length) in one colour at full size until the next
+    // colouring of the whole text (what a coding by hand looks like until then).
+    void HoldColour(int start, int length, int colorNumber);
     void SetSelStyle(int styles); // TFontStyle bits, exactly this set
     void SetSelSize(int points);
     void SetSelFontName(const QString &name);
@@ -141,7 +144,8 @@ private:
     // textKnown: the text after the change is already the kept one.
     void recolour(int position, int removed, int added, bool textKnown = false);
     void showColouring(bool show);
-    void colouringChanged(int docFrom, int docTo);
+    // all: every paragraph's colouring may have changed, not only those in the stretch.
+    void colouringChanged(int docFrom, int docTo, bool all = true);
     void flushLayoutFormats();
 
     mutable QString cachedText;

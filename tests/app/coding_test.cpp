@@ -143,6 +143,58 @@ TEST_F(FormTest, CodingWrapsTheSelectionFromButtonAndMenu)
     EXPECT_EQ(e->SelStart(), 7);
 }
 
+// A segment coded by hand shows in its code's colour throughout, its tags and those
+// inside it at full size, until the next highlighting; the saved RTF holds it so.
+TEST_F(FormTest, CodingByHandKeepsFullSizeTagsUntilTheNextHighlighting)
+{
+    open(writeFile("a.txt", "one <b>x</b> two"));
+    loadCodes(threeCodes);
+    TRichEdit *e = &form->Editor();
+    const QColor blue(0, 0, 255), red(255, 0, 0);
+    ASSERT_EQ(sizeAt(e, 4), 9);
+    e->Select(0, 12);
+    qobject_cast<QToolButton *>(Child<TTagToolBar>(*form, "tbrTag")->Buttons()[0])->click();
+    ASSERT_EQ(e->Text(), "<p>one <b>x</b></p> two\r\n");
+    for (int i : {0, 3, 7, 10, 16, 18})
+        EXPECT_EQ(colorAt(e, i), blue) << i;
+    for (int i : {0, 7, 11, 16})
+        EXPECT_NE(sizeAt(e, i), 9) << i;
+    // Typed inside, it stays so.
+    e->Select(4, 0);
+    e->SetSelText("z");
+    e->Select(20, 0);
+    e->SetSelText("y");
+    EXPECT_EQ(e->Text(), "<p>ozne <b>x</b></p>y two\r\n");
+    EXPECT_EQ(colorAt(e, 4), blue);
+    EXPECT_NE(sizeAt(e, 17), 9);
+
+    answer(dir.path("r.rtf"), 1);
+    form->btnSaveAsClick();
+    ASSERT_EQ(form->State().StateWord(), "Saved");
+    loadCodes(threeCodes); // the next highlighting shrinks them
+    EXPECT_EQ(sizeAt(e, 0), 9);
+    EXPECT_EQ(colorAt(e, 8), red);
+    open(dir.path("r.rtf"));
+    EXPECT_EQ(e->Text(), "<p>ozne <b>x</b></p>y two\r\n");
+    EXPECT_NE(sizeAt(e, 0), 9);
+    EXPECT_EQ(colorAt(e, 8), blue);
+}
+
+// Undone, the coding leaves the text coloured as it was.
+TEST_F(FormTest, UndoingACodingByHandColoursTheTextAsBefore)
+{
+    open(writeFile("a.txt", "one <b>x</b> two"));
+    loadCodes(threeCodes);
+    TRichEdit *e = &form->Editor();
+    e->Select(4, 8);
+    qobject_cast<QToolButton *>(Child<TTagToolBar>(*form, "tbrTag")->Buttons()[0])->click();
+    ASSERT_EQ(e->Text(), "one <p><b>x</b></p> two\r\n");
+    e->Undo();
+    ASSERT_EQ(e->Text(), "one <b>x</b> two\r\n");
+    EXPECT_EQ(sizeAt(e, 4), 9);
+    EXPECT_EQ(colorAt(e, 7), QColor(255, 0, 0));
+}
+
 TEST_F(FormTest, HighlightingColoursSegmentsAndShrinksTags)
 {
     open(writeFile("a.txt", "x <a>one</a> y <A>two</A>"));

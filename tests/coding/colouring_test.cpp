@@ -165,6 +165,99 @@ TEST(Colourer, ABeginTagMadeByAnEditAfterTheLastMatchIsFound)
     }
 }
 
+// A stretch coded by hand keeps one colour at full size until the text is coloured
+// afresh: it grows with what is typed inside it, moves with what comes before it
+// and ends when its first or last character goes. Checked against a model that
+// keeps, per character, the stretch it belongs to.
+TEST(Colourer, HeldStretchesFollowEditsUntilTheNextScan)
+{
+    const TTagArray tags = sampleCodes();
+    const QStringList pieces = {"<a>", "</a>", "<b>", "</b>", "<", ">", "\r\n", "word ", "x", "中文", " "};
+    std::mt19937 random(11);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += pieces[pick(int(pieces.size()))];
+    TColourer live(tags);
+    live.Scan(text);
+    std::vector<int> owner(size_t(text.size()), -1); // per character: its stretch, or -1
+    std::vector<int> colourOf;                       // per stretch
+    auto expected = [&] {
+        std::vector<TColourRun> cells(size_t(text.size()), TColourRun{0, 1, -1, false});
+        for (const TColourRun &r : ComputeColouring(text, tags).runs)
+            for (int i = r.start; i < r.end(); ++i)
+                cells[size_t(i)] = {i, 1, r.color, r.mark};
+        TColourRuns out;
+        for (int i = 0; i < int(text.size()); ++i) {
+            TColourRun c = cells[size_t(i)];
+            c.start = i;
+            if (owner[size_t(i)] >= 0)
+                c = {i, 1, colourOf[size_t(owner[size_t(i)])], false};
+            if (c.color == -1 && !c.mark)
+                continue;
+            if (!out.empty() && out.back().end() == i && out.back().sameLook(c))
+                ++out.back().length;
+            else
+                out.push_back(c);
+        }
+        return out;
+    };
+    for (int step = 0; step < 1000; ++step) {
+        SCOPED_TRACE(step);
+        const int kind = pick(20);
+        if (kind == 0) {
+            live.Scan(text);
+            std::fill(owner.begin(), owner.end(), -1);
+        } else if (kind <= 3) {
+            const int from = pick(int(text.size()));
+            const int to = std::min(int(text.size()), from + 1 + pick(12));
+            const int colour = 100 + step;
+            live.Hold(from, to, colour);
+            // What older stretches held of it is the new one's; one around it goes
+            // on as two.
+            const int around = from > 0 && to < int(text.size()) && owner[size_t(from - 1)] >= 0 &&
+                                        owner[size_t(from - 1)] == owner[size_t(to)]
+                                    ? owner[size_t(to)]
+                                    : -1;
+            if (around >= 0) {
+                colourOf.push_back(colourOf[size_t(around)]);
+                for (int i = to; i < int(text.size()) && owner[size_t(i)] == around; ++i)
+                    owner[size_t(i)] = int(colourOf.size()) - 1;
+            }
+            for (int i = from; i < to; ++i)
+                owner[size_t(i)] = int(colourOf.size());
+            colourOf.push_back(colour);
+        } else {
+            const int from = pick(int(text.size()) + 1);
+            const int removed = std::min(pick(4), int(text.size()) - from);
+            QString add;
+            for (int k = pick(2) + (removed == 0); k > 0; --k)
+                add += pieces[pick(int(pieces.size()))];
+            // The stretches whose first or last character goes end.
+            std::vector<bool> ends(colourOf.size(), false);
+            for (int i = from; i < from + removed; ++i) {
+                const int o = owner[size_t(i)];
+                if (o >= 0 && ((i == 0 || owner[size_t(i - 1)] != o) ||
+                               (i + 1 == int(text.size()) || owner[size_t(i + 1)] != o)))
+                    ends[size_t(o)] = true;
+            }
+            const int inside = from > 0 && from + removed < int(text.size()) &&
+                                       owner[size_t(from - 1)] >= 0 &&
+                                       owner[size_t(from - 1)] == owner[size_t(from + removed)]
+                                   ? owner[size_t(from - 1)]
+                                   : -1;
+            owner.erase(owner.begin() + from, owner.begin() + from + removed);
+            owner.insert(owner.begin() + from, size_t(add.size()), inside);
+            for (int &o : owner)
+                if (o >= 0 && ends[size_t(o)])
+                    o = -1;
+            text.replace(from, removed, add);
+            live.Update(text, from, removed, int(add.size()));
+        }
+        ASSERT_EQ(live.Runs(), expected());
+    }
+}
+
 TEST(Colourer, FaultyPatternIsReportedOnceAndTheOthersStillColour)
 {
     TTagArray tags(3);
