@@ -105,6 +105,9 @@ void TBackup::startWrite()
             }
         }
         *result = done;
+        // Freed here: a long document's copy takes a while to give back, which the
+        // window would otherwise wait for when it joins this thread.
+        taken.reset();
         QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
     });
 }

@@ -389,8 +389,12 @@ bool LooksLikeRtf(const QByteArray &bytes)
 
 TRtfSnapshotBuilder::TRtfSnapshotBuilder(const QTextDocument &doc) : doc(doc)
 {
+    // Grown a slice at a time, a long document's arrays would be copied whole (and
+    // their new pages touched) within one slice, holding the window up.
     s.text.reserve(doc.characterCount());
-    s.runs.reserve(size_t(doc.blockCount()) * 2);
+    const TColourOverlay *overlay = TColourOverlay::Of(doc);
+    const TColourRuns *colouring = overlay ? overlay->Shown() : nullptr;
+    s.runs.reserve(size_t(doc.blockCount()) * 2 + (colouring ? colouring->size() * 2 : 0));
 }
 
 void TRtfSnapshotBuilder::ChangedFrom(int position)
@@ -484,12 +488,10 @@ TRtfSnapshot TRtfSnapshotBuilder::Take()
     s.documentMemo = DocumentMemo(doc);
     if (coloured && coloured->formats.Count() > 0) {
         // The coloured formats were numbered from a mark above any document format.
-        const int shift = int(s.formats.size()) - coloured->formats.First();
+        s.colouredShift = int(s.formats.size()) - coloured->formats.First();
+        s.colouredFrom = coloured->formats.First();
         const std::vector<TRtfSnapshot::Format> base = s.formats;
         coloured->formats.AppendTo(s.formats, base);
-        for (TRtfSnapshot::Run &r : s.runs)
-            if (r.format >= coloured->formats.First())
-                r.format += shift;
     }
     return std::move(s);
 }
@@ -498,12 +500,15 @@ static Writer snapshotWriter(const TRtfSnapshot &snapshot, QIODevice *device)
 {
     // The memos' ranges are gathered from the runs here, on the writer's thread.
     TMemoCollector memos;
-    for (const TRtfSnapshot::Run &r : snapshot.runs)
-        if (!r.paragraph && r.format >= 0 && size_t(r.format) < snapshot.formats.size())
-            memos.Piece(r.position, r.length, snapshot.formats[size_t(r.format)].memos);
+    for (const TRtfSnapshot::Run &r : snapshot.runs) {
+        const int format = snapshot.FormatOf(r);
+        if (!r.paragraph && format >= 0 && size_t(format) < snapshot.formats.size())
+            memos.Piece(r.position, r.length, snapshot.formats[size_t(format)].memos);
+    }
     return Writer(snapshot.formats, [&snapshot](bool, const std::function<void(QStringView, int, bool, qsizetype)> &f) {
         for (const TRtfSnapshot::Run &r : snapshot.runs)
-            f(QStringView(snapshot.text).sliced(r.position, r.length), r.format, r.paragraph, r.position);
+            f(QStringView(snapshot.text).sliced(r.position, r.length), snapshot.FormatOf(r), r.paragraph,
+              r.position);
     }, snapshot.text.size(), device, {}, memos.Take(), snapshot.documentMemo);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Rich text files. The writer keeps the text and each character's font name, size,
 // colour and styles; the reader takes the RTF that common word processors write.
+#include <climits>
 #include <QByteArray>
 #include <QRgb>
 #include <QString>
@@ -43,6 +44,11 @@ struct TRtfSnapshot {
     };
     QString text; // the document's raw text
     std::vector<Run> runs;
+    // A run's format from colouredFrom on is shifted by colouredShift: moved down
+    // by the writer, on its thread, not by the window when the snapshot is taken.
+    int colouredFrom = INT_MAX;
+    int colouredShift = 0;
+    int FormatOf(const Run &r) const { return r.format >= colouredFrom ? r.format + colouredShift : r.format; }
     std::vector<Format> formats; // by the document's format index
     QString documentMemo;
 };
