@@ -1,5 +1,7 @@
 #include "app/CodingCommands.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 
 #include "app/BusyWindow.h"
@@ -85,14 +87,26 @@ void AutoCodeCommand(TCommandHost &host)
             // The whole text is replaced, and the memos with it: they go back on
             // their text, which the run only puts tags around.
             const QList<TMemoPlace> memos = AllMemos(editor);
-            std::vector<int> moved;
+            // Only the memos' first and last characters are followed through the run.
+            std::vector<int> ends;
+            for (const TMemoPlace &m : memos) {
+                ends.push_back(m.Index);
+                if (m.Index + m.Length > 0)
+                    ends.push_back(m.Index + m.Length - 1);
+            }
+            std::sort(ends.begin(), ends.end());
+            ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+            std::vector<int> moved = ends;
             const auto putMemosBack = [&] {
                 if (memos.isEmpty())
                     return;
+                const auto to = [&](int index) {
+                    return moved[size_t(std::lower_bound(ends.begin(), ends.end(), index) - ends.begin())];
+                };
                 PutMemosBack(editor, memos, [&](int index, bool end) {
                     if (end)
-                        return index > 0 ? moved[size_t(index - 1)] + 1 : 0;
-                    return moved[size_t(index)];
+                        return index > 0 ? to(index - 1) + 1 : 0;
+                    return to(index);
                 });
             };
             // A faulty pattern ends the run with the earlier codes' changes in the

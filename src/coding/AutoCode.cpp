@@ -1,7 +1,5 @@
 #include "coding/AutoCode.h"
 
-#include <numeric>
-
 #include "coding/RegExpr.h"
 #include "platform/CodePage.h"
 #include "platform/RichEdit.h"
@@ -73,10 +71,6 @@ void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved)
     // to undo (also when a faulty pattern ends the run, so the earlier codes'
     // changes stay).
     QString text = editor.Text();
-    if (moved) {
-        moved->resize(size_t(text.size()) + 1);
-        std::iota(moved->begin(), moved->end(), 0);
-    }
     std::vector<TRegExpr::TReplacement> places;
     try {
         for (const TTagInfo &tag : tags) {

@@ -15,6 +15,6 @@ QString WrapMatches(const QString &text, const QString &beginTag, const QString 
                     bool caseSensitive, std::vector<TRegExpr::TReplacement> *places = nullptr);
 // Runs every code's pattern over the document, in list order, each on the result of
 // the codes before it. A faulty pattern ends the run; earlier codes' changes stay.
-// moved, when given, gets where each character of the text before stands in the
-// text set (one entry more for the end), also when a pattern ends the run.
+// moved, when given, holds rising positions in the text before; each is moved to
+// where its character stands in the text set, also when a pattern ends the run.
 void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved = nullptr);

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolButton>
 
 #include "app/Application.h"
 #include "app/Backup.h"
+#include "app/TagToolBar.h"
 #include "codelist/TagInfo.h"
 #include "platform/RichEdit.h"
 
@@ -85,6 +87,11 @@ void FormTest::loadCodesFile(const QString &path)
 }
 
 void FormTest::loadCodes(const QString &iniText) { loadCodesFile(writeFile("codes.ini", iniText.toUtf8())); }
+
+void FormTest::clickCode(int n)
+{
+    qobject_cast<QToolButton *>(Child<TTagToolBar>(*form, "tbrTag")->Buttons()[n])->click();
+}
 
 void FormTest::backupTick()
 {

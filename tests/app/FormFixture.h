@@ -59,6 +59,8 @@ protected:
     void open(const QString &path);
     void loadCodes(const QString &iniText);
     void loadCodesFile(const QString &path);
+    // A click on the coding panel's button of code n.
+    void clickCode(int n);
     // One tick of the backup timer, waiting for the write it starts.
     void backupTick();
     QString writeFile(const QString &name, const QByteArray &bytes);

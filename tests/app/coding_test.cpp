@@ -123,7 +123,7 @@ TEST_F(FormTest, CodingWrapsTheSelectionFromButtonAndMenu)
     TRichEdit *e = &form->Editor();
     // "word" selected, coded with Praise by its button.
     e->Select(4, 4);
-    qobject_cast<QToolButton *>(Child<TTagToolBar>(*form, "tbrTag")->Buttons()[0])->click();
+    clickCode(0);
     EXPECT_EQ(e->Text(), "one <p>word</p>\r\ntwo\r\n");
     EXPECT_EQ(e->SelStart(), 15);
     EXPECT_EQ(e->SelLength(), 0);
@@ -153,7 +153,7 @@ TEST_F(FormTest, CodingByHandKeepsFullSizeTagsUntilTheNextHighlighting)
     const QColor blue(0, 0, 255), red(255, 0, 0);
     ASSERT_EQ(sizeAt(e, 4), 9);
     e->Select(0, 12);
-    qobject_cast<QToolButton *>(Child<TTagToolBar>(*form, "tbrTag")->Buttons()[0])->click();
+    clickCode(0);
     ASSERT_EQ(e->Text(), "<p>one <b>x</b></p> two\r\n");
     for (int i : {0, 3, 7, 10, 16, 18})
         EXPECT_EQ(colorAt(e, i), blue) << i;
@@ -187,7 +187,7 @@ TEST_F(FormTest, UndoingACodingByHandColoursTheTextAsBefore)
     loadCodes(threeCodes);
     TRichEdit *e = &form->Editor();
     e->Select(4, 8);
-    qobject_cast<QToolButton *>(Child<TTagToolBar>(*form, "tbrTag")->Buttons()[0])->click();
+    clickCode(0);
     ASSERT_EQ(e->Text(), "one <p><b>x</b></p> two\r\n");
     e->Undo();
     ASSERT_EQ(e->Text(), "one <b>x</b> two\r\n");

@@ -44,7 +44,7 @@ TEST_F(FormTest, UndoAndRedoTypingAndAManualCoding)
 
     // Coding: tags, text and colour are one step.
     e->Select(4, 4);
-    qobject_cast<QToolButton *>(Child<TTagToolBar>(*form, "tbrTag")->Buttons()[0])->click();
+    clickCode(0);
     ASSERT_EQ(e->Text(), "one <p>word</p>\r\n");
     EXPECT_TRUE(Child<QAction>(*form, "actUndo")->isEnabled());
     form->State().SetStateWord("Saved");
