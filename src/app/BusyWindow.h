@@ -54,7 +54,7 @@ public:
     // show it.
     void Progress(qint64 done, qint64 total)
     {
-        if (!busy || total <= 0 || sincePaint.elapsed() < (painted ? 40 : 100))
+        if (!busy || total <= 0 || sincePaint.elapsed() < (painted ? repaintMs : firstPaintMs))
             return;
         const int value = int(std::clamp<qint64>(done * 1000 / total, 0, 1000));
         if (progress->maximum() == 1000 && progress->value() == value)
@@ -66,6 +66,14 @@ public:
         painted = true;
         sincePaint.start();
     }
+    // How long a command runs before its bar is first painted, and how often after;
+    // tests set them so that what they see does not hang on the machine's speed.
+    static void SetPaintDelays(int firstMs, int repaintEveryMs)
+    {
+        firstPaintMs = firstMs;
+        repaintMs = repaintEveryMs;
+    }
+
     // A callback that reports to this window.
     TProgress Reporter()
     {
@@ -98,4 +106,6 @@ private:
     bool engaged = false;
     bool painted = false;
     QElapsedTimer sincePaint;
+    static inline int firstPaintMs = 100;
+    static inline int repaintMs = 40;
 };

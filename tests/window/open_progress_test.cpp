@@ -3,6 +3,7 @@
 #include <QProgressBar>
 
 #include "WindowFixture.h"
+#include "app/BusyWindow.h"
 #include "app/DocumentFiles.h"
 #include "platform/DocumentText.h"
 #include "platform/RichEdit.h"
@@ -38,6 +39,11 @@ TEST_F(WindowTest, OpenFileOfLongRtfPaintsTheBarFilling)
     form->OpenDocumentFile(longDocument(1, "first.txt"));
     QApplication::processEvents();
 
+    // Painted from the first report on, however fast the machine reads.
+    TBusyWindow::SetPaintDelays(0, 0);
+    struct Restore {
+        ~Restore() { TBusyWindow::SetPaintDelays(100, 40); }
+    } restore;
     PaintWatch watch(form->Progress());
     form->OpenDocumentFile(path);
     ASSERT_FALSE(watch.values.empty()) << "the bar was never painted while the file was read";
