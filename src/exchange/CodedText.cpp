@@ -4,7 +4,20 @@
 #include <QMap>
 #include <algorithm>
 
-TPlainText StripTags(const QString &coded, const QList<TTagPair> &tags)
+namespace {
+
+// A tag where it stands in the coded text; partner is the token that pairs with
+// it, -1 for none.
+struct Token {
+    qsizetype pos, len;
+    int code;
+    int partner = -1;
+};
+
+// Every tag of the coded text, left to right, paired as StripTags pairs them; end
+// tags without an open segment are counted in strayEnds and, when strays is given,
+// listed there.
+QList<Token> scanTags(QStringView text, const QList<TTagPair> &tags, int &strayEnds, QList<Token> *strays = nullptr)
 {
     struct Candidate {
         QString text;
@@ -28,15 +41,9 @@ TPlainText StripTags(const QString &coded, const QList<TTagPair> &tags)
     for (int i = 0; i < candidates.size(); ++i)
         byFirst[candidates[i].text[0].unicode()].append(i);
 
-    struct Token {
-        qsizetype pos, len;
-        int code;
-        int partner = -1;
-    };
     QList<Token> tokens;
     QList<QList<int>> open(tags.size());
-    int strayEnds = 0;
-    const QStringView text(coded);
+    strayEnds = 0;
     for (qsizetype i = 0; i < text.size();) {
         auto it = byFirst.constFind(text[i].unicode());
         qsizetype step = 1;
@@ -56,12 +63,39 @@ TPlainText StripTags(const QString &coded, const QList<TTagPair> &tags)
                     tokens.append({i, step, cand.code, b});
                 } else {
                     ++strayEnds;
+                    if (strays)
+                        strays->append({i, step, cand.code});
                 }
                 break;
             }
         }
         i += step;
     }
+    return tokens;
+}
+
+} // namespace
+
+QList<TTagPlace> FindTags(const QString &coded, const QList<TTagPair> &tags)
+{
+    int strayEnds = 0;
+    QList<Token> strays;
+    const QList<Token> tokens = scanTags(coded, tags, strayEnds, &strays);
+    QList<TTagPlace> out;
+    out.reserve(tokens.size() + strays.size());
+    for (const Token &t : tokens)
+        out.append({t.pos, t.len});
+    for (const Token &t : strays)
+        out.append({t.pos, t.len});
+    std::sort(out.begin(), out.end(), [](const TTagPlace &a, const TTagPlace &b) { return a.Start < b.Start; });
+    return out;
+}
+
+TPlainText StripTags(const QString &coded, const QList<TTagPair> &tags)
+{
+    const QStringView text(coded);
+    int strayEnds = 0;
+    const QList<Token> tokens = scanTags(text, tags, strayEnds);
 
     TPlainText out;
     out.Unpaired = strayEnds;

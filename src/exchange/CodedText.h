@@ -32,6 +32,15 @@ struct TPlainText {
 // partner stay in the text as it stands.
 TPlainText StripTags(const QString &coded, const QList<TTagPair> &tags);
 
+// Where a tag stands in a coded text: [Start, Start + Length) in UTF-16 units.
+struct TTagPlace {
+    qsizetype Start = 0;
+    qsizetype Length = 0;
+};
+// Every tag StripTags sees in coded, those without their partner too, in the order
+// they stand; they never overlap.
+QList<TTagPlace> FindTags(const QString &coded, const QList<TTagPair> &tags);
+
 // The other way: puts each span's tags into text (spans in UTF-16 units). At one
 // place, segments that end come first (the latest begun first), then those that
 // begin (the longest first, so nested ones nest); an empty segment stays at its

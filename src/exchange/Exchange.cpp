@@ -59,9 +59,25 @@ TExchangeSource SourceFromDocument(const QString &name, const QString &coded, co
         QList<TSpan> spans;
         QList<TTagPair> marks;
         const char16_t base = markBase(coded);
+        // A mark inside a tag would split it, and the tag would stay as text: a memo
+        // edge there moves out of it, a start after the tag, an end before it.
+        const QList<TTagPlace> places = FindTags(coded, tags);
+        auto around = [&](qsizetype p) -> const TTagPlace * {
+            auto it = std::upper_bound(places.begin(), places.end(), p,
+                                       [](qsizetype q, const TTagPlace &t) { return q < t.Start; });
+            if (it == places.begin())
+                return nullptr;
+            --it;
+            return p > it->Start && p < it->Start + it->Length ? &*it : nullptr;
+        };
         for (qsizetype i = 0; i < memos.size(); ++i) {
             marks.append(memoMarks(base, i));
-            spans.append({int(i), memos[i].Start, memos[i].Start + memos[i].Length});
+            qsizetype start = memos[i].Start, end = memos[i].Start + memos[i].Length;
+            if (const TTagPlace *t = around(start))
+                start = t->Start + t->Length;
+            if (const TTagPlace *t = around(end))
+                end = t->Start;
+            spans.append({int(i), start, std::max(start, end)});
         }
         text = InsertTags(coded, spans, marks);
         tags += marks;

@@ -318,3 +318,32 @@ TEST_F(Exchange, MemosKeepTheirPlaceBesidePrivateUseCharacters)
     c.setPosition(memos[0].End, QTextCursor::KeepAnchor);
     EXPECT_EQ(c.selectedText(), "word");
 }
+
+// A memo whose edge lies inside a tag (selected from the middle of one) keeps the
+// tag whole: the segment stays a segment and the memo is on the text beside it.
+TEST_F(Exchange, MemoEdgesInsideATagMoveToTheTagsEdge)
+{
+    const TCodebookOfList codes = CodebookFromCodeList(codeList("codes.ini", "[E]\nbegin=<e>\nend=</e>\n"));
+    const QString coded = "x <e>real</e> y";
+    struct Case {
+        qsizetype start, length;
+        const char *on; // the plain text the memo is on
+    } cases[] = {
+        {3, 6, "real"},     // from inside <e> to the end of real
+        {5, 6, "real"},     // from real into </e>
+        {1, 11, " real"},   // from the blank before <e> into </e>
+        {11, 4, " y"},      // from inside </e> to the end
+        {3, 1, ""},         // wholly inside <e>
+        {4, 7, "real"},     // from inside <e> to inside </e>
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1+%2").arg(c.start).arg(c.length).toStdString());
+        const TExchangeSource s = SourceFromDocument("d", coded, codes, nullptr, {{c.start, c.length, "m"}});
+        EXPECT_EQ(s.Text, "x real y");
+        ASSERT_EQ(s.Selections.size(), 1);
+        EXPECT_EQ(s.Selections[0].Start, 2);
+        EXPECT_EQ(s.Selections[0].End, 6);
+        ASSERT_EQ(s.Memos.size(), 1);
+        EXPECT_EQ(s.Text.mid(s.Memos[0].Start, s.Memos[0].End - s.Memos[0].Start), c.on);
+    }
+}
