@@ -293,6 +293,18 @@ QString withoutTxt(const QString &path)
     return path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? path.chopped(4) : path;
 }
 
+// A source's name without the suffix of the file it came from ("interview1.txt"),
+// so that the document's own extension is the only one its name ends in. Other
+// dots ("Dr. Smith") stay.
+QString withoutDocumentSuffix(const QString &name)
+{
+    static const QStringList suffixes = {".txt", ".rtf", ".docx", ".doc", ".odt", ".pdf"};
+    for (const QString &s : suffixes)
+        if (name.size() > s.size() && name.endsWith(s, Qt::CaseInsensitive))
+            return name.chopped(s.size());
+    return name;
+}
+
 [[noreturn]] void inTheWay(const QString &file)
 {
     throw EFileError(QStringLiteral("\"%1\" already exists and would be replaced: choose another name, "
@@ -455,7 +467,7 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
             // A file name takes 255 bytes: room is left for " (n).txt".
             const qsizetype room = 255 - QFileInfo(stem).fileName().toUtf8().size() - 3 - 12;
             const QString base =
-                stem + QStringLiteral(" - ") + shortened(fileSafe(s.Name), std::max<qsizetype>(room, 16));
+                stem + QStringLiteral(" - ") + shortened(fileSafe(withoutDocumentSuffix(s.Name)), std::max<qsizetype>(room, 16));
             file = base + ext;
             for (int n = 2; used.contains(file.toLower()); ++n)
                 file = QStringLiteral("%1 (%2)%3").arg(base, QString::number(n), ext);

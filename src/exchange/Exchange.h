@@ -59,7 +59,8 @@ struct TImported {
 };
 // Writes each plain-text source of a project as a coded document, and the code list
 // for them. One source goes to chosen itself; several go beside it, each named
-// chosen's name, " - " and the source's name. The code list goes beside chosen with
+// chosen's name, " - " and the source's name without a document file's suffix
+// (".txt", ".docx", ...). The code list goes beside chosen with
 // the extension .ini. Codes the loaded list (known) has keep its tags. Only chosen
 // may already exist (the user agreed to replace it): throws EFileError, writing
 // nothing, when another of the files does. The files are written into a hidden

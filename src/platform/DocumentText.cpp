@@ -8,7 +8,11 @@
 
 const QString RichTextEncoding = QStringLiteral("RTF");
 
-bool IsPlainTextPath(const QString &path) { return path.contains(QLatin1String(".txt")); }
+bool IsPlainTextPath(const QString &path)
+{
+    // "a.txt.rtf" is what Save writes as rich text for the name "a.txt".
+    return path.contains(QLatin1String(".txt")) && !path.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive);
+}
 
 QString DocumentText(const QByteArray &bytes, bool plain)
 {

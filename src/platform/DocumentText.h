@@ -9,7 +9,8 @@ struct TTextFileInfo;
 // What the encoding of a rich-text document is called.
 extern const QString RichTextEncoding;
 
-// Open File reads a path with ".txt" anywhere in it as plain text, anything else as RTF.
+// Open File reads a path with ".txt" anywhere in it as plain text, unless it ends in
+// ".rtf" (any case); anything else as RTF.
 bool IsPlainTextPath(const QString &path);
 // The text of a file's bytes as the editor reports it after opening them.
 QString DocumentText(const QByteArray &bytes, bool plain);

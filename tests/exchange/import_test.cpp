@@ -410,3 +410,19 @@ TEST_F(Import, SourcePathsThatLeaveTheArchiveAreNotTaken)
     EXPECT_EQ(done.Files[1], dir.path("out - " + longName.left(79) + ".txt"));
     EXPECT_EQ(ReadDocumentText(done.Files[1]), "fine\r\n");
 }
+
+// Several sources are named after chosen and the source without its file suffix,
+// so a document with memos (RTF) is "... - interview1.rtf", which opens as RTF.
+TEST_F(Import, DocumentsAreNamedWithoutTheSourcesSuffix)
+{
+    const QByteArray sources = source("interview1.txt", "a.txt", "<Description>at home</Description>") +
+                               source("interview2.DOCX", "b.txt") + source("Dr. Smith", "c.txt");
+    const TImported done = import(qdpx("p.qdpx", {{"project.qde", project(sources)},
+                                                  {"sources/a.txt", "one"},
+                                                  {"sources/b.txt", "two"},
+                                                  {"sources/c.txt", "three"}}),
+                                  "doc.txt");
+    EXPECT_EQ(done.Files, QStringList({dir.path("doc - interview1.rtf"), dir.path("doc - interview2.txt"),
+                                       dir.path("doc - Dr. Smith.txt"), dir.path("doc.ini")}));
+    EXPECT_EQ(ReadDocumentText(dir.path("doc - interview1.rtf")), "one");
+}

@@ -87,3 +87,28 @@ TEST(DocumentText, DocumentPastTheSizeLimitLeavesTheEditor)
     EXPECT_EQ(editor.Text(), "keep me");
     EXPECT_THROW(ReadDocumentText(big), EFileError);
 }
+
+// A name ending in .rtf is rich text wherever ".txt" stands before it (Save's
+// "a.txt.rtf", an import's "doc - interview1.txt.rtf"): Open File and the readers
+// of many documents (Statistics over Documents, Coder Agreement) take its text, not
+// its markup. Otherwise ".txt" anywhere in the name still means plain text.
+TEST(DocumentText, ANameEndingInRtfIsReadAsRichText)
+{
+    struct Case {
+        const char *name;
+        bool plain;
+    } cases[] = {
+        {"a.txt.rtf", false}, {"doc - interview1.txt.RTF", false}, {"notes.txt", true},
+        {"x.rtf.txt", true},  {"notes.txt.bak", true},            {"NOTES.TXT", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsPlainTextPath(c.name), c.plain) << c.name;
+
+    ScratchDir dir;
+    const QString path = dir.path("doc - interview1.txt.rtf");
+    WriteBytes(path, "{\\rtf1 \\u23478?<jt>three</jt>}");
+    TRichEdit editor;
+    LoadDocument(editor, path);
+    EXPECT_EQ(editor.Text(), QString::fromUtf8("家<jt>three</jt>"));
+    EXPECT_EQ(ReadDocumentText(path), editor.Text());
+}
