@@ -11,6 +11,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <functional>
+
 #include "exchange/CodedText.h"
 #include "platform/Zip.h"
 #include "platform/Errors.h"
@@ -392,6 +394,9 @@ struct Pending {
 
 struct PendingNote {
     QString name, text, entry;
+    // The text it is on, as an annotation holds it (a PlainTextSelection inside the
+    // Note); -1 when none.
+    qsizetype start = -1, end = -1;
 };
 
 void readSelection(Reader &rd, Pending &p)
@@ -449,9 +454,13 @@ void readNotes(Reader &rd, QHash<QString, PendingNote> &notes, QStringList &orde
         n.name = rd.attribute("name");
         n.entry = internalEntry(rd.attribute("plainTextPath"));
         while (rd.next() && !rd.endOf(u"Note")) {
-            if (rd.startOf(u"PlainTextContent"))
+            if (rd.startOf(u"PlainTextContent")) {
                 n.text = rd.text();
-            else if (rd.r.isStartElement())
+            } else if (rd.startOf(u"PlainTextSelection") && n.start < 0) {
+                n.start = position(rd, "startPosition");
+                n.end = position(rd, "endPosition");
+                rd.skip();
+            } else if (rd.r.isStartElement())
                 rd.skip();
         }
         if (!notes.contains(guid))
@@ -551,7 +560,9 @@ TExchangeProject ReadProjectFile(const QString &path)
     }
 
     // A note's file is read once, however many places refer to it: the copies share it.
-    auto addNotes = [&](const QStringList &refs, TExchangeNote owner) {
+    // at, when given, places a note on a source that holds a selection of its text.
+    auto addNotes = [&](const QStringList &refs, TExchangeNote owner,
+                        const std::function<void(const PendingNote &, TExchangeNote &)> &at = {}) {
         for (const QString &ref : refs) {
             const auto n = notes.find(guidKey(ref));
             if (n == notes.end())
@@ -559,6 +570,8 @@ TExchangeProject ReadProjectFile(const QString &path)
             if (!n->entry.isEmpty() && zip.Contains(n->entry))
                 n->text = QString::fromUtf8(zip.Read(n->entry));
             n->entry.clear();
+            if (at)
+                at(*n, owner);
             owner.Name = n->name;
             owner.Text = n->text;
             project.Notes.append(owner);
@@ -603,7 +616,13 @@ TExchangeProject ReadProjectFile(const QString &path)
         TExchangeNote owner;
         owner.Source = s.Name;
         addDescription(p.description, owner);
-        addNotes(p.notes, owner);
+        // An annotation: a note on the source that names the text it is on. One
+        // outside the text stays on the source as a whole.
+        addNotes(p.notes, owner, [&](const PendingNote &n, TExchangeNote &o) {
+            const bool inside = n.start >= 0 && n.start <= n.end && n.end <= counted;
+            o.Start = inside ? toPoints(n.start) : -1;
+            o.End = inside ? toPoints(n.end) : -1;
+        });
         for (const PendingSelection &sel : p.selections) {
             if (sel.start < 0 || sel.end < sel.start || sel.end > counted)
                 throw EFileError(QStringLiteral("\"%1\": a selection (%2 to %3) lies outside its source \"%4\" "

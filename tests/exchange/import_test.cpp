@@ -1,12 +1,15 @@
 // Projects from other tools, and from anyone: what an import refuses, keeps, corrects
 // and tells, and that it leaves nothing behind when it fails.
 #include <QDir>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include "ExchangeSupport.h"
 #include "exchange/CodeList.h"
 #include "exchange/Exchange.h"
 #include "platform/DocumentText.h"
+#include "platform/Memos.h"
+#include "platform/Rtf.h"
 
 namespace {
 
@@ -425,4 +428,39 @@ TEST_F(Import, DocumentsAreNamedWithoutTheSourcesSuffix)
     EXPECT_EQ(done.Files, QStringList({dir.path("doc - interview1.rtf"), dir.path("doc - interview2.txt"),
                                        dir.path("doc - Dr. Smith.txt"), dir.path("doc.ini")}));
     EXPECT_EQ(ReadDocumentText(dir.path("doc - interview1.rtf")), "one");
+}
+
+// An annotation as QualCoder writes it: a Note holding the selection it is on,
+// referred to from the source. It comes in as a memo on that text; one whose
+// selection lies outside the source is kept as a memo on the document.
+TEST_F(Import, ANoteHoldingASelectionIsAMemoOnItsText)
+{
+    auto note = [](char n, const QByteArray &at) {
+        return "<Note guid=\"99999999-0000-0000-0000-00000000000" + QByteArray(1, n) +
+               "\" creatingUser=\"\"><PlainTextContent>memo " + QByteArray(1, n) +
+               "</PlainTextContent><PlainTextSelection guid=\"88888888-0000-0000-0000-00000000000" +
+               QByteArray(1, n) + "\" " + at + "/></Note>";
+    };
+    const QByteArray sources =
+        source("Interview", "i.txt",
+               "<NoteRef targetGUID=\"99999999-0000-0000-0000-000000000001\"/>"
+               "<NoteRef targetGUID=\"99999999-0000-0000-0000-000000000002\"/>");
+    const QByteArray notes = "<Notes>" + note('1', "startPosition=\"3\" endPosition=\"5\"") +
+                             note('2', "startPosition=\"3\" endPosition=\"50\"") + "</Notes>";
+    const TImported done = import(qdpx("p.qdpx", {{"project.qde", project(sources, {}, "QualCoder 3.6", notes)},
+                                                  {"sources/i.txt", "I: my mother"}}));
+    ASSERT_EQ(done.Notes.size(), 2);
+    EXPECT_EQ(done.Notes[0].Source, "Interview");
+    EXPECT_EQ(done.Notes[0].Start, 3);
+    EXPECT_EQ(done.Notes[0].End, 5);
+    EXPECT_EQ(done.Notes[1].Start, -1);
+    ASSERT_EQ(done.Files.value(0), dir.path("out.rtf"));
+    QTextDocument read;
+    ReadRtf(ReadBytes(dir.path("out.rtf")), read);
+    EXPECT_EQ(DocumentMemo(read), "memo 2");
+    const QList<TMemo> memos = AllMemos(read);
+    ASSERT_EQ(memos.size(), 1);
+    EXPECT_EQ(memos[0].Text, "memo 1");
+    EXPECT_EQ(read.toPlainText().mid(memos[0].Start, memos[0].End - memos[0].Start), "my");
+    EXPECT_TRUE(done.Notices.isEmpty()) << done.Notices.join('\n').toStdString();
 }
