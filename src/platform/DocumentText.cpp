@@ -2,7 +2,10 @@
 
 #include <QTextDocument>
 
+#include <algorithm>
+
 #include "platform/ImportedDocument.h"
+#include "platform/Memos.h"
 #include "platform/Rtf.h"
 #include "platform/TextFile.h"
 
@@ -29,20 +32,22 @@ QString DocumentText(const QByteArray &bytes, bool plain, QString *encoding)
     return text;
 }
 
-QString DocumentText(const QByteArray &bytes, bool plain, TTextFileInfo &info)
+namespace {
+
+bool breaksLine(char16_t u)
 {
-    if (plain)
-        return JoinLines(SplitLines(DecodeTextFile(bytes, info)));
-    info = {RichTextEncoding, 0};
-    QTextDocument doc;
-    ReadRtf(bytes, doc);
-    // Paragraph ends, frame marks and line separators all break lines in the editor.
-    QString text = doc.toRawText();
+    return u == QChar::ParagraphSeparator || u == QChar::LineSeparator || u == 0xFDD0 || u == 0xFDD1;
+}
+
+// The document's text as the editor reports it: paragraph ends, frame marks and
+// line separators all break lines in the editor.
+QString editorText(const QTextDocument &doc)
+{
+    const QString text = doc.toRawText();
     QString out;
     out.reserve(text.size() + text.size() / 16);
     for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator || u == 0xFDD0 || u == 0xFDD1)
+        if (breaksLine(c.unicode()))
             out.append(QLatin1String("\r\n"));
         else
             out.append(c);
@@ -50,13 +55,67 @@ QString DocumentText(const QByteArray &bytes, bool plain, TTextFileInfo &info)
     return out;
 }
 
-QString ReadDocumentText(const QString &path, TTextFileInfo *info)
+// The document's memos in the places of editorText: a line break there is two
+// characters, CR LF.
+TDocumentMemos memosOf(const QTextDocument &doc)
+{
+    TDocumentMemos out;
+    out.OnDocument = DocumentMemo(doc);
+    const QList<TMemo> memos = AllMemos(doc);
+    if (memos.isEmpty())
+        return out;
+    const QString text = doc.toRawText();
+    QList<int> breaks; // document positions of the line breaks
+    for (int i = 0; i < text.size(); ++i)
+        if (breaksLine(text[i].unicode()))
+            breaks.append(i);
+    auto index = [&](int pos) { return pos + (std::lower_bound(breaks.begin(), breaks.end(), pos) - breaks.begin()); };
+    for (const TMemo &m : memos) {
+        TImportedComment c;
+        c.text = m.Text;
+        c.author = m.Author;
+        c.start = index(m.Start);
+        c.length = index(m.End) - c.start;
+        out.OnText.append(c);
+    }
+    return out;
+}
+
+} // namespace
+
+QString DocumentText(const QByteArray &bytes, bool plain, TTextFileInfo &info)
+{
+    if (plain)
+        return JoinLines(SplitLines(DecodeTextFile(bytes, info)));
+    info = {RichTextEncoding, 0};
+    QTextDocument doc;
+    ReadRtf(bytes, doc);
+    return editorText(doc);
+}
+
+QString ReadDocumentText(const QString &path, TTextFileInfo *info, TDocumentMemos *memos)
 {
     TTextFileInfo found;
     const QByteArray bytes = ReadWholeFile(path);
-    // A Word, OpenDocument or PDF file reads as the text Open File shows of it.
-    QString text = IsImportedDocumentPath(path) ? JoinLines(SplitLines(ImportedDocument(bytes, path).text))
-                                                : DocumentText(bytes, IsPlainTextPath(path), found);
+    QString text;
+    // A Word, OpenDocument or PDF file reads as the text Open File shows of it, its
+    // comments as the memos Open File makes of them.
+    if (IsImportedDocumentPath(path)) {
+        TImportedDocument document = ImportedDocument(bytes, path);
+        text = JoinLines(SplitLines(document.text));
+        if (memos)
+            *memos = {std::move(document.comments), {}};
+    } else if (memos && !IsPlainTextPath(path)) {
+        found = {RichTextEncoding, 0};
+        QTextDocument doc;
+        ReadRtf(bytes, doc);
+        text = editorText(doc);
+        *memos = memosOf(doc);
+    } else {
+        text = DocumentText(bytes, IsPlainTextPath(path), found);
+        if (memos)
+            *memos = {};
+    }
     if (info)
         *info = found;
     return text;

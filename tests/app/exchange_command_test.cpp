@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QMenu>
 #include <QProgressBar>
+#include <QTextDocument>
 
 #include "FormFixture.h"
 #include "exchange/Project.h"
+#include "platform/Memos.h"
+#include "platform/Rtf.h"
 #include "platform/RichEdit.h"
 #include "platform/Zip.h"
 
@@ -22,6 +25,22 @@ protected:
         ASSERT_NE(a, nullptr) << action;
         ASSERT_TRUE(Child<QMenu>(*form, "mnuStudy")->actions().contains(a));
         a->trigger();
+    }
+    // Export Documents as Project of the chosen files into the project to.
+    void exportDocuments(const QStringList &chosen, const QString &to)
+    {
+        auto scripted = script.fileDialog;
+        script.fileDialog = [&, scripted](TFileDialog &d) {
+            if (!d.MultiSelect)
+                return scripted(d);
+            shownDialogs.append(d);
+            d.FileNames = chosen;
+            d.FileName = chosen[0];
+            return true;
+        };
+        answer(to);
+        run("actExportDocuments");
+        script.fileDialog = scripted;
     }
 };
 
@@ -86,20 +105,10 @@ TEST_F(ExchangeCommand, SeveralChosenDocumentsMakeOneProject)
 {
     open(writeFile("a.txt", "<prs>one</prs>"));
     loadCodes(Codes);
-    const QStringList chosen = {writeFile("b.txt", "<jt>two</jt> <prs>2</prs> </jt>"),
-                                writeFile("c.rtf", "{\\rtf1 \\u23478?<jt>three</jt>}"),
-                                writeFile("d.txt", "<other>not coded here</other>")};
-    auto scripted = script.fileDialog;
-    script.fileDialog = [&](TFileDialog &d) {
-        if (!d.MultiSelect)
-            return scripted(d);
-        shownDialogs.append(d);
-        d.FileNames = chosen;
-        d.FileName = chosen[0];
-        return true;
-    };
-    answer(dir.path("two.qdpx"));
-    run("actExportDocuments");
+    exportDocuments({writeFile("b.txt", "<jt>two</jt> <prs>2</prs> </jt>"),
+                     writeFile("c.rtf", "{\\rtf1 \\u23478?<jt>three</jt>}"),
+                     writeFile("d.txt", "<other>not coded here</other>")},
+                    dir.path("two.qdpx"));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Wrote the project \"" + dir.path("two.qdpx") +
                                        "\": 3 documents, 3 coded segments, 2 codes.\n"));
@@ -113,6 +122,31 @@ TEST_F(ExchangeCommand, SeveralChosenDocumentsMakeOneProject)
     EXPECT_EQ(p.Sources[0].Name, "b");
     EXPECT_EQ(p.Sources[1].Text, QString::fromUtf8("家three"));
     EXPECT_TRUE(form->isEnabled());
+}
+
+// The chosen documents' memos go into the project as Export Project writes them:
+// a rich-text file's own, and a word processor's comments.
+TEST_F(ExchangeCommand, ExportedDocumentsTakeTheirMemos)
+{
+    open(writeFile("a.txt", "<prs>one</prs>"));
+    loadCodes(Codes);
+    QTextDocument doc;
+    doc.setPlainText(QString::fromUtf8("<prs>我的</prs> words"));
+    AddMemo(doc, 14, 19, "on words");
+    SetDocumentMemo(doc, "on the whole");
+    exportDocuments({writeFile("m.rtf", WriteRtf(doc)), DataPath("formats/libreoffice.docx")}, dir.path("m.qdpx"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("\n3 memos went as descriptions of selections and of the document."))
+        << messages[0].toStdString();
+    const TExchangeProject p = ReadProjectFile(dir.path("m.qdpx"));
+    ASSERT_EQ(p.Sources.size(), 2);
+    QStringList notes;
+    for (const TExchangeNote &n : p.Notes)
+        notes << QStringLiteral("%1 %2-%3 %4").arg(n.Source).arg(n.Start).arg(n.End).arg(n.Text);
+    ASSERT_EQ(notes.size(), 3);
+    EXPECT_EQ(notes[0], "m -1--1 on the whole");
+    EXPECT_EQ(notes[1], "m 3-8 on words");
+    EXPECT_TRUE(notes[2].startsWith("libreoffice ")) << notes[2].toStdString();
 }
 
 TEST_F(ExchangeCommand, ExportedCodebookImportsAsACodeListThatLoads)

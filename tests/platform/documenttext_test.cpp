@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 #include "platform/DocumentText.h"
 #include "platform/Errors.h"
+#include "platform/Memos.h"
 #include "platform/RichEdit.h"
 #include "platform/TextFile.h"
 
@@ -111,4 +112,31 @@ TEST(DocumentText, ANameEndingInRtfIsReadAsRichText)
     LoadDocument(editor, path);
     EXPECT_EQ(editor.Text(), QString::fromUtf8("家<jt>three</jt>"));
     EXPECT_EQ(ReadDocumentText(path), editor.Text());
+}
+
+// Read without an editor, a document's memos are those Open File shows on it, in
+// the same places: a rich-text file's own and a word processor's comments.
+TEST(DocumentText, SameMemosAsTheEditorAfterOpenFile)
+{
+    for (const QString &path : {DataPath("rtf/memos/libreoffice_comments.rtf"), DataPath("rtf/memos/velmora.rtf"),
+                                DataPath("formats/libreoffice.docx")}) {
+        SCOPED_TRACE(path.toStdString());
+        TRichEdit editor;
+        TTextFileInfo info;
+        QList<TImportedComment> comments;
+        LoadDocument(editor, path, info, {}, &comments);
+        for (const TImportedComment &c : comments)
+            AddMemo(editor, int(c.start), int(c.length), c.text, c.author);
+        TDocumentMemos memos;
+        EXPECT_EQ(ReadDocumentText(path, nullptr, &memos), editor.Text());
+        const QList<TMemoPlace> shown = AllMemos(editor);
+        ASSERT_FALSE(shown.isEmpty());
+        ASSERT_EQ(memos.OnText.size(), shown.size());
+        for (int i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(memos.OnText[i].start, shown[i].Index);
+            EXPECT_EQ(memos.OnText[i].length, shown[i].Length);
+            EXPECT_EQ(memos.OnText[i].text, shown[i].Memo.Text);
+        }
+        EXPECT_EQ(memos.OnDocument, DocumentMemo(*editor.document()));
+    }
 }
