@@ -1,5 +1,6 @@
 #include "study/Adjudication.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -105,10 +106,15 @@ QString DecisionText(const TCoderAgreement &a, int decision)
     return QStringLiteral("%1: %2").arg(decision + 1).arg(QFileInfo(a.All.Versions.value(decision)).fileName());
 }
 
-QByteArray FormatDecisionsCsv(const TCoderAgreement &a, const QList<int> &decisions)
+QByteArray FormatDecisionsCsv(const TCoderAgreement &a, const QList<int> &decisions, const QString &agreedName,
+                              const QByteArray &agreedBytes)
 {
     QString out;
-    AppendCsvRow(out, {QStringLiteral("Decisions")});
+    QStringList title = {QStringLiteral("Decisions")};
+    if (!agreedName.isEmpty())
+        title << QStringLiteral("Agreed version") << agreedName << QStringLiteral("SHA-256")
+              << QString::fromLatin1(QCryptographicHash::hash(agreedBytes, QCryptographicHash::Sha256).toHex());
+    AppendCsvRow(out, title);
     AppendCsvRow(out, {QStringLiteral("Line"), QStringLiteral("Column"), QStringLiteral("Code"),
                        QStringLiteral("Coded in"), QStringLiteral("Characters"), QStringLiteral("Text"),
                        QStringLiteral("Holds"), QStringLiteral("Document")});
