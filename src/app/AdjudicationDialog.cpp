@@ -159,10 +159,16 @@ bool TAdjudicationDialog::WriteAgreedVersion()
                != TAnswer::Yes)
         return false;
     const QList<int> decisions = Decisions();
-    WriteWholeFile(path, EncodeUnicodeLines(SplitLines(AgreedText(agreement, decisions))));
+    const QByteArray agreed = EncodeUnicodeLines(SplitLines(AgreedText(agreement, decisions)));
     const QFileInfo info(path);
     const QString table = info.dir().filePath(info.completeBaseName() + QStringLiteral("-decisions.csv"));
-    WriteWholeFile(table, FormatDecisionsCsv(agreement, decisions));
+    // Both are written whole before either replaces its file, so a failed write
+    // leaves the earlier pair; the table names the text it belongs to by its
+    // checksum, which shows a pair that a kill between the two renames left half new.
+    TStagedFile text(path, agreed);
+    TStagedFile tableFile(table, FormatDecisionsCsv(agreement, decisions, info.fileName(), agreed));
+    text.Commit();
+    tableFile.Commit();
     ShowMessage(QStringLiteral("The agreed version is written to \"%1\", the decisions to \"%2\".").arg(path, table));
     return true;
 }

@@ -93,10 +93,13 @@ bool SaveCommand(TCommandHost &host)
         dialog.InitialDir = folder.isEmpty() || QDir(writable) == QDir(folder) ? folder : writable;
         dialog.Filter = SaveFilter;
         // A Word, OpenDocument or PDF file is the coding's source, never its target:
-        // the coded document is offered as RTF of the same name beside it.
+        // the coded document is offered as RTF of the same name beside it, or under
+        // "name (2).rtf" when that is taken (by the coding of a talk.docx beside this
+        // talk.pdf, say), so that taking the offer never replaces a coded document.
         const QString source = IsImportedDocumentPath(state.DocumentPath()) ? state.DocumentPath() : QString();
         dialog.ProposedName =
-            source.isEmpty() ? QString() : QDir(dialog.InitialDir).filePath(QFileInfo(source).completeBaseName() + ".rtf");
+            source.isEmpty() ? QString()
+                             : FreeFileName(QDir(dialog.InitialDir).filePath(QFileInfo(source).completeBaseName() + ".rtf"));
         if (!source.isEmpty())
             dialog.FilterIndex = stRichText;
         if (!dialog.Execute())

@@ -121,3 +121,17 @@ QString SaveDir(const QString &documentPath)
     }
     return StartDir();
 }
+
+QString FreeFileName(const QString &path)
+{
+    // A link that points nowhere is a file in the way too: writing would follow it.
+    const auto taken = [](const QString &p) { return QFileInfo::exists(p) || QFileInfo(p).isSymLink(); };
+    if (!taken(path))
+        return path;
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QString() : '.' + info.suffix();
+    const QString base = info.dir().filePath(info.completeBaseName());
+    for (int n = 2;; ++n)
+        if (const QString candidate = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix); !taken(candidate))
+            return candidate;
+}

@@ -43,3 +43,6 @@ QString StartDir();
 // The folder Save starts in for the document at documentPath (empty: never
 // saved): the document's folder when files can be created there, else StartDir().
 QString SaveDir(const QString &documentPath);
+// path when no file is there, else the first of "name (2).ext", "name (3).ext" ...
+// beside it that is free: a name the program proposes never replaces a file.
+QString FreeFileName(const QString &path);

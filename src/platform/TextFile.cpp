@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <memory>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <uchardet.h>
 #include <unistd.h>
@@ -405,23 +408,81 @@ void WriteWholeFile(const QString &path, const QByteArray &bytes)
     WriteWholeFile(path, [&bytes](QIODevice &out) { return out.write(bytes) == bytes.size(); });
 }
 
-void WriteWholeFile(const QString &path, const std::function<bool(QIODevice &)> &fill)
+namespace {
+
+// A replacement is written as "name.velmora-" and mkstemp's six letters and digits
+// beside its target: a name no user gives a file, so that what a killed save left
+// can be told from anything else in the folder.
+constexpr QByteArrayView stagedMark = ".velmora-";
+
+bool stagedName(QByteArrayView name, QByteArrayView prefix)
+{
+    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+        return false;
+    const QByteArrayView tail = name.sliced(prefix.size());
+    return std::all_of(tail.begin(), tail.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// Removes the replacements of target that saves killed half way left behind: only
+// files of the exact name, plain files of this user's, last written before this save
+// began (the file system's coarse clock, as the files' times) and locked by no writer
+// (every writer holds its replacement locked until it is renamed or removed).
+void removeStaleReplacements(const QByteArray &target, const timespec &started)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    const QByteArray prefix = target.mid(slash + 1) + stagedMark.toByteArray();
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!stagedName(entry->d_name, prefix))
+            continue;
+        const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        const bool older = ::fstat(fd, &st) == 0 && (st.st_mtim.tv_sec < started.tv_sec ||
+                                                      (st.st_mtim.tv_sec == started.tv_sec &&
+                                                       st.st_mtim.tv_nsec < started.tv_nsec));
+        if (older && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
+TStagedFile::TStagedFile(const QString &path, const QByteArray &bytes)
+    : TStagedFile(path, [&bytes](QIODevice &out) { return out.write(bytes) == bytes.size(); })
+{
+}
+
+TStagedFile::TStagedFile(const QString &path, const std::function<bool(QIODevice &)> &fill) : path(path)
 {
     // Written by hand rather than through QSaveFile: on a full disk QSaveFile can
     // report a small file as written (the failing flush is lost) and mostly says
     // "Unknown error"; errno says what happened.
+    timespec started{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &started);
     QString target = path;
     if (const QFileInfo link(path); link.isSymLink() && link.exists())
         target = link.canonicalFilePath(); // the file the link points to is replaced, the link stays
-    const QByteArray native = QFile::encodeName(target);
-    QByteArray temp = native + ".XXXXXX";
+    native = QFile::encodeName(target);
+    removeStaleReplacements(native, started);
+    temp = native + stagedMark.toByteArray() + "XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         fail("Cannot create file", path, systemReason(errno));
+    ::flock(fd, LOCK_EX);
+    lock = ::dup(fd);
     auto giveUp = [&](const char *what, const QString &reason) {
         if (fd >= 0)
             ::close(fd);
-        ::unlink(temp.constData());
+        discard();
         fail(what, path, reason);
     };
     // The new file gets the permissions of the one it replaces, or the usual ones.
@@ -446,7 +507,7 @@ void WriteWholeFile(const QString &path, const std::function<bool(QIODevice &)> 
             // Out of memory while the bytes were made, say: no half file stays behind.
             out.close();
             ::close(fd);
-            ::unlink(temp.constData());
+            discard();
             throw;
         }
         if (!filled || out.error() != QFileDevice::NoError) {
@@ -463,6 +524,32 @@ void WriteWholeFile(const QString &path, const std::function<bool(QIODevice &)> 
     fd = -1;
     if (closed != 0)
         giveUp("Cannot write file", systemReason(errno));
-    if (::rename(temp.constData(), native.constData()) != 0)
-        giveUp("Cannot write file", systemReason(errno));
+}
+
+TStagedFile::~TStagedFile() { discard(); }
+
+void TStagedFile::discard()
+{
+    if (!temp.isEmpty())
+        ::unlink(temp.constData());
+    temp.clear();
+    if (lock >= 0)
+        ::close(lock);
+    lock = -1;
+}
+
+void TStagedFile::Commit()
+{
+    if (::rename(temp.constData(), native.constData()) != 0) {
+        const int error = errno;
+        discard();
+        fail("Cannot write file", path, systemReason(error));
+    }
+    temp.clear();
+    discard();
+}
+
+void WriteWholeFile(const QString &path, const std::function<bool(QIODevice &)> &fill)
+{
+    TStagedFile(path, fill).Commit();
 }

@@ -64,4 +64,28 @@ QByteArray ReadWholeFile(const QString &path, qint64 maxBytes = MaxFileBytes);
 void WriteWholeFile(const QString &path, const QByteArray &bytes);
 // The same, with the bytes written piece by piece by fill, so that a long file
 // never has to be held whole in memory; fill returns false when a write fell short.
+// Each write first removes what earlier writes of path that were killed half way
+// left beside it (see TStagedFile).
 void WriteWholeFile(const QString &path, const std::function<bool(QIODevice &)> &fill);
+
+// A file's replacement, written completely and flushed under a temporary name beside
+// it ("name.velmora-" and six letters or digits) and renamed over it by Commit, so
+// that several files can be replaced one right after the other once all are written.
+// One never committed is removed. The temporary stays locked while it lives, so that
+// the next write of the same file removes only those of writes that were killed.
+// Throws EFileError naming the path and the system's reason.
+class TStagedFile {
+public:
+    TStagedFile(const QString &path, const QByteArray &bytes);
+    TStagedFile(const QString &path, const std::function<bool(QIODevice &)> &fill);
+    ~TStagedFile();
+    TStagedFile(const TStagedFile &) = delete;
+    TStagedFile &operator=(const TStagedFile &) = delete;
+    void Commit();
+
+private:
+    void discard();
+    QString path;
+    QByteArray native, temp;
+    int lock = -1; // a second handle on the temporary that keeps it locked
+};

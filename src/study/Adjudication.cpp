@@ -1,8 +1,10 @@
 #include "study/Adjudication.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -34,10 +36,17 @@ QString AgreedText(const TCoderAgreement &a, const QList<int> &decisions)
     const QString &text = a.Uncoded[0].Text;
     const qsizetype versions = a.Texts.size();
     const unsigned all = (1u << versions) - 1;
+    // At one place ends come before begins; among ends the segment that began
+    // last closes first, among begins the one that ends last opens first, so that
+    // segments inside others close inside out whatever the codes' order. A stretch
+    // that two codes share opens in code order and closes in reverse.
     struct Tag {
         int at;
-        int order; // ends before begins at one place; nested codes close inside out
+        bool begins;
+        int other; // the other end of the segment, negated: the farther, the earlier
+        int code;  // negated for ends
         QByteArray tag;
+        auto key() const { return std::tuple(at, begins, other, code); }
     };
     std::vector<Tag> tags;
     for (qsizetype c = 0; c < a.Codes.size(); ++c) {
@@ -70,13 +79,12 @@ QString AgreedText(const TCoderAgreement &a, const QList<int> &decisions)
             // What the versions read back as a segment: never edges at or below U+0020.
             TrimRange(text, b, e);
             if (b < e) {
-                tags.push_back({b, 1 + int(a.Codes.size()) + int(c), a.Codes[c].BeginTag});
-                tags.push_back({e, int(a.Codes.size()) - int(c), a.Codes[c].EndTag});
+                tags.push_back({b, true, -e, int(c), a.Codes[c].BeginTag});
+                tags.push_back({e, false, -b, -int(c), a.Codes[c].EndTag});
             }
         }
     }
-    std::stable_sort(tags.begin(), tags.end(),
-                     [](const Tag &x, const Tag &y) { return std::pair(x.at, x.order) < std::pair(y.at, y.order); });
+    std::sort(tags.begin(), tags.end(), [](const Tag &x, const Tag &y) { return x.key() < y.key(); });
     QString out;
     out.reserve(text.size() + qsizetype(tags.size()) * 8);
     int copied = 0;
@@ -98,10 +106,15 @@ QString DecisionText(const TCoderAgreement &a, int decision)
     return QStringLiteral("%1: %2").arg(decision + 1).arg(QFileInfo(a.All.Versions.value(decision)).fileName());
 }
 
-QByteArray FormatDecisionsCsv(const TCoderAgreement &a, const QList<int> &decisions)
+QByteArray FormatDecisionsCsv(const TCoderAgreement &a, const QList<int> &decisions, const QString &agreedName,
+                              const QByteArray &agreedBytes)
 {
     QString out;
-    AppendCsvRow(out, {QStringLiteral("Decisions")});
+    QStringList title = {QStringLiteral("Decisions")};
+    if (!agreedName.isEmpty())
+        title << QStringLiteral("Agreed version") << agreedName << QStringLiteral("SHA-256")
+              << QString::fromLatin1(QCryptographicHash::hash(agreedBytes, QCryptographicHash::Sha256).toHex());
+    AppendCsvRow(out, title);
     AppendCsvRow(out, {QStringLiteral("Line"), QStringLiteral("Column"), QStringLiteral("Code"),
                        QStringLiteral("Coded in"), QStringLiteral("Characters"), QStringLiteral("Text"),
                        QStringLiteral("Holds"), QStringLiteral("Document")});

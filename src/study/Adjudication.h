@@ -31,5 +31,8 @@ QString AgreedText(const TCoderAgreement &agreement, const QList<int> &decisions
 // A choice's caption: the version's number and file name, "All versions", "No version".
 QString DecisionText(const TCoderAgreement &agreement, int decision);
 // The decisions for spreadsheets: line, column, code, the versions that code the
-// stretch, characters, text, and the version that holds.
-QByteArray FormatDecisionsCsv(const TCoderAgreement &agreement, const QList<int> &decisions);
+// stretch, characters, text, and the version that holds. Given the agreed version's
+// file name and bytes, the title row names them with their SHA-256, so that a table
+// and an agreed version that do not belong together show.
+QByteArray FormatDecisionsCsv(const TCoderAgreement &agreement, const QList<int> &decisions,
+                              const QString &agreedName = QString(), const QByteArray &agreedBytes = QByteArray());

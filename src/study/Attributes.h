@@ -13,15 +13,19 @@ struct TAttributeTable {
     QList<QStringList> Rows; // file name, then one value per attribute
 };
 // Reads a table as spreadsheets write it: UTF-8 (with or without a mark) or
-// UTF-16 with a mark, fields separated by commas (or semicolons or tabs when the
-// header holds no comma), quoted fields with "" for a quote, CR LF or LF rows.
-// Throws EFileError naming the file when it cannot be read or holds no attribute.
+// UTF-16 with a mark, fields separated by whichever of commas, semicolons and tabs
+// the header holds most of outside quotes (commas when as many), quoted fields with
+// "" for a quote, CR LF or LF rows; a byte-order mark inside is dropped.
+// Throws EFileError naming the file, and the line where that applies, when it
+// cannot be read, holds a NUL, a quote never closed or a value in a column the
+// header does not name, or holds no attribute.
 TAttributeTable ReadAttributeTable(const QString &path);
-TAttributeTable ParseAttributeTable(const QString &text);
+// The same for a text; fileName names it in the errors (empty: none).
+TAttributeTable ParseAttributeTable(const QString &text, const QString &fileName = QString());
 
 // The value of each attribute for each document of the study, found by its file
-// name (exactly, else ignoring letter case); a document the table does not name
-// gets empty values.
+// name (exactly, else ignoring letter case; a path, a Windows one too, by its file
+// name); a document the table does not name gets empty values.
 void AttachAttributes(TStudy &study, const TAttributeTable &table);
 
 // Per attribute and value, per code: the segments in the documents with that

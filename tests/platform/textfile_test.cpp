@@ -5,7 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QDateTime>
+
+#include <csignal>
 #include <optional>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "platform/CodePage.h"
@@ -110,6 +116,84 @@ TEST(TextFile, WriterThatThrowsLeavesThePreviousFile)
                  std::bad_alloc);
     EXPECT_EQ(ReadBytes(path), QByteArray("previous"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.rtf"});
+}
+
+namespace {
+
+QStringList filesIn(const QString &folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+void setWritten(const QString &path, const QDateTime &when)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+// A save killed half way leaves its temporary; the next save of that file removes
+// it, and nothing else: not a user's file of a like name, not another file's, not one
+// written since that save began, not one a save still holds.
+TEST(TextFile, NextWriteRemovesWhatAKilledWriteLeft)
+{
+    ScratchDir dir;
+    const QString path = dir.path("doc.rtf");
+    WriteWholeFile(path, "coded");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            WriteWholeFile(path, [&](QIODevice &out) {
+                out.write(QByteArray(4096, 'x'));
+                (void)!::write(ready[1], "w", 1);
+                for (;;)
+                    ::pause();
+                return true;
+            });
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    const QStringList left = filesIn(dir.path());
+    ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+    const QString temporary = left.value(left.indexOf("doc.rtf") == 0 ? 1 : 0);
+
+    // The kill came before the next save: how long before is the test's to say.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+    setWritten(dir.path(temporary), before);
+    const struct {
+        const char *name;
+        QDateTime written;
+    } kept[] = {
+        {"doc.rtf.backup", before},           // a user's, of six letters too
+        {"doc.rtf.velmora-abc12", before},    // not the pattern's length
+        {"other.rtf.velmora-abc123", before}, // another file's
+        {"doc.rtf.velmora-later1", QDateTime::currentDateTime().addSecs(3600)},
+        {"doc.rtf.velmora-held12", before},
+    };
+    for (const auto &k : kept) {
+        WriteBytes(dir.path(k.name), "keep");
+        setWritten(dir.path(k.name), k.written);
+    }
+    QFile held(dir.path("doc.rtf.velmora-held12"));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX), 0);
+
+    WriteWholeFile(path, "coded again");
+    EXPECT_EQ(ReadBytes(path), QByteArray("coded again"));
+    QStringList expected = {"doc.rtf"};
+    for (const auto &k : kept)
+        expected << k.name;
+    expected.sort();
+    EXPECT_EQ(filesIn(dir.path()), expected);
 }
 
 TEST(TextFile, FailuresNameThePathAndTheReason)

@@ -98,3 +98,21 @@ TEST(Adjudication, EachVersionAtTheDifferenceAndTheDecisions)
                                          "Line,Column,Code,Coded in,Characters,Text,Holds,Document\r\n"
                                          "1,5,A,1,4,two ,2,/c/2.txt\r\n");
 }
+
+// Segments that begin or end at one place nest, whatever the order of their codes in
+// the list: the agreed version never crosses tags that the versions did not cross.
+TEST(Adjudication, AgreedTagsNestAtSharedEnds)
+{
+    const char *cases[] = {
+        "<b>\xE5\x8C\x97\xE4\xBA\xAC\xE5\xBE\x88<a>\xE5\xBC\x80\xE5\xBF\x83</a></b>", // inner ends with outer
+        "<a>\xE5\x8C\x97\xE4\xBA\xAC<b>\xE5\xBE\x88\xE5\xBC\x80</b></a>",
+        "<b><a>\xE5\x8C\x97\xE4\xBA\xAC</a>\xE5\xBE\x88</b>", // inner begins with outer
+        "<a><b>one</b> two</a>",
+        "<a><b>same</b></a> <a>x</a><b>y</b>", // one stretch for both; one ends where the other begins
+    };
+    for (const char *text : cases) {
+        const QString coded = QString::fromUtf8(text);
+        const TCoderAgreement a = CompareVersions(codes, {"/c/1.txt", "/c/2.txt"}, {coded, coded});
+        EXPECT_EQ(AgreedText(a, {}), coded);
+    }
+}

@@ -23,6 +23,10 @@ TEST(Attributes, TableAsSpreadsheetsWriteIt)
         {"tabs, spaces trimmed, empty and short rows", "f\tg\th\n a.txt \t x \n\n\t\t\nb.txt\n", {"g", "h"},
          {{"a.txt", "x", ""}, {"b.txt", "", ""}}},
         {"header only", "file,site\r\n", {"site"}, {}},
+        {"semicolons, a quoted comma in the header", "File;\"Site, region\";Group\na.txt;North, east;1\n",
+         {"Site, region", "Group"}, {{"a.txt", "North, east", "1"}}},
+        {"a mark inside, empty cells past the header", "file,site\r\n\xEF\xBB\xBF" "a.txt,\xEF\xBB\xBFx,,\r\n",
+         {"site"}, {{"a.txt", "x"}}},
     };
     for (const Case &c : cases) {
         const TAttributeTable t = ParseAttributeTable(QString::fromUtf8(c.text));
@@ -33,13 +37,28 @@ TEST(Attributes, TableAsSpreadsheetsWriteIt)
     ScratchDir dir;
     WriteBytes(dir.path("t.csv"), "\xEF\xBB\xBF" "file,site\r\na.txt,x\r\n");
     EXPECT_EQ(ReadAttributeTable(dir.path("t.csv")).Names, QStringList{"site"});
-    WriteBytes(dir.path("none.csv"), "file\r\na.txt\r\n");
-    for (const QString &bad : {dir.path("none.csv"), dir.path("missing.csv")}) {
+    // What cannot be read is named with its file and, where there is one, its line.
+    struct Bad {
+        const char *name;
+        QByteArray bytes;
+        const char *says;
+    } bad[] = {
+        {"none.csv", "file\r\na.txt\r\n", "no attributes"},
+        {"missing.csv", {}, ""},
+        {"nul.csv", QByteArray("file,site\r\na.txt,x\r\nb.txt,y") + '\0' + "z\r\nc.txt,w\r\n", "at line 3"},
+        {"quote.csv", "file,site\na.txt,x\nb.txt,\"open\nc.txt,w\n", "at line 3"},
+        {"past.csv", "file,site\na.txt,x\nb.txt,y,z\n", "at line 3"},
+    };
+    for (const Bad &b : bad) {
+        const QString path = dir.path(b.name);
+        if (!b.bytes.isNull())
+            WriteBytes(path, b.bytes);
         try {
-            ReadAttributeTable(bad);
-            ADD_FAILURE() << bad.toStdString();
+            ReadAttributeTable(path);
+            ADD_FAILURE() << b.name;
         } catch (const EFileError &e) {
-            EXPECT_TRUE(e.message().contains(bad)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(b.says)) << e.message().toStdString();
         }
     }
 }
@@ -52,9 +71,9 @@ TEST(Attributes, SegmentsAndDocumentsPerValue)
     counter.AddDocument("/d/three.txt", "<b>z</b>");
     counter.AddDocument("/e/four.txt", "nothing");
     TStudy s = counter.Result();
-    // A path in the first column, another letter case, a document missing, a row
-    // for no document.
-    AttachAttributes(s, ParseAttributeTable("doc,site,gender\n/elsewhere/one.txt,N,f\ntwo.rtf,S,m\nthree.txt,N,\n"
+    // A path in the first column (a Windows one too), another letter case, a
+    // document missing, a row for no document.
+    AttachAttributes(s, ParseAttributeTable("doc,site,gender\n/elsewhere/one.txt,N,f\ntwo.rtf,S,m\nC:\\Users\\kim\\study\\three.txt,N,\n"
                                             "gone.txt,X,m\n"));
     EXPECT_EQ(s.AttributeNames, (QStringList{"site", "gender"}));
     EXPECT_EQ(s.DocumentAttributes, (QList<QStringList>{{"N", "f"}, {"S", "m"}, {"N", ""}, {"", ""}}));

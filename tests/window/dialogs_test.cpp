@@ -3,6 +3,8 @@
 #include <QFile>
 
 #include "WindowFixture.h"
+#include "app/TagToolBar.h"
+#include "app/WindowState.h"
 #include "platform/RichEdit.h"
 
 // Open File, Code List and Save through Qt's own file dialogs, as the user drives them.
@@ -75,6 +77,32 @@ TEST_F(WindowTest, CancelledDialogsChangeNothing)
         EXPECT_EQ(form->State().DocumentPanel(), panel2);
     }
     EXPECT_EQ(form->State().CodeListName(), "codelist.ini");
+}
+
+// Transcripts of one name from a word processor and a PDF lie side by side: each is
+// offered as RTF under a name no file has, so taking the offer keeps the coding saved
+// from the other.
+TEST_F(WindowTest, SaveOffersANameNoFileHasBesideTheSource)
+{
+    WriteBytes(dir.path("codes.ini"), "[Praise]\nabbr=PRS\nbegin=<p>\nend=</p>\ncolor=FF0000\n");
+    const struct {
+        const char *fixture, *source, *offered;
+    } steps[] = {{"libreoffice.docx", "talk.docx", "talk.rtf"}, {"libreoffice.pdf", "talk.pdf", "talk (2).rtf"}};
+    QByteArray first;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.source);
+        const QString source = dir.path(QLatin1String(step.source));
+        ASSERT_TRUE(QFile::copy(DataPath(QStringLiteral("formats/") + step.fixture), source));
+        form->OpenFiles({source, dir.path("codes.ini")});
+        editor()->Select(0, 5);
+        form->actionTagExecute(Child<TTagToolBar>(*form, "tbrTag")->Buttons().value(0));
+        const DialogSeen seen = throughDialog([&] { form->btnSaveAsClick(); }, {QLatin1String(step.offered)});
+        EXPECT_EQ(seen.offered, QLatin1String(step.offered));
+        EXPECT_EQ(form->State().DocumentPanel(), dir.path(QLatin1String(step.offered)));
+        if (first.isEmpty())
+            first = ReadBytes(dir.path("talk.rtf"));
+    }
+    EXPECT_EQ(ReadBytes(dir.path("talk.rtf")), first) << "the first coded document was replaced";
 }
 
 } // namespace

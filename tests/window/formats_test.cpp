@@ -30,6 +30,7 @@ TEST_F(WindowTest, WordOpenDocumentAndPdfOpenCodeAndSaveBesideTheirSource)
         ASSERT_TRUE(form->State().Unsaved());
         const QString coded = editor.Text();
         const QString rtf = QFileInfo(source).completeBaseName() + ".rtf";
+        QFile::remove(dir.path(rtf)); // the last one's: else the offer is "libreoffice (2).rtf"
         const DialogSeen seen = throughDialog([&] { form->btnSaveAsClick(); }, {rtf});
         EXPECT_EQ(seen.offered, rtf);
         EXPECT_EQ(QDir(seen.directory), QDir(dir.path()));

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QUrl>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -189,6 +190,12 @@ TEST_F(WindowTest, CoderAgreementThenAdjudication)
     EXPECT_TRUE(decisions.contains(",Holds,Document\r\n1,4,A,1 3,3,my ,2," + dir.path("2.txt") + "\r\n"))
         << decisions.toStdString();
     EXPECT_TRUE(decisions.contains(",B,3,6,helped,all,\r\n")) << decisions.toStdString();
+    // The table names the text it belongs to.
+    const QString sum = QString::fromLatin1(
+        QCryptographicHash::hash(ReadBytes(dir.path("agreed.txt")), QCryptographicHash::Sha256).toHex());
+    EXPECT_TRUE(decisions.section("\r\n", 0, 0).endsWith("Decisions,Agreed version,agreed.txt,SHA-256," + sum))
+        << decisions.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.velmora-*"}, QDir::Files), QStringList());
     EXPECT_TRUE(form->isEnabled());
 }
 
