@@ -21,3 +21,9 @@ class EConvertError : public EPlatformError { using EPlatformError::EPlatformErr
 class EFileError : public EPlatformError { using EPlatformError::EPlatformError; };
 // A file that should hold an icon but does not.
 class EInvalidGraphic : public EPlatformError { using EPlatformError::EPlatformError; };
+
+// The user stopped a command midway (the busy window's Cancel); nothing to report.
+class ECancelled : public std::exception {
+public:
+    const char *what() const noexcept override { return "Cancelled"; }
+};

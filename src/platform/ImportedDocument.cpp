@@ -52,7 +52,7 @@ QString tooLarge(const QString &path)
 
 } // namespace
 
-TImportedDocument ImportedDocument(const QByteArray &bytes, const QString &path)
+TImportedDocument ImportedDocument(const QByteArray &bytes, const QString &path, const TProgress &progress)
 {
     const QString ext = extension(path);
     try {
@@ -61,7 +61,7 @@ TImportedDocument ImportedDocument(const QByteArray &bytes, const QString &path)
         if (ext == QLatin1String(".odt"))
             return ReadOdt(bytes, path);
         if (ext == QLatin1String(".pdf"))
-            return ReadPdf(bytes, path);
+            return ReadPdf(bytes, path, progress);
     } catch (const ETextTooLong &) {
         throw EFileError(tooLarge(path));
     }

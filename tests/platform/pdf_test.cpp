@@ -99,6 +99,27 @@ TEST(Pdf, ColumnsAndTables)
               "Right column, line one of the right paragraph too.\r\n");
 }
 
+// Pages kept in object streams are read page after page, and what the progress
+// callback throws (the user's Cancel) stops the read at once.
+TEST(Pdf, ObjectStreamPagesReadAndTheReadStopsWhenCancelled)
+{
+    const QByteArray bytes = ReadBytes(DataPath(QStringLiteral("formats/objstreams.pdf")));
+    const QString text = ImportedDocument(bytes, QStringLiteral("objstreams.pdf")).text;
+    EXPECT_EQ(text.count(QLatin1Char('x')), 40);
+    qint64 calls = 0, last = 0;
+    EXPECT_THROW(ImportedDocument(bytes, QStringLiteral("objstreams.pdf"),
+                                  [&](qint64 done, qint64 total) {
+                                      ++calls;
+                                      last = done;
+                                      EXPECT_EQ(total, 40);
+                                      if (done == 3)
+                                          throw ECancelled();
+                                  }),
+                 ECancelled);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(last, 3);
+}
+
 TEST(Pdf, BadFilesAreRefusedWithAClearMessage)
 {
     ExpectRefused({
