@@ -19,6 +19,8 @@ private:
 class EConvertError : public EPlatformError { using EPlatformError::EPlatformError; };
 // A file that cannot be opened, read or written; the message names the path and the reason.
 class EFileError : public EPlatformError { using EPlatformError::EPlatformError; };
+// An archive refused by the zip budget (a zip bomb); the message says so and gives the limits.
+class EZipRefused : public EFileError { using EFileError::EFileError; };
 // A file that should hold an icon but does not.
 class EInvalidGraphic : public EPlatformError { using EPlatformError::EPlatformError; };
 

@@ -64,7 +64,6 @@ public:
 
 private:
     QString fileName, kind;
-    QSet<QString> oversized; // entries (in lower case) that would inflate beyond reason
     std::unique_ptr<TZipReader> zip;
 };
 

@@ -289,7 +289,10 @@ TImportedDocument ReadPdf(const QByteArray &bytes, const QString &fileName, cons
     // several threads, and this is made once, by the first.
     static const GlobalParamsIniter settings(quiet);
     // The stream reads from bytes, which outlive the document.
-    PDFDoc doc(new MemStream(bytes.constData(), 0, bytes.size(), Object(objNull)));
+    // Poppler rebuilds a broken cross-reference table from what it finds.
+    bool rebuilt = false;
+    PDFDoc doc(new MemStream(bytes.constData(), 0, bytes.size(), Object(objNull)), {}, {}, nullptr,
+               [&rebuilt] { rebuilt = true; });
     if (!doc.isOk()) {
         if (doc.getErrorCode() == errEncrypted)
             throw EFileError(QStringLiteral("\"%1\" is protected by a password: save it without one and open it again").arg(fileName));
@@ -329,6 +332,9 @@ TImportedDocument ReadPdf(const QByteArray &bytes, const QString &fileName, cons
         result.text += QLatin1String("\r\n");
     }
     result.text.remove(QChar(0));
+    // No text in a file that had to be pieced together is damage, not a scan.
+    if (result.text.isEmpty() && rebuilt)
+        throw EFileError(QStringLiteral("\"%1\" is damaged: the PDF's pages cannot be read").arg(fileName));
     if (result.text.isEmpty())
         throw EFileError(QStringLiteral("\"%1\" has no text to read: its pages are images only (a scan?). "
                                         "Run text recognition (OCR) on it first").arg(fileName));

@@ -129,4 +129,10 @@ TEST(Pdf, BadFilesAreRefusedWithAClearMessage)
     });
     EXPECT_TRUE(ImportError(QByteArray("PK\x03\x04 not a pdf"), QStringLiteral("x.pdf")).contains(QStringLiteral("is not a PDF document")));
     EXPECT_TRUE(ImportError(QByteArray("%PDF-1.4\n garbage\n%%EOF\n"), QStringLiteral("x.pdf")).contains(QStringLiteral("\"x.pdf\" is damaged")));
+    // No cross-reference table and a page of garbage: damaged, not a scan.
+    const QByteArray broken = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                              "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R>>endobj\n"
+                              "4 0 obj<</Length 12>>stream\n]]] garbage\nendstream endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
+    const QString message = ImportError(broken, QStringLiteral("b.pdf"));
+    EXPECT_TRUE(message.contains(QStringLiteral("\"b.pdf\" is damaged"))) << message.toStdString();
 }
