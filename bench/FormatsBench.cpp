@@ -1,7 +1,9 @@
 // Reading transcripts from word processors and PDF, against the least the same
 // libraries must do: a .docx of 10 MB of text against inflating its word/document.xml
 // and reading every token of it with QXmlStreamReader; a 300-page PDF against poppler's
-// own text of every page (Page::text). Each side reads the file from disk.
+// own text of every page (Page::text); PDFs of 2,000 and 20,000 one-glyph pages kept in
+// object streams, whose time should grow as their pages do. Each side reads the file
+// from disk.
 //
 //   QT_QPA_PLATFORM=offscreen velmora_formats_bench [--runs N] [--size CHARS] [--pages N]
 #include <QElapsedTimer>
@@ -59,6 +61,67 @@ QByteArray makeDocx(const QStringList &lines)
     TZipWriter zip;
     zip.Add(QStringLiteral("word/document.xml"), xml);
     return zip.Bytes();
+}
+
+// n pages of one glyph each, the pages' objects in compressed object streams behind
+// a cross-reference stream, as PDF 1.5 writers keep them (tests/data/formats has a
+// small one made by make_objstreams.py the same way).
+QByteArray makeObjectStreamPdf(int n)
+{
+    auto deflate = [](const QByteArray &b) { return qCompress(b).mid(4); }; // zlib, without Qt's length
+    QList<QByteArray> objs(5 + n);
+    objs[1] = "<</Type/Catalog/Pages 2 0 R>>";
+    QByteArray kids;
+    for (int i = 0; i < n; ++i)
+        kids += QByteArray::number(5 + i) + " 0 R ";
+    objs[2] = "<</Type/Pages/Count " + QByteArray::number(n) + "/Kids[" + kids + "]>>";
+    objs[3] = "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>";
+    for (int i = 0; i < n; ++i)
+        objs[5 + i] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources<</Font<</F1 3 0 R>>>>/Contents 4 0 R>>";
+    const QByteArray content = "BT /F1 12 Tf 20 100 Td (x) Tj ET";
+    QByteArray out = "%PDF-1.5\n";
+    struct Where {
+        int type = 0;
+        qint64 a = 0, b = 0;
+    };
+    QList<Where> xref(5 + n + (4 + n) / 100 + 2);
+    xref[4] = {1, out.size(), 0};
+    out += "4 0 obj\n<</Length " + QByteArray::number(content.size()) + ">>stream\n" + content + "\nendstream\nendobj\n";
+    int stream = 5 + n;
+    QList<int> nums;
+    for (int i = 1; i < objs.size(); ++i)
+        if (i != 4)
+            nums.append(i);
+    for (qsizetype k = 0; k < nums.size(); k += 100, ++stream) {
+        QByteArray head, body;
+        for (qsizetype j = k; j < std::min<qsizetype>(k + 100, nums.size()); ++j) {
+            head += QByteArray::number(nums[j]) + " " + QByteArray::number(body.size()) + " ";
+            body += objs[nums[j]] + "\n";
+            xref[nums[j]] = {2, stream, j - k};
+        }
+        const QByteArray data = deflate(head + body);
+        xref[stream] = {1, out.size(), 0};
+        out += QByteArray::number(stream) + " 0 obj\n<</Type/ObjStm/N " + QByteArray::number(std::min<qsizetype>(100, nums.size() - k)) +
+               "/First " + QByteArray::number(head.size()) + "/Filter/FlateDecode/Length " + QByteArray::number(data.size()) +
+               ">>stream\n" + data + "\nendstream\nendobj\n";
+    }
+    const int size = stream + 1;
+    xref.resize(size);
+    xref[stream] = {1, out.size(), 0};
+    QByteArray rows;
+    for (const Where &w : xref) {
+        rows += char(w.type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            rows += char((w.a >> shift) & 0xFF);
+        rows += char((w.b >> 8) & 0xFF);
+        rows += char(w.b & 0xFF);
+    }
+    const QByteArray data = deflate(rows);
+    const qint64 start = out.size();
+    out += QByteArray::number(stream) + " 0 obj\n<</Type/XRef/Size " + QByteArray::number(size) +
+           "/W[1 4 2]/Root 1 0 R/Filter/FlateDecode/Length " + QByteArray::number(data.size()) + ">>stream\n" + data +
+           "\nendstream\nendobj\nstartxref\n" + QByteArray::number(start) + "\n%%EOF\n";
+    return out;
 }
 
 } // namespace
@@ -126,6 +189,16 @@ int main(int argc, char **argv)
                 text += doc->page(i)->text(QRectF());
         });
 
+    // Many small pages in object streams: the time should grow as the pages do.
+    QList<std::pair<int, double>> streamed;
+    for (int n : {2000, 20000}) {
+        const QString path = tmp.filePath(QStringLiteral("objstreams-%1.pdf").arg(n));
+        WriteWholeFile(path, makeObjectStreamPdf(n));
+        const auto [ms, none] = medianMs(std::max(1, runs / 2), [&] { ReadImportedDocument(path); }, [] {});
+        Q_UNUSED(none);
+        streamed.append({n, ms});
+    }
+
     std::printf("%d runs, median ms\n", runs);
     std::printf(".docx, %lld characters of text, %lld paragraphs (%.1f MB file):\n", qlonglong(size), qlonglong(lines.size()),
                 double(QFile(docxPath).size()) / 1e6);
@@ -135,6 +208,9 @@ int main(int argc, char **argv)
     std::printf(".pdf, %d pages (%.1f MB file):\n", printed, double(QFile(pdfPath).size()) / 1e6);
     std::printf("  bound, poppler's Page::text of every page:                         %8.1f\n", pdfBound);
     std::printf("  ReadImportedDocument:                                              %8.1f   ratio %.2f\n", pdf, pdf / pdfBound);
+    for (const auto &[n, ms] : std::as_const(streamed))
+        std::printf(".pdf, %6d one-glyph pages in object streams, ReadImportedDocument: %8.1f   (%.3f ms a page)\n", n, ms,
+                    ms / n);
     Q_UNUSED(boundChars);
     return 0;
 }

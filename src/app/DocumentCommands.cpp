@@ -6,6 +6,7 @@
 
 #include "app/Backup.h"
 #include "app/BusyWindow.h"
+#include "app/CancelOffer.h"
 #include "app/CommandHost.h"
 #include "app/Dialogs.h"
 #include "app/DocumentFiles.h"
@@ -37,7 +38,10 @@ static void openDocument(TCommandHost &host, const QString &path)
         // a "*" and "Unsaved" would show for a document that is only being loaded.
         const QSignalBlocker quiet(&editor);
         QList<TImportedComment> comments;
-        const bool plain = LoadDocument(editor, path, info, busy.Reporter(), &comments);
+        // A long PDF can be stopped while it is read, before the open document goes.
+        TCancelOffer cancel(&host.Window(), QStringLiteral("Open File"));
+        const bool plain = LoadDocument(editor, path, info, busy.Reporter(), &comments,
+                                        [&](qint64, qint64) { cancel.Check(); });
         // A word processor's comments become memos on the same text.
         for (const TImportedComment &c : comments)
             AddMemo(editor, int(c.start), int(c.length), c.text, c.author);

@@ -111,7 +111,7 @@ QByteArray readAgain(QFile &f, const QString &path)
 } // namespace
 
 bool LoadDocument(TRichEdit &editor, const QString &path, TTextFileInfo &info, const TProgress &progress,
-                  QList<TImportedComment> *comments)
+                  QList<TImportedComment> *comments, const TProgress &reading)
 {
     const bool imported = IsImportedDocumentPath(path);
     // A Word, OpenDocument or PDF file comes in as its text, which wants colouring.
@@ -128,7 +128,12 @@ bool LoadDocument(TRichEdit &editor, const QString &path, TTextFileInfo &info, c
     constexpr qint64 total = 1000, decoded = 100;
     QStringList lines;
     if (imported) {
-        TImportedDocument document = ImportedDocument(bytes, path);
+        TImportedDocument document = ImportedDocument(bytes, path, [&](qint64 done, qint64 of) {
+            if (progress)
+                progress(of > 0 ? done * decoded / of : 0, total);
+            if (reading)
+                reading(done, of);
+        });
         lines = SplitLines(document.text);
         found.encoding = ImportedFormatName(path);
         if (comments)

@@ -37,9 +37,11 @@ bool LoadDocument(TRichEdit &editor, const QString &path, QString *encoding = nu
 // the text was cut at a NUL (info.nulLine, 0 when whole; see NulCutMessage).
 // A file larger than MaxFileBytes is refused unread (EFileError naming it).
 // A .docx, .odt or .pdf file comes in as the text it shows (see ImportedDocument);
-// its comments go to comments when given.
+// its comments go to comments when given. reading hears how far a PDF's pages have
+// come, before anything in the editor changes: what it throws (ECancelled) leaves the
+// open document as it was.
 bool LoadDocument(TRichEdit &editor, const QString &path, TTextFileInfo &info, const TProgress &progress = {},
-                  QList<TImportedComment> *comments = nullptr);
+                  QList<TImportedComment> *comments = nullptr, const TProgress &reading = {});
 // What the encoding label says for a Word, OpenDocument or PDF file: "DOCX", "ODT", "PDF".
 QString ImportedFormatName(const QString &path);
 

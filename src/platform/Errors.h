@@ -19,5 +19,13 @@ private:
 class EConvertError : public EPlatformError { using EPlatformError::EPlatformError; };
 // A file that cannot be opened, read or written; the message names the path and the reason.
 class EFileError : public EPlatformError { using EPlatformError::EPlatformError; };
+// An archive refused by the zip budget (a zip bomb); the message says so and gives the limits.
+class EZipRefused : public EFileError { using EFileError::EFileError; };
 // A file that should hold an icon but does not.
 class EInvalidGraphic : public EPlatformError { using EPlatformError::EPlatformError; };
+
+// The user stopped a command midway (the busy window's Cancel); nothing to report.
+class ECancelled : public std::exception {
+public:
+    const char *what() const noexcept override { return "Cancelled"; }
+};

@@ -3,8 +3,6 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
-#include <zip.h>
-
 #include <algorithm>
 
 #include "platform/Docx.h"
@@ -17,10 +15,6 @@
 namespace {
 
 constexpr qint64 FileLimit = 512ll * 1024 * 1024;
-// No document part of a real transcript comes near these; a zip bomb does.
-constexpr zip_uint64_t EntryLimit = 1024ull * 1024 * 1024;
-constexpr zip_uint64_t RatioLimit = 200;       // inflated / compressed, above RatioFloor
-constexpr zip_uint64_t RatioFloor = 64ull * 1024 * 1024;
 
 QString extension(const QString &path)
 {
@@ -45,6 +39,15 @@ constexpr qsizetype MaxTextChars = 256 * 1024 * 1024;
 // The text would pass MaxTextChars; the reader names the file.
 struct ETextTooLong {};
 
+// A few bytes that ask for more text than any document holds.
+QString expandsTooFar(const QString &path)
+{
+    return QStringLiteral("\"%1\" is not read: its text would come to more than %2 million characters "
+                          "(repeated rows or runs of spaces beyond reason)")
+        .arg(path)
+        .arg(MaxTextChars / (1024 * 1024));
+}
+
 QString tooLarge(const QString &path)
 {
     return QStringLiteral("\"%1\" is too large to open: documents of up to 512 MB can be read").arg(path);
@@ -52,7 +55,7 @@ QString tooLarge(const QString &path)
 
 } // namespace
 
-TImportedDocument ImportedDocument(const QByteArray &bytes, const QString &path)
+TImportedDocument ImportedDocument(const QByteArray &bytes, const QString &path, const TProgress &progress)
 {
     const QString ext = extension(path);
     try {
@@ -61,9 +64,9 @@ TImportedDocument ImportedDocument(const QByteArray &bytes, const QString &path)
         if (ext == QLatin1String(".odt"))
             return ReadOdt(bytes, path);
         if (ext == QLatin1String(".pdf"))
-            return ReadPdf(bytes, path);
+            return ReadPdf(bytes, path, progress);
     } catch (const ETextTooLong &) {
-        throw EFileError(tooLarge(path));
+        throw EFileError(expandsTooFar(path));
     }
     throw EFileError(QStringLiteral("\"%1\" is not a .docx, .odt or .pdf document").arg(path));
 }
@@ -122,31 +125,12 @@ TPackage::TPackage(const QByteArray &bytes, const QString &fileName, const QStri
     }
     if (!bytes.startsWith("PK\x03\x04"))
         throw EFileError(QStringLiteral("\"%1\" is not %2: it is not a zip archive").arg(fileName, kind));
-    // The sizes the archive declares bound what inflating can give (libzip checks them),
-    // so they are checked before any entry is read.
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
-    zip_t *za = src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
-    zip_error_fini(&error);
-    if (!za) {
-        if (src)
-            zip_source_free(src);
-        throw EFileError(QStringLiteral("\"%1\" is damaged: its zip archive cannot be read").arg(fileName));
-    }
-    const zip_int64_t n = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_NAME))
-            continue;
-        const zip_uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-        if (st.size > EntryLimit || (st.size > RatioFloor && st.size / std::max<zip_uint64_t>(packed, 1) > RatioLimit))
-            oversized.insert(QString::fromUtf8(st.name).toLower());
-    }
-    zip_discard(za);
+    // The zip reader's budget bounds what inflating can give, declared sizes first:
+    // one policy and one message for every archive the program reads.
     try {
         zip = std::make_unique<TZipReader>(bytes, fileName);
+    } catch (const EZipRefused &) {
+        throw;
     } catch (const EFileError &) {
         throw EFileError(QStringLiteral("\"%1\" is damaged: its zip archive cannot be read").arg(fileName));
     }
@@ -161,11 +145,10 @@ QByteArray TPackage::Read(const QString &name) const
     if (!zip->Contains(name))
         throw EFileError(QStringLiteral("\"%1\" is not %2: it holds no \"%3\"").arg(fileName, kind, name));
     // Only the entries read count: a large video beside the text does no harm.
-    if (oversized.contains(name.toLower()))
-        throw EFileError(QStringLiteral("\"%1\" is not read: \"%2\" in its zip archive would inflate to an "
-                                        "unreasonable size (a zip bomb)").arg(fileName, name));
     try {
         return zip->Read(name);
+    } catch (const EZipRefused &) {
+        throw;
     } catch (const EFileError &) {
         throw EFileError(QStringLiteral("\"%1\" is damaged: \"%2\" in its zip archive cannot be read").arg(fileName, name));
     }

@@ -14,6 +14,8 @@
 #include <climits>
 #include <memory>
 
+#include "platform/Progress.h"
+
 class QXmlStreamReader;
 class TZipReader;
 
@@ -36,7 +38,8 @@ bool IsImportedDocumentPath(const QString &path);
 // the reason (not a zip, damaged, protected by a password, no text layer, ...).
 TImportedDocument ReadImportedDocument(const QString &path);
 // The same from bytes already read; path names the file and its extension the format.
-TImportedDocument ImportedDocument(const QByteArray &bytes, const QString &path);
+// progress hears how far a PDF has come, page by page; what it throws ends the read.
+TImportedDocument ImportedDocument(const QByteArray &bytes, const QString &path, const TProgress &progress = {});
 
 // ---- For the format readers (Docx.cpp, Odt.cpp, Pdf.cpp) ----
 
@@ -61,7 +64,6 @@ public:
 
 private:
     QString fileName, kind;
-    QSet<QString> oversized; // entries (in lower case) that would inflate beyond reason
     std::unique_ptr<TZipReader> zip;
 };
 

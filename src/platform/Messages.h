@@ -30,6 +30,7 @@ template <typename F> void RunCommand(F &&f)
 {
     try {
         f();
+    } catch (const ECancelled &) {
     } catch (const EPlatformError &e) {
         ShowErrorReport(e.message());
     } catch (const std::bad_alloc &) {

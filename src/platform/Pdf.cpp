@@ -1,9 +1,18 @@
 #include "platform/Pdf.h"
 
-#include <poppler-qt6.h>
+// Poppler's own text layer, page after page through one output device: the Qt
+// binding copies the whole cross-reference table for every page, which makes a
+// document of many small pages take time in the square of its pages.
+#include <poppler/ErrorCodes.h>
+#include <poppler/GlobalParams.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/Stream.h>
+#include <poppler/TextOutputDev.h>
+
+#include <QList>
+#include <QRectF>
 
 #include <algorithm>
-#include <mutex>
 
 #include "platform/Errors.h"
 
@@ -133,32 +142,50 @@ void tableRows(QList<Line> &lines, qreal widest)
             lines.removeAt(i);
 }
 
-QList<Line> pageLines(const Poppler::Page &page)
+QRectF wordRect(const TextWord &w)
+{
+    double x0, y0, x1, y1;
+    w.getBBox(&x0, &y0, &x1, &y1);
+    return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+}
+
+QList<Line> pageLines(TextOutputDev &dev)
 {
     QList<Line> lines;
-    const std::vector<std::unique_ptr<Poppler::TextBox>> boxes = page.textList();
+    const std::unique_ptr<TextWordList> words = dev.makeWordList();
     Line cur;
     bool open = false;
-    for (const auto &box : boxes) {
-        QString word = box->text();
+    for (int i = 0; i < words->getLength(); ++i) {
+        const TextWord &box = *words->get(i);
+        QString word;
+        for (int c = 0; c < box.getLength(); ++c) {
+            const char32_t u = *box.getChar(c);
+            word += QString::fromUcs4(&u, 1);
+        }
         expandLigatures(word);
-        const QRectF r = box->boundingBox();
+        const QRectF r = wordRect(box);
         if (!open) {
             cur = Line();
             cur.rect = r;
             // A CJK line can break before any character, other text only between words.
             const bool cjk = !word.isEmpty() && isCjk(word.at(0).unicode());
-            cur.firstWord = cjk ? box->charBoundingBox(0).width() : r.width();
+            if (cjk) {
+                double x0, y0, x1, y1;
+                box.getCharBBox(0, &x0, &y0, &x1, &y1);
+                cur.firstWord = x1 - x0;
+            } else {
+                cur.firstWord = r.width();
+            }
             open = true;
         } else {
             cur.rect = cur.rect.united(r);
         }
         cur.text += word;
         // Poppler links the words of one line; the last has no next word.
-        if (!box->nextWord()) {
+        if (!box.getNext()) {
             lines.append(cur);
             open = false;
-        } else if (box->hasSpaceAfter()) {
+        } else if (box.hasSpaceAfter()) {
             cur.text += QLatin1Char(' ');
         }
     }
@@ -246,11 +273,11 @@ QString pageText(QList<Line> lines, const QList<QRectF> &wide)
     return out;
 }
 
-void quiet(const QString &, const QVariant &) {}
+void quiet(ErrorCategory, Goffset, const char *) {}
 
 } // namespace
 
-TImportedDocument ReadPdf(const QByteArray &bytes, const QString &fileName)
+TImportedDocument ReadPdf(const QByteArray &bytes, const QString &fileName, const TProgress &progress)
 {
     const qsizetype header = bytes.left(1024).indexOf("%PDF-");
     if (header < 0)
@@ -258,22 +285,30 @@ TImportedDocument ReadPdf(const QByteArray &bytes, const QString &fileName)
     // Every complete PDF ends with an end-of-file mark; poppler would patch up the rest.
     if (!bytes.right(4096).contains("%%EOF"))
         throw EFileError(QStringLiteral("\"%1\" is damaged: the PDF is incomplete (truncated)").arg(fileName));
-    // Set once: a study reads documents on several threads, and poppler keeps one handler.
-    static std::once_flag quieted;
-    std::call_once(quieted, [] { Poppler::setDebugErrorFunction(quiet, QVariant()); });
-    std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(bytes);
-    if (!doc)
+    // Poppler's settings live as long as the program; a study reads documents on
+    // several threads, and this is made once, by the first.
+    static const GlobalParamsIniter settings(quiet);
+    // The stream reads from bytes, which outlive the document.
+    // Poppler rebuilds a broken cross-reference table from what it finds.
+    bool rebuilt = false;
+    PDFDoc doc(new MemStream(bytes.constData(), 0, bytes.size(), Object(objNull)), {}, {}, nullptr,
+               [&rebuilt] { rebuilt = true; });
+    if (!doc.isOk()) {
+        if (doc.getErrorCode() == errEncrypted)
+            throw EFileError(QStringLiteral("\"%1\" is protected by a password: save it without one and open it again").arg(fileName));
         throw EFileError(QStringLiteral("\"%1\" is damaged: the PDF cannot be read").arg(fileName));
-    if (doc->isLocked())
-        throw EFileError(QStringLiteral("\"%1\" is protected by a password: save it without one and open it again").arg(fileName));
-    const int pages = doc->numPages();
+    }
+    const int pages = doc.getNumPages();
+    TextOutputDev dev(nullptr, false, 0, false, false);
+    if (!dev.isOk())
+        throw EFileError(QStringLiteral("\"%1\" cannot be read: the PDF's text cannot be taken").arg(fileName));
     QList<QList<Line>> lines;
     lines.reserve(pages);
     QList<QRectF> wide; // the widest lines, widest first
     constexpr int WideCount = 64;
     for (int i = 0; i < pages; ++i) {
-        std::unique_ptr<Poppler::Page> page = doc->page(i);
-        lines.append(page ? pageLines(*page) : QList<Line>());
+        doc.displayPage(&dev, i + 1, 72, 72, 0, false, false, false);
+        lines.append(pageLines(dev));
         for (const Line &l : std::as_const(lines.last())) {
             if (wide.size() == WideCount && wide.last().width() >= l.rect.width())
                 continue;
@@ -283,6 +318,8 @@ TImportedDocument ReadPdf(const QByteArray &bytes, const QString &fileName)
             if (wide.size() > WideCount)
                 wide.removeLast();
         }
+        if (progress)
+            progress(i + 1, pages);
     }
     TImportedDocument result;
     for (const QList<Line> &page : std::as_const(lines)) {
@@ -295,6 +332,9 @@ TImportedDocument ReadPdf(const QByteArray &bytes, const QString &fileName)
         result.text += QLatin1String("\r\n");
     }
     result.text.remove(QChar(0));
+    // No text in a file that had to be pieced together is damage, not a scan.
+    if (result.text.isEmpty() && rebuilt)
+        throw EFileError(QStringLiteral("\"%1\" is damaged: the PDF's pages cannot be read").arg(fileName));
     if (result.text.isEmpty())
         throw EFileError(QStringLiteral("\"%1\" has no text to read: its pages are images only (a scan?). "
                                         "Run text recognition (OCR) on it first").arg(fileName));

@@ -4,6 +4,8 @@
 #include <QString>
 
 #include "platform/ImportedDocument.h"
+#include "platform/Progress.h"
 
-// fileName names the file in errors (EFileError).
-TImportedDocument ReadPdf(const QByteArray &bytes, const QString &fileName);
+// fileName names the file in errors (EFileError); progress hears after every page, and
+// what it throws ends the read.
+TImportedDocument ReadPdf(const QByteArray &bytes, const QString &fileName, const TProgress &progress = {});

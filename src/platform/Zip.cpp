@@ -84,7 +84,7 @@ bool TZipReader::Contains(const QString &name) const { return locate(name) >= 0;
 
 void TZipReader::refuse(const QString &why) const
 {
-    throw EFileError(QStringLiteral("\"%1\" is refused as too large, a zip bomb: %2 (an archive may inflate to "
+    throw EZipRefused(QStringLiteral("\"%1\" is refused as too large, a zip bomb: %2 (an archive may inflate to "
                                     "%3 times its own size, at least %4 MB and at most %5 MB)")
                          .arg(fileName, why, QString::number(MaxRatio), QString::number(MinBudget >> 20),
                               QString::number(MaxBudget >> 20)));

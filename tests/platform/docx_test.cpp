@@ -163,7 +163,7 @@ TEST(Docx, BadFilesAreRefusedWithAClearMessage)
         {"bad/doctype.docx", "\"word/document.xml\" has a DOCTYPE"},
         {"bad/entity.docx", "Entity 'undeclared' not declared"},
         {"bad/malformed.docx", "\"word/document.xml\" is not well-formed XML"},
-        {"bad/bomb.docx", "(a zip bomb)"},
+        {"bad/bomb.docx", "is refused as too large, a zip bomb"},
         {"bad/password.docx", "is protected by a password"},
     });
     // A DOCTYPE is refused in every part, not only the main one.
@@ -186,6 +186,27 @@ TEST(Docx, BadFilesAreRefusedWithAClearMessage)
     const QByteArray picture(70 * 1024 * 1024, '\0');
     EXPECT_EQ(read(MakeZip({{"word/document.xml", zip.Read(QStringLiteral("word/document.xml"))}, {"word/media/big.bin", picture}})),
               QStringLiteral("a\r\n"));
+}
+
+// What inflates past the zip budget is refused as a zip bomb, never called damaged:
+// text that compresses a thousandfold, and nesting deep enough to do the same.
+TEST(Docx, WhatInflatesPastTheBudgetIsCalledAZipBomb)
+{
+    QString deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += QStringLiteral("<w:customXml>");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"text.docx", docx(p(r(QString(4 * 1024 * 1024, QLatin1Char('a')))))},
+        {"deep.docx", docx(deep)},
+    };
+    for (const auto &c : cases) {
+        const QString message = ImportError(c.bytes, QLatin1String(c.name));
+        EXPECT_TRUE(message.contains(QStringLiteral("a zip bomb"))) << c.name << ": " << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("damaged"))) << c.name << ": " << message.toStdString();
+    }
 }
 
 TEST(ImportedDocument, PathsByExtensionAndTheSizeLimit)

@@ -163,5 +163,9 @@ TEST(Odt, SmallFilesThatAskForHugeTextsAreBounded)
     const QByteArray rows = odt(QStringLiteral("<table:table><table:table-row table:number-rows-repeated=\"1000\">%1"
                                                "</table:table-row></table:table>")
                                     .arg(cell));
-    EXPECT_TRUE(ImportError(rows, QStringLiteral("rows.odt")).contains(QStringLiteral("\"rows.odt\" is too large to open")));
+    // The file is small: the message tells what grew, not a size of file.
+    const QString message = ImportError(rows, QStringLiteral("rows.odt"));
+    EXPECT_TRUE(message.contains(QStringLiteral("\"rows.odt\" is not read: its text would come to more than 256 million characters")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("512 MB"))) << message.toStdString();
 }

@@ -99,6 +99,27 @@ TEST(Pdf, ColumnsAndTables)
               "Right column, line one of the right paragraph too.\r\n");
 }
 
+// Pages kept in object streams are read page after page, and what the progress
+// callback throws (the user's Cancel) stops the read at once.
+TEST(Pdf, ObjectStreamPagesReadAndTheReadStopsWhenCancelled)
+{
+    const QByteArray bytes = ReadBytes(DataPath(QStringLiteral("formats/objstreams.pdf")));
+    const QString text = ImportedDocument(bytes, QStringLiteral("objstreams.pdf")).text;
+    EXPECT_EQ(text.count(QLatin1Char('x')), 40);
+    qint64 calls = 0, last = 0;
+    EXPECT_THROW(ImportedDocument(bytes, QStringLiteral("objstreams.pdf"),
+                                  [&](qint64 done, qint64 total) {
+                                      ++calls;
+                                      last = done;
+                                      EXPECT_EQ(total, 40);
+                                      if (done == 3)
+                                          throw ECancelled();
+                                  }),
+                 ECancelled);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(last, 3);
+}
+
 TEST(Pdf, BadFilesAreRefusedWithAClearMessage)
 {
     ExpectRefused({
@@ -108,4 +129,10 @@ TEST(Pdf, BadFilesAreRefusedWithAClearMessage)
     });
     EXPECT_TRUE(ImportError(QByteArray("PK\x03\x04 not a pdf"), QStringLiteral("x.pdf")).contains(QStringLiteral("is not a PDF document")));
     EXPECT_TRUE(ImportError(QByteArray("%PDF-1.4\n garbage\n%%EOF\n"), QStringLiteral("x.pdf")).contains(QStringLiteral("\"x.pdf\" is damaged")));
+    // No cross-reference table and a page of garbage: damaged, not a scan.
+    const QByteArray broken = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                              "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R>>endobj\n"
+                              "4 0 obj<</Length 12>>stream\n]]] garbage\nendstream endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
+    const QString message = ImportError(broken, QStringLiteral("b.pdf"));
+    EXPECT_TRUE(message.contains(QStringLiteral("\"b.pdf\" is damaged"))) << message.toStdString();
 }

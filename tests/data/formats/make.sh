@@ -33,6 +33,10 @@ lo --convert-to pdf --outdir "$tmp" "$tmp/wrapping.docx" && mv "$tmp/wrapping.pd
 lo --convert-to 'pdf:writer_pdf_Export:{"EncryptFile":{"type":"boolean","value":"true"},"DocumentOpenPassword":{"type":"string","value":"secret"}}' \
    --outdir "$tmp/enc" "$tmp/wrapping.docx" && mkdir -p bad && mv "$tmp/enc/wrapping.pdf" bad/password.pdf
 
+# objstreams.pdf: 40 pages of one glyph each, the pages' objects in compressed object
+# streams (written by hand, no PDF library: make_objstreams.py).
+python3 make_objstreams.py 40 objstreams.pdf
+
 # Damaged and refused files, made by hand.
 mkdir -p bad
 printf 'Just some text, not a zip.\r\n' > bad/not-a-zip.docx
