@@ -34,9 +34,11 @@ bool MemoCommand(TCommandHost &host, int start, int length, const TMemoAsk &ask)
     TRichEdit &editor = host.Editor();
     QTextDocument &doc = *editor.document();
     const int from = editor.DocPos(start), to = editor.DocPos(start + std::max(length, 0));
-    const QList<TMemoPlace> memos = MemosOfRange(editor, start, length);
+    // A selection of line breaks alone is as good as none: it cannot hold a memo.
+    const bool onText = HoldsText(doc, from, to);
+    const QList<TMemoPlace> memos = MemosOfRange(editor, start, onText ? length : 0);
     const TMemoPlace *memo = chosen(memos, start);
-    if (!memo && from >= to) {
+    if (!memo && !onText) {
         ShowMessage(QStringLiteral("Select the text for the memo first."));
         return false;
     }

@@ -186,13 +186,22 @@ int AddMemo(QTextDocument &doc, int from, int to, const QString &text, const QSt
     return id;
 }
 
+bool HoldsText(const QTextDocument &doc, int from, int to)
+{
+    std::tie(from, to) = clampRange(doc, from, to);
+    for (int pos = from; pos < to; ++pos)
+        if (doc.characterAt(pos) != QChar::ParagraphSeparator)
+            return true;
+    return false;
+}
+
 int FreshMemoId(const QTextDocument &doc) { return std::min(FormatMemos(doc).highestId() + 1, kMaxId); }
 
 int PutMemo(QTextCursor &cursor, int from, int to, const QString &text, const QString &author, int id)
 {
     QTextDocument &doc = *cursor.document();
     std::tie(from, to) = clampRange(doc, from, to);
-    if (from >= to)
+    if (!HoldsText(doc, from, to))
         return 0;
     if (id <= 0 || id > kMaxId)
         id = FreshMemoId(doc);

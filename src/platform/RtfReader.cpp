@@ -660,8 +660,9 @@ private:
                 from = isText(n.point - 1) ? n.point - 1 : n.point;
                 to = from + 1;
             }
-            if (placed < kMaxMemos && (isText(from) || to - from > 1)) {
-                PutMemo(cursor, from, to, n.text, n.author, id++);
+            // A range over line breaks alone holds no memo.
+            if (placed < kMaxMemos && (isText(from) || to - from > 1) && PutMemo(cursor, from, to, n.text, n.author, id)) {
+                ++id;
                 ++placed;
                 covered += to - from;
             } else if (!n.text.isEmpty())

@@ -167,3 +167,29 @@ TEST_F(FormTest, AutoCodeKeepsEachMemoOnItsOwnText)
             << edit.Text().toStdString();
     }
 }
+
+// A selection of line breaks alone (the break right after a segment's end tag, an
+// empty line) has no text to hold a memo, which would be kept nowhere: the command
+// says so before the memo is written.
+TEST_F(FormTest, MemoCommandNeedsTextNotOnlyLineBreaks)
+{
+    open(writeFile("a.txt", "x <p>one</p>\r\n\r\nnext"));
+    TRichEdit &edit = form->Editor();
+    const int afterTag = int(edit.Text().indexOf("\r"));
+    MemoScript user;
+    for (const auto &[start, length] : {std::pair{afterTag, 2}, std::pair{afterTag, 4}, std::pair{afterTag + 2, 1}}) {
+        SCOPED_TRACE(length);
+        messages.clear();
+        user.answers = {{TMemoAnswer::Save, "after the tag"}};
+        EXPECT_FALSE(MemoCommand(*form, start, length, user.ask()));
+        EXPECT_EQ(messages, QStringList{"Select the text for the memo first."});
+    }
+    EXPECT_TRUE(user.anchors.isEmpty());
+    EXPECT_FALSE(HasMemos(*edit.document()));
+    EXPECT_EQ(AddMemo(edit, afterTag, 4, "m"), 0);
+    // From the end tag on, the memo has text to hold it.
+    user.answers = {{TMemoAnswer::Save, "on the tag"}};
+    EXPECT_TRUE(MemoCommand(*form, afterTag - 4, 6, user.ask()));
+    ASSERT_EQ(AllMemos(edit).size(), 1);
+    EXPECT_EQ(edit.Text().mid(AllMemos(edit)[0].Index, AllMemos(edit)[0].Length), "</p>");
+}

@@ -98,6 +98,9 @@ TEST(RtfAnnotations, ReaderPlacesEveryKindOfComment)
          "{\\rtf1 ab\\chatn{\\*\\annotation{\\*\\atnref 9}q}c}", "abc", {"b=q"}, ""},
         {"no text to hold the comment: it joins the document memo",
          "{\\rtf1{\\info{\\doccomm doc}}\\chatn{\\*\\annotation lone}}", "", {}, "doc\nlone"},
+        {"a range over line breaks alone: no text holds it, so it joins the document memo",
+         "{\\rtf1 a{\\*\\atrfstart 1}\\par\\par{\\*\\atrfend 1}\\chatn{\\*\\annotation{\\*\\atnref 1}gap}b}", "a||b", {},
+         "gap"},
         {"comments in skipped groups and a starred unknown word stay out",
          "{\\rtf1 a{\\*\\ftnsep{\\*\\atrfstart 1}\\chatn{\\*\\annotation hidden}}"
          "{\\*\\unknown{\\*\\annotation nope}}b}",
