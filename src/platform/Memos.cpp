@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ImportedDocument.h"
 #include "platform/RichEdit.h"
 
 namespace {
@@ -418,6 +419,40 @@ QList<TMemoPlace> MemosOfRange(const TRichEdit &editor, int start, int length)
 QList<TMemoPlace> MemosOfSelection(const TRichEdit &editor)
 {
     return MemosOfRange(editor, editor.SelStart(), editor.SelLength());
+}
+
+int PutComments(TRichEdit &editor, const QList<TImportedComment> &comments)
+{
+    if (comments.isEmpty())
+        return 0;
+    QTextDocument &doc = *editor.document();
+    const int last = doc.characterCount() - 1;
+    auto isText = [&](int pos) { return pos >= 0 && pos < last && doc.characterAt(pos) != QChar::ParagraphSeparator; };
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    int id = FreshMemoId(doc), joined = 0;
+    QString unplaced = DocumentMemo(doc);
+    for (const TImportedComment &c : comments) {
+        int from = -1, to = -1;
+        if (c.start >= 0) {
+            from = editor.DocPos(int(c.start));
+            to = editor.DocPos(int(c.start + c.length));
+            if (!HoldsText(doc, from, to)) {
+                from = isText(from - 1) ? from - 1 : from;
+                to = from + 1;
+            }
+        }
+        if (from >= 0 && PutMemo(cursor, from, to, c.text, c.author, id)) {
+            ++id;
+            continue;
+        }
+        ++joined;
+        unplaced += (unplaced.isEmpty() ? QString() : QStringLiteral("\r\n")) + c.text;
+    }
+    if (joined > 0)
+        PutDocumentMemo(doc, unplaced);
+    cursor.endEditBlock();
+    return joined;
 }
 
 void InsertTagsAround(QTextDocument &doc, int from, int to, const QString &begin, const QString &end)

@@ -22,6 +22,7 @@ class QTextCursor;
 class QTextDocument;
 class QTextFormat;
 class TRichEdit;
+struct TImportedComment;
 
 struct TMemo {
     int Id = 0;
@@ -110,6 +111,12 @@ QList<TMemoPlace> MemosAt(const TRichEdit &editor, int index);
 // character at start: what "Memo…" offers to edit.
 QList<TMemoPlace> MemosOfRange(const TRichEdit &editor, int start, int length);
 QList<TMemoPlace> MemosOfSelection(const TRichEdit &editor); // of the selection
+// A word processor's comments as memos on the same text, in one edit block (for a
+// document just read): one on a point, or on line breaks alone, goes on the
+// character before it, else on the one after, as RTF's comments are read; one with
+// no text to hold it (none next to it, or no place in the text at all) joins the
+// document memo. Returns how many joined it.
+int PutComments(TRichEdit &editor, const QList<TImportedComment> &comments);
 // For a command that replaces the whole text (which takes every memo with the old
 // text): puts the memos taken before back on the new text, each from
 // newIndex(old start, false) to newIndex(old end, true), as part of the

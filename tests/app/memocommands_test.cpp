@@ -2,10 +2,12 @@
 #include <QFileInfo>
 
 #include "FormFixture.h"
+#include "app/DocumentFiles.h"
 #include "app/MemoCommands.h"
 #include "app/WindowState.h"
 #include "platform/Memos.h"
 #include "platform/RichEdit.h"
+#include "platform/ImportedSupport.h"
 
 namespace {
 
@@ -192,4 +194,54 @@ TEST_F(FormTest, MemoCommandNeedsTextNotOnlyLineBreaks)
     EXPECT_TRUE(MemoCommand(*form, afterTag - 4, 6, user.ask()));
     ASSERT_EQ(AllMemos(edit).size(), 1);
     EXPECT_EQ(edit.Text().mid(AllMemos(edit)[0].Index, AllMemos(edit)[0].Length), "</p>");
+}
+
+// Every comment of a .docx becomes a memo, also one on a point (inserted with
+// nothing selected, a reference without a range, a range that never ends): on the
+// character before it. One that is nowhere in the text joins the document memo, and
+// the open says so. Saved as RTF and opened again, the memos are as they were, their
+// paragraphs' CR LF included.
+TEST_F(FormTest, OpeningADocxKeepsEveryComment)
+{
+    const QString w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    auto r = [](const char *text) { return QStringLiteral("<w:r><w:t>%1</w:t></w:r>").arg(text); };
+    auto ref = [](int id) { return QStringLiteral("<w:r><w:commentReference w:id=\"%1\"/></w:r>").arg(id); };
+    auto mark = [](const char *kind, int id) { return QStringLiteral("<w:commentRange%1 w:id=\"%2\"/>").arg(kind).arg(id); };
+    const QString body = "<w:p>" + r("Ab") + mark("Start", 1) + mark("End", 1) + ref(1) + r("cd") + ref(2) + r("ef") +
+                         mark("Start", 3) + r("gh") + "</w:p>";
+    auto comment = [](int id, const char *paragraphs) {
+        return QStringLiteral("<w:comment w:id=\"%1\" w:author=\"Mei\">%2</w:comment>").arg(id).arg(paragraphs);
+    };
+    const QString comments = comment(1, "<w:p><w:r><w:t>one</w:t></w:r></w:p><w:p><w:r><w:t>more</w:t></w:r></w:p>") +
+                             comment(2, "<w:p><w:r><w:t>two</w:t></w:r></w:p>") +
+                             comment(3, "<w:p><w:r><w:t>three</w:t></w:r></w:p>") +
+                             comment(4, "<w:p><w:r><w:t>four</w:t></w:r></w:p><w:p><w:r><w:t>five</w:t></w:r></w:p>");
+    const QByteArray docx = MakeZip(
+        {{"word/document.xml", ("<w:document " + w + "><w:body>" + body + "</w:body></w:document>").toUtf8()},
+         {"word/_rels/document.xml.rels",
+          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"r1\" "
+          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments\" Target=\"comments.xml\"/>"
+          "</Relationships>"},
+         {"word/comments.xml", ("<w:comments " + w + ">" + comments + "</w:comments>").toUtf8()}});
+    const QString path = writeFile("a.docx", docx);
+    open(path);
+    TRichEdit &edit = form->Editor();
+    auto described = [&] {
+        QStringList out;
+        for (const TMemoPlace &m : AllMemos(edit))
+            out << edit.Text().mid(m.Index, m.Length) + "=" + m.Memo.Text + " (" + m.Memo.Author + ")";
+        return out;
+    };
+    const QStringList memos = {"b=one\r\nmore (Mei)", "d=two (Mei)", "f=three (Mei)"};
+    EXPECT_EQ(described(), memos);
+    EXPECT_EQ(DocumentMemo(*edit.document()), "four\r\nfive");
+    EXPECT_EQ(messages, QStringList{"A comment in \"" + path + "\" is on no text of the document: it is in the "
+                                    "document memo now."});
+
+    ASSERT_TRUE(SaveDocument(edit, dir.path("a.rtf"), stRichText));
+    messages.clear();
+    open(dir.path("a.rtf"));
+    EXPECT_EQ(described(), memos);
+    EXPECT_EQ(DocumentMemo(*edit.document()), "four\r\nfive");
+    EXPECT_TRUE(messages.isEmpty());
 }
