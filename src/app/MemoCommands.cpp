@@ -13,6 +13,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/RichEdit.h"
+#include "platform/UserName.h"
 #include "stats/MemoReport.h"
 
 namespace {
@@ -54,7 +55,7 @@ bool MemoCommand(TCommandHost &host, int start, int length, const TMemoAsk &ask)
         if (memo)
             EditMemo(doc, memo->Memo.Id, answer.text);
         else
-            AddMemo(doc, from, to, answer.text);
+            AddMemo(doc, from, to, answer.text, UserName()); // as a word processor signs a comment
         break;
     case TMemoAnswer::Delete:
         if (memo)

@@ -8,6 +8,7 @@
 #include "platform/Memos.h"
 #include "platform/RichEdit.h"
 #include "platform/ImportedSupport.h"
+#include "platform/UserName.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ TEST_F(FormTest, MemoCommandAddsEditsAndDeletesAMemoAsOneStepEach)
     ASSERT_TRUE(MemoCommand(*form, at, 8, user.ask()));
     EXPECT_TRUE(form->State().Unsaved());
     ASSERT_EQ(AllMemos(edit).size(), 1);
+    // Signed with the user's name, as a word processor signs a comment.
+    EXPECT_EQ(AllMemos(edit)[0].Memo.Author, UserName());
     // From the caret inside it, the memo is edited.
     ASSERT_TRUE(MemoCommand(*form, at + 3, 0, user.ask()));
     EXPECT_EQ(AllMemos(edit)[0].Memo.Text, "urban move");
