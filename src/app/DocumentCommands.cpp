@@ -30,6 +30,7 @@ static void openDocument(TCommandHost &host, const QString &path)
     TRichEdit &editor = host.Editor();
     bool highlighted = false;
     TTextFileInfo info;
+    int uncommented = 0; // comments with no text to hold them
     {
         // Reading and colouring let the window repaint, but nothing the user does
         // may reach the document or start another command meanwhile.
@@ -43,8 +44,7 @@ static void openDocument(TCommandHost &host, const QString &path)
         const bool plain = LoadDocument(editor, path, info, busy.Reporter(), &comments,
                                         [&](qint64, qint64) { cancel.Check(); });
         // A word processor's comments become memos on the same text.
-        for (const TImportedComment &c : comments)
-            AddMemo(editor, int(c.start), int(c.length), c.text, c.author);
+        uncommented = PutComments(editor, comments);
         host.SetEncoding(info.encoding);
         highlighted = plain && !Tags.isEmpty();
         if (highlighted)
@@ -57,6 +57,8 @@ static void openDocument(TCommandHost &host, const QString &path)
     // Saving over such a file would lose the rest of it: say so.
     if (const QString cut = NulCutMessage(path, info.nulLine); !cut.isEmpty())
         ShowMessage(cut);
+    if (uncommented > 0)
+        ShowMessage(UnplacedCommentsMessage(path, uncommented));
 }
 
 bool KeepsUnsavedWork(TCommandHost &host) { return ClosePrompt(host) == TPromptResult::Keep; }

@@ -172,6 +172,14 @@ QString NulCutMessage(const QString &path, qsizetype line)
         .arg(line);
 }
 
+QString UnplacedCommentsMessage(const QString &path, int count)
+{
+    return count == 1 ? QStringLiteral("A comment in \"%1\" is on no text of the document: it is in the document "
+                                       "memo now.").arg(path)
+                      : QStringLiteral("%1 comments in \"%2\" are on no text of the document: they are in the "
+                                       "document memo now.").arg(count).arg(path);
+}
+
 QString AnsiLossQuestion(qsizetype count)
 {
     if (count <= 0)

@@ -48,6 +48,9 @@ QString ImportedFormatName(const QString &path);
 // The warning to show after opening path when its text was cut at a NUL on line
 // (info.nulLine); empty when line is 0.
 QString NulCutMessage(const QString &path, qsizetype line);
+// What opening path says of count comments that no text holds (they went into the
+// document memo).
+QString UnplacedCommentsMessage(const QString &path, int count);
 // The question (Yes to save, No to go back) to ask before saving text as ANSI text
 // when count of its characters cannot be written in the code page; empty when count
 // is 0.

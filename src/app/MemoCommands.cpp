@@ -13,6 +13,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/RichEdit.h"
+#include "platform/UserName.h"
 #include "stats/MemoReport.h"
 
 namespace {
@@ -34,9 +35,11 @@ bool MemoCommand(TCommandHost &host, int start, int length, const TMemoAsk &ask)
     TRichEdit &editor = host.Editor();
     QTextDocument &doc = *editor.document();
     const int from = editor.DocPos(start), to = editor.DocPos(start + std::max(length, 0));
-    const QList<TMemoPlace> memos = MemosOfRange(editor, start, length);
+    // A selection of line breaks alone is as good as none: it cannot hold a memo.
+    const bool onText = HoldsText(doc, from, to);
+    const QList<TMemoPlace> memos = MemosOfRange(editor, start, onText ? length : 0);
     const TMemoPlace *memo = chosen(memos, start);
-    if (!memo && from >= to) {
+    if (!memo && !onText) {
         ShowMessage(QStringLiteral("Select the text for the memo first."));
         return false;
     }
@@ -52,7 +55,7 @@ bool MemoCommand(TCommandHost &host, int start, int length, const TMemoAsk &ask)
         if (memo)
             EditMemo(doc, memo->Memo.Id, answer.text);
         else
-            AddMemo(doc, from, to, answer.text);
+            AddMemo(doc, from, to, answer.text, UserName()); // as a word processor signs a comment
         break;
     case TMemoAnswer::Delete:
         if (memo)

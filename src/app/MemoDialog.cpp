@@ -28,7 +28,7 @@ QString shownAnchor(const QString &anchor)
 } // namespace
 
 TMemoDialog::TMemoDialog(QWidget *parent, const QString &anchor, const QString &text, bool existing)
-    : QDialog(parent), existing(existing)
+    : QDialog(parent), existing(existing), crLf(text.contains(QLatin1String("\r\n")))
 {
     setWindowTitle(anchor.isEmpty() ? tr("Document Memo") : tr("Memo"));
     setModal(true);
@@ -81,7 +81,11 @@ TMemoAnswer TMemoDialog::Answer() const
 {
     if (result() != QDialog::Accepted)
         return {};
-    const QString text = edtMemo->toPlainText();
+    // The editor gives LF: a memo that had CR LF keeps them, so OK on it unchanged
+    // changes nothing.
+    QString text = edtMemo->toPlainText();
+    if (crLf)
+        text.replace(u'\n', QLatin1String("\r\n"));
     if (deleteAsked || IsBlank(text))
         return {existing ? TMemoAnswer::Delete : TMemoAnswer::Cancel, QString()};
     return {TMemoAnswer::Save, text};

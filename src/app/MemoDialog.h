@@ -38,6 +38,7 @@ protected:
 
 private:
     bool existing;
+    bool crLf; // the memo's lines end in CR LF (a word processor's comment)
     bool deleteAsked = false;
 };
 

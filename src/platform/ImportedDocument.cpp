@@ -629,7 +629,7 @@ TImportedDocument TTextBuilder::Finish()
         if (e < 0)
             e = s;
         if (s < 0)
-            s = e = 0;
+            s = e = -1; // anchored nowhere in the text
         // A stretch ending after a line's end stops at the line's last character.
         while (e > s && (doc.text[e - 1] == QLatin1Char('\n') || doc.text[e - 1] == QLatin1Char('\r')))
             --e;

@@ -23,7 +23,7 @@ struct TImportedComment {
     QString text;    // paragraphs joined by CR LF
     QString author;
     QDateTime date;  // invalid when the file gives none
-    qsizetype start = 0;  // the commented stretch, in the document's text (CR LF counted)
+    qsizetype start = 0;  // the commented stretch, in the document's text (CR LF counted); -1: nowhere
     qsizetype length = 0;
 };
 

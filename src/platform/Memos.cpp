@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ImportedDocument.h"
 #include "platform/RichEdit.h"
 
 namespace {
@@ -186,13 +187,22 @@ int AddMemo(QTextDocument &doc, int from, int to, const QString &text, const QSt
     return id;
 }
 
+bool HoldsText(const QTextDocument &doc, int from, int to)
+{
+    std::tie(from, to) = clampRange(doc, from, to);
+    for (int pos = from; pos < to; ++pos)
+        if (doc.characterAt(pos) != QChar::ParagraphSeparator)
+            return true;
+    return false;
+}
+
 int FreshMemoId(const QTextDocument &doc) { return std::min(FormatMemos(doc).highestId() + 1, kMaxId); }
 
 int PutMemo(QTextCursor &cursor, int from, int to, const QString &text, const QString &author, int id)
 {
     QTextDocument &doc = *cursor.document();
     std::tie(from, to) = clampRange(doc, from, to);
-    if (from >= to)
+    if (!HoldsText(doc, from, to))
         return 0;
     if (id <= 0 || id > kMaxId)
         id = FreshMemoId(doc);
@@ -409,6 +419,40 @@ QList<TMemoPlace> MemosOfRange(const TRichEdit &editor, int start, int length)
 QList<TMemoPlace> MemosOfSelection(const TRichEdit &editor)
 {
     return MemosOfRange(editor, editor.SelStart(), editor.SelLength());
+}
+
+int PutComments(TRichEdit &editor, const QList<TImportedComment> &comments)
+{
+    if (comments.isEmpty())
+        return 0;
+    QTextDocument &doc = *editor.document();
+    const int last = doc.characterCount() - 1;
+    auto isText = [&](int pos) { return pos >= 0 && pos < last && doc.characterAt(pos) != QChar::ParagraphSeparator; };
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    int id = FreshMemoId(doc), joined = 0;
+    QString unplaced = DocumentMemo(doc);
+    for (const TImportedComment &c : comments) {
+        int from = -1, to = -1;
+        if (c.start >= 0) {
+            from = editor.DocPos(int(c.start));
+            to = editor.DocPos(int(c.start + c.length));
+            if (!HoldsText(doc, from, to)) {
+                from = isText(from - 1) ? from - 1 : from;
+                to = from + 1;
+            }
+        }
+        if (from >= 0 && PutMemo(cursor, from, to, c.text, c.author, id)) {
+            ++id;
+            continue;
+        }
+        ++joined;
+        unplaced += (unplaced.isEmpty() ? QString() : QStringLiteral("\r\n")) + c.text;
+    }
+    if (joined > 0)
+        PutDocumentMemo(doc, unplaced);
+    cursor.endEditBlock();
+    return joined;
 }
 
 void InsertTagsAround(QTextDocument &doc, int from, int to, const QString &begin, const QString &end)

@@ -22,6 +22,7 @@ class QTextCursor;
 class QTextDocument;
 class QTextFormat;
 class TRichEdit;
+struct TImportedComment;
 
 struct TMemo {
     int Id = 0;
@@ -46,7 +47,10 @@ QTextCharFormat FormatForInsertAt(const QTextDocument &doc, int position);
 // (document positions), each in the format for text inserted there; one edit.
 void InsertTagsAround(QTextDocument &doc, int from, int to, const QString &begin, const QString &end);
 
-// A memo on [from, to), one undo step; its id, or 0 when the range is empty.
+// True when [from, to) holds a character other than a paragraph break. A memo is
+// on text: one on line breaks alone would show nowhere, and no file would keep it.
+bool HoldsText(const QTextDocument &doc, int from, int to);
+// A memo on [from, to), one undo step; its id, or 0 when the range holds no text.
 int AddMemo(QTextDocument &doc, int from, int to, const QString &text, const QString &author = QString());
 // New text of memo id, one undo step; false when no character carries it.
 bool EditMemo(QTextDocument &doc, int id, const QString &text);
@@ -85,7 +89,7 @@ void SetDocumentMemo(QTextDocument &doc, const QString &text);
 
 // For readers filling a document inside their own edit block: puts the memo on
 // [from, to) of the cursor's document under id (0: a fresh one), which it returns
-// (0 for an empty range). Many memos in a row take FreshMemoId once and count on
+// (0 for a range without text). Many memos in a row take FreshMemoId once and count on
 // from there, instead of a fresh id each (which looks through every format).
 int PutMemo(QTextCursor &cursor, int from, int to, const QString &text, const QString &author = QString(),
             int id = 0);
@@ -107,6 +111,12 @@ QList<TMemoPlace> MemosAt(const TRichEdit &editor, int index);
 // character at start: what "Memo…" offers to edit.
 QList<TMemoPlace> MemosOfRange(const TRichEdit &editor, int start, int length);
 QList<TMemoPlace> MemosOfSelection(const TRichEdit &editor); // of the selection
+// A word processor's comments as memos on the same text, in one edit block (for a
+// document just read): one on a point, or on line breaks alone, goes on the
+// character before it, else on the one after, as RTF's comments are read; one with
+// no text to hold it (none next to it, or no place in the text at all) joins the
+// document memo. Returns how many joined it.
+int PutComments(TRichEdit &editor, const QList<TImportedComment> &comments);
 // For a command that replaces the whole text (which takes every memo with the old
 // text): puts the memos taken before back on the new text, each from
 // newIndex(old start, false) to newIndex(old end, true), as part of the

@@ -1,6 +1,7 @@
 #include "platform/Odt.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QXmlStreamReader>
 
 #include <array>
@@ -105,6 +106,8 @@ private:
     QHash<QString, std::shared_ptr<Counters>> listsById, lastListByStyle;
     bool collapsible = true; // the last character written in this paragraph is a space from the XML
     int annotations = 0;
+    int annotationDepth = 0;   // inside an annotation's own text
+    QStringList nestedAnnotations; // keys of annotations in another one's text
 };
 
 void OdtReader::listStyle(TXmlPart &x, ListStyle &levels)
@@ -534,16 +537,21 @@ void OdtReader::note(TXmlPart &x)
 void OdtReader::annotation(TXmlPart &x)
 {
     QString key = x.Attr(u"name").toString();
-    if (key.isEmpty()) {
+    const bool named = !key.isEmpty();
+    if (!named)
         key = QStringLiteral("#%1").arg(++annotations);
-        out.CommentPoint(key);
-    } else {
+    // One in another's text has its place where the outer one is, once that is read.
+    if (annotationDepth > 0)
+        nestedAnnotations.append(key);
+    else if (named)
         out.CommentStart(key);
-    }
+    else
+        out.CommentPoint(key);
     QString author, date;
     const auto outerLists = lists;
     lists.clear();
     out.BeginApart(false);
+    ++annotationDepth;
     while (x.NextChild()) {
         if (x.Namespace() == DcNs && x.Name() == u"creator")
             author = x.ElementText();
@@ -552,7 +560,13 @@ void OdtReader::annotation(TXmlPart &x)
         else if (!bodyChild(x))
             x.Skip();
     }
+    --annotationDepth;
     out.AddComment(key, out.EndApartText(), author, date);
+    if (annotationDepth == 0) {
+        for (const QString &inner : std::as_const(nestedAnnotations))
+            out.CommentPoint(inner);
+        nestedAnnotations.clear();
+    }
     lists = outerLists;
 }
 

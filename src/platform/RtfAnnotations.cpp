@@ -27,22 +27,22 @@ QString initialsOf(const QString &author)
 
 void AppendRtfText(QByteArray &out, QStringView text)
 {
-    for (QChar qc : text) {
-        const char16_t c = qc.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
         if (c == '\\' || c == '{' || c == '}') {
             out += '\\';
             out += char(c);
         } else if (c == '\t') {
             out += "\\tab ";
-        } else if (c == QChar::LineSeparator) {
-            out += "\\line ";
-        } else if (c == QChar::ParagraphSeparator || c == '\n') {
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
             out += "\\par ";
-        } else if (c == '\r') {
-            // only ever before '\n'
+            ++i;
+        } else if (c == '\n') {
+            out += "\\line ";
         } else if (c >= 0x20 && c < 0x7F) {
             out += char(c);
         } else {
+            // A lone CR too: the reader gives back every character as it was.
             out += "\\u";
             out += QByteArray::number(c > 32767 ? int(c) - 65536 : int(c));
             out += '?';

@@ -15,9 +15,11 @@
 
 #include "platform/Memos.h"
 
-// text as ASCII-only RTF: \, { and } escaped, tabs as \tab, line separators as
-// \line, paragraph breaks (U+2029 or '\n') as \par, the rest outside ASCII as \uN?
-// (N signed 16-bit; the file must say \uc1).
+// A memo's text as ASCII-only RTF that RtfReader reads back as it was: \, { and }
+// escaped, tabs as \tab, CR LF (a paragraph break, as comments from word processors
+// have them) as \par, a lone LF (a new line typed in the memo editor) as \line, the
+// rest outside printable ASCII, a lone CR too, as \uN? (N signed 16-bit; the file
+// must say \uc1).
 void AppendRtfText(QByteArray &out, QStringView text);
 // The header group for the document memo, {\info{\doccomm ...}}; empty without one.
 // It goes after the font and colour tables.

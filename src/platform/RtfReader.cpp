@@ -134,7 +134,7 @@ const std::unordered_map<std::string_view, KwInfo> &keywords()
 {
     static const std::unordered_map<std::string_view, KwInfo> table = [] {
         std::unordered_map<std::string_view, KwInfo> t = {
-            {"par", {Kw::Break}}, {"line", {Kw::Break}}, {"sect", {Kw::Break}},
+            {"par", {Kw::Break}}, {"line", {Kw::Break, u'\n'}}, {"sect", {Kw::Break}},
             {"row", {Kw::Row}}, {"nestrow", {Kw::Row}}, {"cell", {Kw::Cell}},
             {"nestcell", {Kw::Cell}},
             {"tab", {Kw::Char, u'\t'}}, {"emdash", {Kw::Char, 0x2014}},
@@ -512,7 +512,7 @@ private:
         }
         CharState &chr = st.chr;
         switch (info.kw) {
-        case Kw::Break: paragraphBreak(); break;
+        case Kw::Break: paragraphBreak(info.ch == u'\n'); break;
         case Kw::Cell:
             if (st.dest == Dest::Text)
                 pendingCell = true;
@@ -660,8 +660,9 @@ private:
                 from = isText(n.point - 1) ? n.point - 1 : n.point;
                 to = from + 1;
             }
-            if (placed < kMaxMemos && (isText(from) || to - from > 1)) {
-                PutMemo(cursor, from, to, n.text, n.author, id++);
+            // A range over line breaks alone holds no memo.
+            if (placed < kMaxMemos && (isText(from) || to - from > 1) && PutMemo(cursor, from, to, n.text, n.author, id)) {
+                ++id;
                 ++placed;
                 covered += to - from;
             } else if (!n.text.isEmpty())
@@ -782,10 +783,12 @@ private:
         run += s.mid(from);
     }
 
-    void paragraphBreak()
+    // line: \line, which in a comment's text is a new line (LF) rather than a
+    // paragraph break (CR LF), so that memos come back as they were written.
+    void paragraphBreak(bool line = false)
     {
         if (st.dest == Dest::Note || st.dest == Dest::Field) {
-            (st.dest == Dest::Note ? note : fieldText) += u'\n';
+            (st.dest == Dest::Note ? note : fieldText) += line ? QStringLiteral("\n") : QStringLiteral("\r\n");
             return;
         }
         pendingCell = false;

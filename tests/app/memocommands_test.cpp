@@ -2,10 +2,13 @@
 #include <QFileInfo>
 
 #include "FormFixture.h"
+#include "app/DocumentFiles.h"
 #include "app/MemoCommands.h"
 #include "app/WindowState.h"
 #include "platform/Memos.h"
 #include "platform/RichEdit.h"
+#include "platform/ImportedSupport.h"
+#include "platform/UserName.h"
 
 namespace {
 
@@ -39,6 +42,8 @@ TEST_F(FormTest, MemoCommandAddsEditsAndDeletesAMemoAsOneStepEach)
     ASSERT_TRUE(MemoCommand(*form, at, 8, user.ask()));
     EXPECT_TRUE(form->State().Unsaved());
     ASSERT_EQ(AllMemos(edit).size(), 1);
+    // Signed with the user's name, as a word processor signs a comment.
+    EXPECT_EQ(AllMemos(edit)[0].Memo.Author, UserName());
     // From the caret inside it, the memo is edited.
     ASSERT_TRUE(MemoCommand(*form, at + 3, 0, user.ask()));
     EXPECT_EQ(AllMemos(edit)[0].Memo.Text, "urban move");
@@ -166,4 +171,80 @@ TEST_F(FormTest, AutoCodeKeepsEachMemoOnItsOwnText)
         EXPECT_EQ(edit.Text().mid(m.Index, m.Length).toStdString(), expected.toStdString())
             << edit.Text().toStdString();
     }
+}
+
+// A selection of line breaks alone (the break right after a segment's end tag, an
+// empty line) has no text to hold a memo, which would be kept nowhere: the command
+// says so before the memo is written.
+TEST_F(FormTest, MemoCommandNeedsTextNotOnlyLineBreaks)
+{
+    open(writeFile("a.txt", "x <p>one</p>\r\n\r\nnext"));
+    TRichEdit &edit = form->Editor();
+    const int afterTag = int(edit.Text().indexOf("\r"));
+    MemoScript user;
+    for (const auto &[start, length] : {std::pair{afterTag, 2}, std::pair{afterTag, 4}, std::pair{afterTag + 2, 1}}) {
+        SCOPED_TRACE(length);
+        messages.clear();
+        user.answers = {{TMemoAnswer::Save, "after the tag"}};
+        EXPECT_FALSE(MemoCommand(*form, start, length, user.ask()));
+        EXPECT_EQ(messages, QStringList{"Select the text for the memo first."});
+    }
+    EXPECT_TRUE(user.anchors.isEmpty());
+    EXPECT_FALSE(HasMemos(*edit.document()));
+    EXPECT_EQ(AddMemo(edit, afterTag, 4, "m"), 0);
+    // From the end tag on, the memo has text to hold it.
+    user.answers = {{TMemoAnswer::Save, "on the tag"}};
+    EXPECT_TRUE(MemoCommand(*form, afterTag - 4, 6, user.ask()));
+    ASSERT_EQ(AllMemos(edit).size(), 1);
+    EXPECT_EQ(edit.Text().mid(AllMemos(edit)[0].Index, AllMemos(edit)[0].Length), "</p>");
+}
+
+// Every comment of a .docx becomes a memo, also one on a point (inserted with
+// nothing selected, a reference without a range, a range that never ends): on the
+// character before it. One that is nowhere in the text joins the document memo, and
+// the open says so. Saved as RTF and opened again, the memos are as they were, their
+// paragraphs' CR LF included.
+TEST_F(FormTest, OpeningADocxKeepsEveryComment)
+{
+    const QString w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    auto r = [](const char *text) { return QStringLiteral("<w:r><w:t>%1</w:t></w:r>").arg(text); };
+    auto ref = [](int id) { return QStringLiteral("<w:r><w:commentReference w:id=\"%1\"/></w:r>").arg(id); };
+    auto mark = [](const char *kind, int id) { return QStringLiteral("<w:commentRange%1 w:id=\"%2\"/>").arg(kind).arg(id); };
+    const QString body = "<w:p>" + r("Ab") + mark("Start", 1) + mark("End", 1) + ref(1) + r("cd") + ref(2) + r("ef") +
+                         mark("Start", 3) + r("gh") + "</w:p>";
+    auto comment = [](int id, const char *paragraphs) {
+        return QStringLiteral("<w:comment w:id=\"%1\" w:author=\"Mei\">%2</w:comment>").arg(id).arg(paragraphs);
+    };
+    const QString comments = comment(1, "<w:p><w:r><w:t>one</w:t></w:r></w:p><w:p><w:r><w:t>more</w:t></w:r></w:p>") +
+                             comment(2, "<w:p><w:r><w:t>two</w:t></w:r></w:p>") +
+                             comment(3, "<w:p><w:r><w:t>three</w:t></w:r></w:p>") +
+                             comment(4, "<w:p><w:r><w:t>four</w:t></w:r></w:p><w:p><w:r><w:t>five</w:t></w:r></w:p>");
+    const QByteArray docx = MakeZip(
+        {{"word/document.xml", ("<w:document " + w + "><w:body>" + body + "</w:body></w:document>").toUtf8()},
+         {"word/_rels/document.xml.rels",
+          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"r1\" "
+          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments\" Target=\"comments.xml\"/>"
+          "</Relationships>"},
+         {"word/comments.xml", ("<w:comments " + w + ">" + comments + "</w:comments>").toUtf8()}});
+    const QString path = writeFile("a.docx", docx);
+    open(path);
+    TRichEdit &edit = form->Editor();
+    auto described = [&] {
+        QStringList out;
+        for (const TMemoPlace &m : AllMemos(edit))
+            out << edit.Text().mid(m.Index, m.Length) + "=" + m.Memo.Text + " (" + m.Memo.Author + ")";
+        return out;
+    };
+    const QStringList memos = {"b=one\r\nmore (Mei)", "d=two (Mei)", "f=three (Mei)"};
+    EXPECT_EQ(described(), memos);
+    EXPECT_EQ(DocumentMemo(*edit.document()), "four\r\nfive");
+    EXPECT_EQ(messages, QStringList{"A comment in \"" + path + "\" is on no text of the document: it is in the "
+                                    "document memo now."});
+
+    ASSERT_TRUE(SaveDocument(edit, dir.path("a.rtf"), stRichText));
+    messages.clear();
+    open(dir.path("a.rtf"));
+    EXPECT_EQ(described(), memos);
+    EXPECT_EQ(DocumentMemo(*edit.document()), "four\r\nfive");
+    EXPECT_TRUE(messages.isEmpty());
 }

@@ -57,6 +57,19 @@ TEST(MemoDialog, ShowsTheMemoAndItsTextAsPlainText)
     EXPECT_EQ(document.windowTitle(), "Document Memo");
 }
 
+// A word processor's comment keeps its CR LF line ends through the editor, which
+// works in LF, as the memo editor's own memos keep theirs.
+TEST(MemoDialog, KeepsTheMemosLineEnds)
+{
+    QWidget owner;
+    for (const QString &eol : {QStringLiteral("\r\n"), QStringLiteral("\n")}) {
+        TMemoDialog dialog(&owner, "the city", "one" + eol + "two", true);
+        dialog.edtMemo->appendPlainText("three");
+        dialog.accept();
+        EXPECT_EQ(dialog.Answer().text, "one" + eol + "two" + eol + "three");
+    }
+}
+
 TEST(MemoDialog, AnswersSaveCancelOrDelete)
 {
     struct Case {

@@ -311,3 +311,54 @@ TEST(Memos, SurviveAWordProcessorsRoundTrip)
     EXPECT_EQ(again[0].Text, saved[0].Text);
     EXPECT_EQ(textOf(back, again[0]), anchored);
 }
+
+// A word processor's comments: on their stretch; on a point, or on line breaks
+// alone, on the character before, else the one after; with no text to hold them,
+// or no place at all, in the document memo, never dropped.
+TEST(Memos, EveryCommentOfAWordProcessorIsKept)
+{
+    struct Case {
+        const char *name;
+        qsizetype start, length;
+        std::string memo;         // "text it is on=memo"; empty when it joined the document memo
+    };
+    const QString text = "ab\r\n\r\ncd"; // an empty line between "ab" and "cd"
+    const QList<Case> cases = {
+        {"a stretch", 0, 2, "ab=c"},
+        {"a point in a line", 1, 0, "a=c"},
+        {"a point at a line's end", 2, 0, "b=c"},
+        {"a point at the start", 0, 0, "a=c"},
+        {"a point at a line's start", 6, 0, "c=c"},
+        {"an empty stretch", 7, 0, "c=c"},
+        {"a stretch over line breaks alone", 2, 4, "b=c"},
+        {"a point on an empty line", 4, 0, ""},
+        {"no place in the text", -1, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TRichEdit edit;
+        edit.SetText(text);
+        TImportedComment comment;
+        comment.text = "c";
+        comment.author = "Mei";
+        comment.start = c.start;
+        comment.length = c.length;
+        const int joined = PutComments(edit, {comment});
+        EXPECT_EQ(joined, c.memo.empty() ? 1 : 0);
+        EXPECT_EQ(Described(*edit.document()), c.memo.empty() ? Strings{} : Strings{c.memo});
+        EXPECT_EQ(DocumentMemo(*edit.document()), c.memo.empty() ? "c" : "");
+        if (!c.memo.empty()) {
+            ASSERT_EQ(AllMemos(edit).size(), 1);
+            EXPECT_EQ(AllMemos(edit)[0].Memo.Author, "Mei");
+        }
+    }
+    // Several in the document memo, after what it held, each on its own line.
+    TRichEdit edit;
+    PutDocumentMemo(*edit.document(), "about it");
+    TImportedComment one, two;
+    one.text = "one";
+    one.start = -1;
+    two.text = "two\r\nparagraphs";
+    EXPECT_EQ(PutComments(edit, {one, two}), 2);
+    EXPECT_EQ(DocumentMemo(*edit.document()), "about it\r\none\r\ntwo\r\nparagraphs");
+}

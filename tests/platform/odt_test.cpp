@@ -169,3 +169,24 @@ TEST(Odt, SmallFilesThatAskForHugeTextsAreBounded)
         << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("512 MB"))) << message.toStdString();
 }
+
+// An annotation inside another's text (a reply, say) has its place where the outer
+// one has its own; one that never ends is on its start.
+TEST(Odt, NestedAndUnendedAnnotationsHaveAPlace)
+{
+    const QString body = QStringLiteral(
+        "<text:p>Say<office:annotation><dc:creator>Ann</dc:creator><text:p>outer<office:annotation>"
+        "<dc:creator>Bo</dc:creator><text:p>inner</text:p></office:annotation></text:p></office:annotation> more"
+        "<office:annotation office:name=\"open\"><text:p>unended</text:p></office:annotation> end</text:p>");
+    const TImportedDocument doc = ImportedDocument(odt(body), QStringLiteral("t.odt"));
+    EXPECT_EQ(doc.text, QStringLiteral("Say more end\r\n"));
+    ASSERT_EQ(doc.comments.size(), 3);
+    const qsizetype more = doc.text.indexOf(QStringLiteral(" end"));
+    const QList<std::pair<QString, qsizetype>> expected = {{"inner", 3}, {"outer", 3}, {"unended", more}};
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(doc.comments[i].text, expected[i].first);
+        EXPECT_EQ(doc.comments[i].start, expected[i].second) << i;
+        EXPECT_EQ(doc.comments[i].length, 0) << i;
+    }
+    EXPECT_EQ(doc.comments[0].author, QStringLiteral("Bo"));
+}

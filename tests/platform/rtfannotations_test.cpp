@@ -22,7 +22,8 @@ Strings Described(const QTextDocument &doc)
         QString d = raw.mid(m.Start, m.End - m.Start) + '=' + m.Text;
         if (!m.Author.isEmpty())
             d += " (" + m.Author + ')';
-        out.push_back(d.replace(QChar::ParagraphSeparator, u'|').replace(u'\n', u'|').toStdString());
+        d.replace(QChar::ParagraphSeparator, u'|').replace(QLatin1String("\r\n"), QLatin1String("|")).replace(u'\n', u'|');
+        out.push_back(d.toStdString());
     }
     return out;
 }
@@ -82,7 +83,7 @@ TEST(RtfAnnotations, ReaderPlacesEveryKindOfComment)
          "{\\rtf1\\ansi{\\info{\\title T}{\\author A}{\\doccomm About\\par it}}\\pard Before "
          "{\\*\\atrfstart 1}coded{\\*\\atrfend 1}{\\*\\atnid AR}{\\*\\atnauthor Ana Ruiz}\\chatn"
          "{\\*\\annotation{\\*\\atnref 1}{\\*\\atndate 123}\\pard\\plain{\\chatn }Is it\\'3f}after\\par}",
-         "Before codedafter|", {"coded=Is it? (Ana Ruiz)"}, "About\nit"},
+         "Before codedafter|", {"coded=Is it? (Ana Ruiz)"}, "About\r\nit"},
         {"overlapping ranges, initials when there is no author",
          "{\\rtf1 a{\\*\\atrfstart x}b{\\*\\atrfstart y}c{\\*\\atrfend x}{\\*\\atnid X}\\chatn"
          "{\\*\\annotation{\\*\\atnref x}one}d{\\*\\atrfend y}\\chatn{\\*\\annotation{\\*\\atnref y}two}e}",
@@ -98,6 +99,9 @@ TEST(RtfAnnotations, ReaderPlacesEveryKindOfComment)
          "{\\rtf1 ab\\chatn{\\*\\annotation{\\*\\atnref 9}q}c}", "abc", {"b=q"}, ""},
         {"no text to hold the comment: it joins the document memo",
          "{\\rtf1{\\info{\\doccomm doc}}\\chatn{\\*\\annotation lone}}", "", {}, "doc\nlone"},
+        {"a range over line breaks alone: no text holds it, so it joins the document memo",
+         "{\\rtf1 a{\\*\\atrfstart 1}\\par\\par{\\*\\atrfend 1}\\chatn{\\*\\annotation{\\*\\atnref 1}gap}b}", "a||b", {},
+         "gap"},
         {"comments in skipped groups and a starred unknown word stay out",
          "{\\rtf1 a{\\*\\ftnsep{\\*\\atrfstart 1}\\chatn{\\*\\annotation hidden}}"
          "{\\*\\unknown{\\*\\annotation nope}}b}",
@@ -127,7 +131,10 @@ TEST(RtfAnnotations, MemosSurviveWritingAndReading)
     AddMemo(doc, at("城市"), at("城市") + 2, QString::fromUtf8("中文 memo\nof two lines"));
     AddMemo(doc, at("城市"), at("part") + 4, "overlapping");
     AddMemo(doc, at("part"), at("end") + 3, "to the end, over an empty line");
-    SetDocumentMemo(doc, QString::fromUtf8("the whole 文件"));
+    // Line breaks as each source makes them: a word processor's paragraphs (CR LF),
+    // the memo editor's new lines (LF), a lone CR, tabs.
+    AddMemo(doc, at("end"), at("end") + 3, "two\r\nparagraphs\nand a line\rlone CR\ttab");
+    SetDocumentMemo(doc, QString::fromUtf8("the whole 文件\r\nsecond\rthird"));
     const Strings before = Described(doc);
 
     const QByteArray rtf = WriteWithMemos(doc);
