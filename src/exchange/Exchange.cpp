@@ -13,6 +13,7 @@
 
 #include "exchange/CodedText.h"
 #include "platform/CodePage.h"
+#include "platform/DocumentText.h"
 #include "platform/Errors.h"
 #include "platform/Strings.h"
 #include "platform/Memos.h"
@@ -205,6 +206,16 @@ QByteArray codedRtf(const TExchangeSource &source, const TExchangeProject &proje
 }
 
 } // namespace
+
+TDocument ReadExportDocument(const QString &path)
+{
+    TDocumentMemos memos;
+    TDocument document{SourceName(path), ReadDocumentText(path, nullptr, &memos)};
+    for (const TImportedComment &c : memos.OnText)
+        document.Memos.append({c.start, c.length, c.text});
+    document.Memo = memos.OnDocument;
+    return document;
+}
 
 TExported ExportProject(const QString &path, const QList<TDocument> &documents, const TTagArray &tags)
 {

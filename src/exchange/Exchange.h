@@ -35,6 +35,9 @@ struct TDocument {
 };
 // The name a document file gives its source.
 QString SourceName(const QString &path);
+// A document file as a source to export: its text as Open File shows it, with the
+// memos Open File would show. Throws EFileError naming the path.
+TDocument ReadExportDocument(const QString &path);
 
 struct TExported {
     int Segments = 0;
