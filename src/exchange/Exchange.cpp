@@ -227,6 +227,10 @@ TExported ExportProject(const QString &path, const QList<TDocument> &documents, 
     for (const TDocument &d : documents) {
         project.Sources.append(SourceFromDocument(d.Name, d.Text, codes, &out.Unpaired, d.Memos));
         project.Sources.last().Description = d.Memo;
+        project.Sources.last().Values = d.Values;
+        for (const TExchangeValue &v : d.Values)
+            if (!project.Variables.contains(v.Variable))
+                project.Variables << v.Variable;
         out.Memos += int(d.Memos.size()) + (d.Memo.isEmpty() ? 0 : 1);
         out.Segments += int(project.Sources.last().Selections.size());
         if (project.Sources.last().Selections.isEmpty())
@@ -511,6 +515,7 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
         else
             staged.Write(files[i], codedRtf(s, project, entries, memos[i]));
         out.Segments += int(s.Selections.size());
+        out.Values.append(s.Values);
         if (progress)
             progress(i + 1, total);
     }
@@ -519,6 +524,7 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
     out.Files << ini;
     out.Notes = project.Notes;
     out.Users = project.Users;
+    out.Variables = project.Variables;
     out.Notices << notesNotices(project);
     return out;
 }

@@ -32,6 +32,7 @@ struct TDocument {
     QString Text; // as the editor reports it
     QList<TDocumentMemo> Memos = {};
     QString Memo = {}; // on the whole document
+    QList<TExchangeValue> Values = {}; // its attributes, written as a case's variables
 };
 // The name a document file gives its source.
 QString SourceName(const QString &path);
@@ -59,6 +60,9 @@ struct TImported {
     // Notes and descriptions, which the documents have no place for, and the users.
     QList<TExchangeNote> Notes;
     QStringList Users;
+    // The project's variables, and each document's values (in the order of Files).
+    QStringList Variables;
+    QList<QList<TExchangeValue>> Values;
 };
 // Writes each plain-text source of a project as a coded document, and the code list
 // for them. One source goes to chosen itself; several go beside it, each named
