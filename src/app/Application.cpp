@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "app/Dialogs.h"
+#include "app/Headless.h"
 #include "platform/Messages.h"
 #include "velmora/Version.h"
 
@@ -44,6 +45,7 @@ QString suffixList()
 bool IsDocumentPath(const QString &path) { return DocumentSuffixes.contains(QFileInfo(path).suffix().toLower()); }
 
 bool IsCodeListPath(const QString &path) { return QFileInfo(path).suffix().toLower() == QLatin1String("ini"); }
+bool IsStudyPath(const QString &path) { return QFileInfo(path).suffix().toLower() == QLatin1String("vstudy"); }
 
 QString RefusedFileMessage(const QString &path)
 {
@@ -66,6 +68,15 @@ TCommandLine ParseCommandLine(const QStringList &arguments)
                        "written, then quit; messages go to standard error, and any message or a file that did "
                        "not open gives exit status 1."));
     parser.addOption(check);
+    const QCommandLineOption output(QStringLiteral("output"),
+                                    QStringLiteral("With a command: the folder its files go to (default: the current folder)."),
+                                    QStringLiteral("folder"));
+    parser.addOption(output);
+    const QCommandLineOption attributes(
+        QStringLiteral("attributes"),
+        QStringLiteral("With by-attribute: an attributes table (CSV) to count by instead of the study's attributes."),
+        QStringLiteral("table"));
+    parser.addOption(attributes);
     // Qt's own options (-platform offscreen, -style fusion) are left to QApplication.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "geometry",
@@ -82,6 +93,13 @@ TCommandLine ParseCommandLine(const QStringList &arguments)
     }
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("A document and a code list (.ini)."),
                                  QStringLiteral("[document] [codelist.ini]"));
+    parser.addPositionalArgument(
+        QStringLiteral("command"),
+        QStringLiteral("Without a window, with a study (.vstudy) or documents and a code list: %1. It writes its "
+                       "files, as the Study commands do, and exits with status 0, or 1 with a message on standard "
+                       "error.")
+            .arg(HeadlessCommands().join(QStringLiteral(", "))),
+        QStringLiteral("[study.vstudy | documents... codelist.ini] [command]"));
     TCommandLine line;
     if (!parser.parse(arguments)) {
         line.action = TCommandLine::Error;
@@ -105,8 +123,25 @@ TCommandLine ParseCommandLine(const QStringList &arguments)
     line.action = parser.isSet(check) ? TCommandLine::Check : TCommandLine::Run;
     line.platformGiven = parser.isSet(QStringLiteral("platform"));
     for (const QString &arg : parser.positionalArguments()) {
+        if (HeadlessCommands().contains(arg) && !QFileInfo::exists(arg) && line.command.isEmpty()) {
+            line.command = arg;
+            continue;
+        }
         const QString path = QFileInfo(arg).absoluteFilePath();
-        (IsDocumentPath(path) || IsCodeListPath(path) ? line.files : line.refused) << path;
+        (IsDocumentPath(path) || IsCodeListPath(path) || IsStudyPath(path) ? line.files : line.refused) << path;
+    }
+    if (!line.command.isEmpty()) {
+        line.action = TCommandLine::Headless;
+        line.output = parser.value(output);
+        line.attributes = parser.value(attributes);
+    } else if (parser.isSet(output) || parser.isSet(attributes)) {
+        line.action = TCommandLine::Error;
+        line.text = QStringLiteral("--output and --attributes go with a command: %1.")
+                        .arg(HeadlessCommands().join(QStringLiteral(", ")));
+        for (const QString &arg : parser.positionalArguments())
+            if (!QFileInfo::exists(arg) && QFileInfo(arg).suffix().isEmpty())
+                line.text = QStringLiteral("\"%1\" is not a command: %2.")
+                                .arg(arg, HeadlessCommands().join(QStringLiteral(", ")));
     }
     return line;
 }

@@ -157,11 +157,7 @@ void exportDocuments(TExchangeDialogs &d)
     QList<TDocument> docs;
     for (const QString &f : files) {
         // The memos Open File would show go as Export Project writes them.
-        TDocumentMemos memos;
-        docs.append({SourceName(f), ReadDocumentText(f, nullptr, &memos)});
-        for (const TImportedComment &c : memos.OnText)
-            docs.last().Memos.append({c.start, c.length, c.text});
-        docs.last().Memo = memos.OnDocument;
+        docs.append(ReadExportDocument(f));
         showProgress(d.host, int(docs.size()), int(files.size()));
     }
     const TExported done = ExportProject(path, docs, Tags);

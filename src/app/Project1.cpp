@@ -1,4 +1,5 @@
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QScreen>
@@ -8,6 +9,7 @@
 
 #include "app/Application.h"
 #include "app/Dialogs.h"
+#include "app/Headless.h"
 #include "app/Resources.h"
 #include "app/Unit1.h"
 #include "app/WindowState.h"
@@ -89,6 +91,31 @@ int check(TForm1 &form, const TCommandLine &line)
     return failed ? 1 : 0;
 }
 
+int runHeadless(const TCommandLine &line)
+{
+    THeadlessRun run;
+    run.command = line.command;
+    run.output = line.output;
+    run.attributes = line.attributes;
+    for (const QString &path : line.refused) {
+        print(stderr, RefusedFileMessage(path));
+        return 1;
+    }
+    for (const QString &path : line.files) {
+        if (IsStudyPath(path) && run.study.isEmpty())
+            run.study = path;
+        else if (IsCodeListPath(path) && run.codeList.isEmpty())
+            run.codeList = path;
+        else if (IsDocumentPath(path))
+            run.documents << path;
+    }
+    if (!run.study.isEmpty() && !run.documents.isEmpty()) {
+        print(stderr, QStringLiteral("Name a study or documents, not both."));
+        return 1;
+    }
+    return RunHeadless(run);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -107,6 +134,14 @@ int main(int argc, char **argv)
     case TCommandLine::Error:
         print(stderr, line.text);
         return 1;
+    case TCommandLine::Headless: {
+        // A command over files needs no display either.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        // The same name as the window's, so that the same fixed files are found.
+        app.setApplicationName(AppTitle);
+        return runHeadless(line);
+    }
     case TCommandLine::Check:
         // The check shows no window, so it needs no display.
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -13,6 +13,7 @@
 
 #include "exchange/CodedText.h"
 #include "platform/CodePage.h"
+#include "platform/DocumentText.h"
 #include "platform/Errors.h"
 #include "platform/Strings.h"
 #include "platform/Memos.h"
@@ -206,6 +207,16 @@ QByteArray codedRtf(const TExchangeSource &source, const TExchangeProject &proje
 
 } // namespace
 
+TDocument ReadExportDocument(const QString &path)
+{
+    TDocumentMemos memos;
+    TDocument document{SourceName(path), ReadDocumentText(path, nullptr, &memos)};
+    for (const TImportedComment &c : memos.OnText)
+        document.Memos.append({c.start, c.length, c.text});
+    document.Memo = memos.OnDocument;
+    return document;
+}
+
 TExported ExportProject(const QString &path, const QList<TDocument> &documents, const TTagArray &tags)
 {
     TExchangeProject project;
@@ -216,6 +227,10 @@ TExported ExportProject(const QString &path, const QList<TDocument> &documents, 
     for (const TDocument &d : documents) {
         project.Sources.append(SourceFromDocument(d.Name, d.Text, codes, &out.Unpaired, d.Memos));
         project.Sources.last().Description = d.Memo;
+        project.Sources.last().Values = d.Values;
+        for (const TExchangeValue &v : d.Values)
+            if (!project.Variables.contains(v.Variable))
+                project.Variables << v.Variable;
         out.Memos += int(d.Memos.size()) + (d.Memo.isEmpty() ? 0 : 1);
         out.Segments += int(project.Sources.last().Selections.size());
         if (project.Sources.last().Selections.isEmpty())
@@ -500,6 +515,7 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
         else
             staged.Write(files[i], codedRtf(s, project, entries, memos[i]));
         out.Segments += int(s.Selections.size());
+        out.Values.append(s.Values);
         if (progress)
             progress(i + 1, total);
     }
@@ -508,6 +524,7 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
     out.Files << ini;
     out.Notes = project.Notes;
     out.Users = project.Users;
+    out.Variables = project.Variables;
     out.Notices << notesNotices(project);
     return out;
 }

@@ -32,9 +32,13 @@ struct TDocument {
     QString Text; // as the editor reports it
     QList<TDocumentMemo> Memos = {};
     QString Memo = {}; // on the whole document
+    QList<TExchangeValue> Values = {}; // its attributes, written as a case's variables
 };
 // The name a document file gives its source.
 QString SourceName(const QString &path);
+// A document file as a source to export: its text as Open File shows it, with the
+// memos Open File would show. Throws EFileError naming the path.
+TDocument ReadExportDocument(const QString &path);
 
 struct TExported {
     int Segments = 0;
@@ -56,6 +60,9 @@ struct TImported {
     // Notes and descriptions, which the documents have no place for, and the users.
     QList<TExchangeNote> Notes;
     QStringList Users;
+    // The project's variables, and each document's values (in the order of Files).
+    QStringList Variables;
+    QList<QList<TExchangeValue>> Values;
 };
 // Writes each plain-text source of a project as a coded document, and the code list
 // for them. One source goes to chosen itself; several go beside it, each named

@@ -1,5 +1,6 @@
 #include "exchange/Project.h"
 
+#include <algorithm>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -244,6 +245,45 @@ QByteArray ProjectXml(const TExchangeProject &project)
         writeCodes(w, project.Codes);
         w.writeEndElement();
     }
+    // Each source's values on a case of its own that refers to it.
+    if (!project.Variables.isEmpty()) {
+        w.writeStartElement(QStringLiteral("Variables"));
+        for (const QString &v : project.Variables) {
+            w.writeStartElement(QStringLiteral("Variable"));
+            w.writeAttribute(QStringLiteral("guid"), NameGuid(QStringLiteral("variable:") + v));
+            w.writeAttribute(QStringLiteral("name"), xmlSafe(v));
+            w.writeAttribute(QStringLiteral("typeOfVariable"), QStringLiteral("Text"));
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+        w.writeStartElement(QStringLiteral("Cases"));
+        bool any = false;
+        for (const TExchangeSource &s : project.Sources) {
+            if (s.Values.isEmpty())
+                continue;
+            any = true;
+            w.writeStartElement(QStringLiteral("Case"));
+            w.writeAttribute(QStringLiteral("guid"), NameGuid(QStringLiteral("case:") + s.Guid));
+            w.writeAttribute(QStringLiteral("name"), xmlSafe(s.Name));
+            for (const TExchangeValue &v : s.Values) {
+                w.writeStartElement(QStringLiteral("VariableValue"));
+                w.writeEmptyElement(QStringLiteral("VariableRef"));
+                w.writeAttribute(QStringLiteral("targetGUID"), NameGuid(QStringLiteral("variable:") + v.Variable));
+                w.writeTextElement(QStringLiteral("TextValue"), xmlSafe(v.Value));
+                w.writeEndElement();
+            }
+            w.writeEmptyElement(QStringLiteral("SourceRef"));
+            w.writeAttribute(QStringLiteral("targetGUID"), s.Guid);
+            w.writeEndElement();
+        }
+        // The schema wants at least one case in Cases.
+        if (!any) {
+            w.writeStartElement(QStringLiteral("Case"));
+            w.writeAttribute(QStringLiteral("guid"), NameGuid(QStringLiteral("case:none")));
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
     if (!project.Sources.isEmpty()) {
         w.writeStartElement(QStringLiteral("Sources"));
         for (const TExchangeSource &s : project.Sources) {
@@ -390,6 +430,7 @@ struct Pending {
     QStringList wholeCodings;
     QString description;
     QStringList notes;
+    QList<std::pair<QString, QString>> values; // variable GUID, value
 };
 
 struct PendingNote {
@@ -415,6 +456,21 @@ void readSelection(Reader &rd, Pending &p)
     p.selections.append(sel);
 }
 
+// A VariableValue: its variable's GUID and its value as text, whatever its type.
+std::pair<QString, QString> readValue(Reader &rd)
+{
+    std::pair<QString, QString> v;
+    while (rd.next() && !rd.endOf(u"VariableValue")) {
+        if (rd.startOf(u"VariableRef")) {
+            v.first = guidKey(rd.attribute("targetGUID"));
+            rd.skip();
+        } else if (rd.r.isStartElement()) {
+            v.second = rd.text();
+        }
+    }
+    return v;
+}
+
 Pending readTextSource(Reader &rd)
 {
     Pending p;
@@ -436,6 +492,8 @@ Pending readTextSource(Reader &rd)
         } else if (rd.startOf(u"NoteRef")) {
             p.notes << rd.attribute("targetGUID");
             rd.skip();
+        } else if (rd.startOf(u"VariableValue")) {
+            p.values.append(readValue(rd));
         } else {
             rd.skip();
         }
@@ -492,6 +550,8 @@ TExchangeProject ReadProjectFile(const QString &path)
     QString projectDescription;
     QHash<QString, PendingNote> notes;
     QStringList noteOrder;
+    QList<std::pair<QString, QString>> variables;                // GUID, name
+    QHash<QString, QList<std::pair<QString, QString>>> caseValues; // by source GUID
     int level = 0; // elements open below Project
     while (rd.next()) {
         if (rd.r.isEndElement()) {
@@ -521,6 +581,33 @@ TExchangeProject ReadProjectFile(const QString &path)
         if (level == 0 && rd.startOf(u"NoteRef")) {
             projectNotes << rd.attribute("targetGUID");
             rd.skip();
+            continue;
+        }
+        if (level == 0 && rd.startOf(u"Variables")) {
+            while (rd.next() && !rd.endOf(u"Variables"))
+                if (rd.startOf(u"Variable")) {
+                    variables.append({guidKey(rd.attribute("guid")), rd.attribute("name")});
+                    rd.skip();
+                }
+            continue;
+        }
+        if (level == 0 && rd.startOf(u"Cases")) {
+            while (rd.next() && !rd.endOf(u"Cases")) {
+                if (!rd.startOf(u"Case"))
+                    continue;
+                QList<std::pair<QString, QString>> values;
+                QStringList sources;
+                while (rd.next() && !rd.endOf(u"Case")) {
+                    if (rd.startOf(u"VariableValue"))
+                        values.append(readValue(rd));
+                    else if (rd.startOf(u"SourceRef"))
+                        sources << guidKey(rd.attribute("targetGUID"));
+                    if (rd.r.isStartElement() && !rd.startOf(u"VariableValue"))
+                        rd.skip();
+                }
+                for (const QString &source : sources)
+                    caseValues[source].append(values);
+            }
             continue;
         }
         if (level == 1 && rd.startOf(u"TextSource")) {
@@ -647,8 +734,21 @@ TExchangeProject ReadProjectFile(const QString &path)
                                    .arg(unknown == 1 ? QStringLiteral("1 coding")
                                                      : QStringLiteral("%1 codings").arg(unknown),
                                         quoted(s.Name), QLatin1String(unknown == 1 ? "was" : "were"));
+        // Its values: its own first, then its cases', each variable once.
+        QList<std::pair<QString, QString>> values = p.values + caseValues.value(guidKey(s.Guid));
+        for (const auto &[guid, value] : values) {
+            const auto v = std::find_if(variables.cbegin(), variables.cend(),
+                                        [&](const auto &var) { return var.first == guid; });
+            if (v == variables.cend() || value.isEmpty() ||
+                std::any_of(s.Values.cbegin(), s.Values.cend(), [&](const TExchangeValue &x) { return x.Variable == v->second; }))
+                continue;
+            s.Values.append({v->second, value});
+        }
         project.Sources.append(std::move(s));
     }
+    for (const auto &[guid, name] : variables)
+        if (!project.Variables.contains(name))
+            project.Variables << name;
     for (const auto &[index, ref] : codeNotes) {
         TExchangeNote owner;
         owner.Code = project.Codes[index].Name;

@@ -28,6 +28,14 @@ struct TExchangeMemo {
     QString Text;
 };
 
+// A value a project gives its sources (a document's attribute): as the standard
+// has it, a Variable, with each document's value on a Case that refers to it.
+struct TExchangeValue {
+    QString Variable; // its name
+    QString Value;
+    bool operator==(const TExchangeValue &) const = default;
+};
+
 struct TExchangeSource {
     QString Guid;
     QString Name;
@@ -35,6 +43,7 @@ struct TExchangeSource {
     QList<TExchangeSelection> Selections;
     QList<TExchangeMemo> Memos;
     QString Description; // the document memo
+    QList<TExchangeValue> Values; // in the order of the project's variables
 };
 
 // A note, or the description of the project, a source or a selection: text the coded
@@ -55,6 +64,7 @@ struct TExchangeProject {
     QString Origin; // the tool that wrote it, as it names itself
     QList<TExchangeCode> Codes; // nested codes flattened, parents first
     QList<TExchangeSource> Sources;
+    QStringList Variables; // the names of the sources' values, in order
     // What a read project held that is not taken (sources that are no plain text).
     QStringList Skipped;
     // What reading changed or left out, one sentence each: codes sharing a GUID,

@@ -152,7 +152,7 @@ TAttributeTable ReadAttributeTable(const QString &path)
     return table;
 }
 
-void AttachAttributes(TStudy &study, const TAttributeTable &table)
+QList<int> TableRows(const TAttributeTable &table, const QStringList &paths)
 {
     QHash<QString, int> exact, folded;
     for (int r = int(table.Rows.size()) - 1; r >= 0; --r) {
@@ -160,13 +160,21 @@ void AttachAttributes(TStudy &study, const TAttributeTable &table)
         exact.insert(name, r);
         folded.insert(name.toCaseFolded(), r);
     }
+    QList<int> rows;
+    rows.reserve(paths.size());
+    for (const QString &path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        rows.append(exact.value(name, folded.value(name.toCaseFolded(), -1)));
+    }
+    return rows;
+}
+
+void AttachAttributes(TStudy &study, const TAttributeTable &table)
+{
     study.AttributeNames = table.Names;
     study.DocumentAttributes.clear();
-    for (const QString &path : study.Documents) {
-        const QString name = QFileInfo(path).fileName();
-        const int r = exact.value(name, folded.value(name.toCaseFolded(), -1));
+    for (int r : TableRows(table, study.Documents))
         study.DocumentAttributes.append(r < 0 ? QStringList(table.Names.size(), QString()) : table.Rows[r].mid(1));
-    }
 }
 
 QList<TAttributeCount> CountByAttribute(const TStudy &s)

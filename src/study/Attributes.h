@@ -27,6 +27,9 @@ TAttributeTable ParseAttributeTable(const QString &text, const QString &fileName
 // name (exactly, else ignoring letter case; a path, a Windows one too, by its file
 // name); a document the table does not name gets empty values.
 void AttachAttributes(TStudy &study, const TAttributeTable &table);
+// The table's row of each path (-1 where it names none), matched as AttachAttributes
+// matches them.
+QList<int> TableRows(const TAttributeTable &table, const QStringList &paths);
 
 // Per attribute and value, per code: the segments in the documents with that
 // value and how many of those documents hold one.

@@ -9,6 +9,9 @@
 #include "app/SegmentsPane.h"
 #include "app/AgreementDialog.h"
 #include "app/DocumentFiles.h"
+#include "app/Headless.h"
+#include "study/Attributes.h"
+#include "study/StudyFile.h"
 #include "codelist/TagInfo.h"
 #include "platform/TextFile.h"
 
@@ -339,4 +342,67 @@ TEST_F(StudyCommand, SegmentsOverDocumentsOpenTheirDocumentAtTheSegment)
     EXPECT_EQ(confirmTexts, (QStringList{"Save the file?", "Save the file?"}));
     EXPECT_EQ(form->State().DocumentPath(), docs[1]);
     EXPECT_EQ(form->Editor().SelText(), QString::fromUtf8("<jt>\xE5\xA6\x88\xE5\xA6\x88</jt>"));
+}
+
+// The same commands without a window write the same files, from the files named or
+// from a study; a fault is a message and exit status 1.
+TEST_F(StudyCommand, WithoutAWindowTheSameFilesComeOut)
+{
+    const QStringList docs = {
+        writeFile("en.txt", "I: <fam>My mother</fam> was <prs>helpful</prs>.\r\nR: <prs>Helpful</prs>, yes."),
+        writeFile("zh.txt", "\xEF\xBB\xBF<jt>\xE5\xA6\x88\xE5\xA6\x88</jt>\xE4\xB8\x80\xE7\x9B\xB4"
+                            "<jt><prs>\xE5\xBE\x88\xE5\xA5\xBD</prs></jt>"),
+    };
+    const QString table = writeFile("attributes.csv", "file,site\nen.txt,Leeds\nzh.txt,\xE5\x8C\x97\xE4\xBA\xAC\n");
+    QDir().mkpath(dir.path("out"));
+    struct Case {
+        const char *action, *command;
+        QStringList files;
+    } cases[] = {
+        {"actStudyStatistics", "statistics", {"study.htm", "study.csv"}},
+        {"actStudyAttributes", "by-attribute", {"study.htm", "study.csv"}},
+        {"actCoderAgreement", "agreement", {"agreement.htm", "agreement.csv"}},
+    };
+    for (const Case &c : cases) {
+        choices = {docs, {codes}, {table}};
+        QAction *a = Child<QMenu>(*form, "mnuStudy")->findChild<QAction *>(c.action);
+        ASSERT_TRUE(a);
+        a->trigger();
+        THeadlessRun run{c.command, QString(), docs, codes, table, dir.path("out")};
+        if (QString(c.command) == "agreement") {
+            // Two versions of one text.
+            const QStringList versions = {writeFile("v1.txt", "A <prs>good</prs> day."),
+                                          writeFile("v2.txt", "A <prs>good day</prs>.")};
+            choices = {versions, {codes}};
+            a->trigger();
+            run.documents = versions;
+        }
+        EXPECT_EQ(RunHeadless(run), 0) << c.command;
+        for (const QString &f : c.files)
+            EXPECT_EQ(ReadBytes(dir.path("out/" + f)), ReadBytes(dir.path(f))) << c.command << " " << f.toStdString();
+    }
+
+    // From a study: its documents, code list and attributes.
+    TStudyFile study;
+    study.FilePath = dir.path("s.vstudy");
+    for (const QString &d : docs)
+        study.AddDocument(d);
+    study.CodeList = study.Stored(codes);
+    ImportAttributes(study, ReadAttributeTable(table));
+    WriteStudy(study, study.FilePath);
+    QDir().mkpath(dir.path("fromstudy"));
+    EXPECT_EQ(RunHeadless({"by-attribute", study.FilePath, {}, {}, {}, dir.path("fromstudy")}), 0);
+    choices = {docs, {codes}, {table}};
+    Child<QMenu>(*form, "mnuStudy")->findChild<QAction *>("actStudyAttributes")->trigger();
+    EXPECT_EQ(ReadBytes(dir.path("fromstudy/study.csv")), ReadBytes(dir.path("study.csv")));
+    EXPECT_EQ(RunHeadless({"segments", study.FilePath, {}, {}, {}, dir.path("fromstudy")}), 0);
+    EXPECT_TRUE(QString::fromUtf8(ReadBytes(dir.path("fromstudy/segments.csv"))).contains("My mother"));
+    EXPECT_EQ(RunHeadless({"export-project", study.FilePath, {}, {}, {}, dir.path("fromstudy")}), 0);
+    EXPECT_TRUE(QFileInfo(dir.path("fromstudy/s.qdpx")).size() > 0);
+
+    // Faults: a missing document, no code list, an unknown folder.
+    QFile::remove(docs[1]);
+    EXPECT_EQ(RunHeadless({"statistics", study.FilePath, {}, {}, {}, dir.path("fromstudy")}), 1);
+    EXPECT_EQ(RunHeadless({"statistics", QString(), {docs[0]}, QString(), {}, dir.path("fromstudy")}), 1);
+    EXPECT_EQ(RunHeadless({"statistics", QString(), {docs[0]}, codes, {}, dir.path("nowhere")}), 1);
 }

@@ -347,3 +347,44 @@ TEST_F(Exchange, MemoEdgesInsideATagMoveToTheTagsEdge)
         EXPECT_EQ(s.Text.mid(s.Memos[0].Start, s.Memos[0].End - s.Memos[0].Start), c.on);
     }
 }
+
+// Attributes go as variables with a case per document, validate, and come back
+// with each document on import.
+TEST_F(Exchange, AttributesTravelAsVariablesOfCases)
+{
+    const TTagArray tags = codeList("codes.ini", CodeListText);
+    QList<TDocument> docs = Documents;
+    docs[0].Values = {{"site", "Leeds"}, {"wave", "1"}};
+    docs[1].Values = {{"site", QString::fromUtf8("北京")}};
+    ExportProject(dir.path("study.qdpx"), docs, tags);
+    const TZipReader zip(ReadBytes(dir.path("study.qdpx")), "study.qdpx");
+    WriteBytes(dir.path("project.qde"), zip.Read("project.qde"));
+    expectValid(dir.path("project.qde"), "Project-mrt2019.xsd");
+
+    const TExchangeProject back = ReadProjectFile(dir.path("study.qdpx"));
+    EXPECT_EQ(back.Variables, (QStringList{"site", "wave"}));
+    ASSERT_EQ(back.Sources.size(), 2);
+    EXPECT_EQ(back.Sources[0].Values, docs[0].Values);
+    EXPECT_EQ(back.Sources[1].Values, docs[1].Values);
+
+    const TImported imported = ImportProjectDocuments(dir.path("study.qdpx"), dir.path("in.txt"), tags);
+    EXPECT_EQ(imported.Variables, (QStringList{"site", "wave"}));
+    ASSERT_EQ(imported.Values.size(), 2);
+    EXPECT_EQ(imported.Values[1], docs[1].Values);
+
+    // A value on the source itself, as some tools write it, counts too.
+    QByteArray qde = zip.Read("project.qde");
+    const QByteArray guid = QByteArray("6f1c3c52-0000-4000-8000-000000000001");
+    qde.replace("<Cases>", "<Cases><!-- -->");
+    const int at = qde.indexOf("plainTextPath");
+    const int close = qde.indexOf('>', at);
+    QByteArray var = "<VariableValue><VariableRef targetGUID=\"" + guid + "\"/><TextValue>yes</TextValue></VariableValue>";
+    qde.insert(close + 1, var);
+    qde.replace("<Variables>", "<Variables><Variable guid=\"" + guid + "\" name=\"checked\" typeOfVariable=\"Text\"/>");
+    QList<QPair<QString, QByteArray>> entries;
+    for (const QString &n : zip.Names())
+        entries.append({n, n == "project.qde" ? qde : zip.Read(n)});
+    const QString edited = this->zip("edited.qdpx", entries);
+    const TExchangeProject withOwn = ReadProjectFile(edited);
+    EXPECT_EQ(withOwn.Sources[0].Values.first(), (TExchangeValue{"checked", "yes"}));
+}
