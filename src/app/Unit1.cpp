@@ -329,11 +329,37 @@ void TForm1::codeWith(int index)
     CodeSelectionCommand(*this, index);
 }
 
+QList<TCommandKey> TForm1::commandKeys() const
+{
+    QList<TCommandKey> keys;
+    const auto shownName = [](QString text) { return '"' + text.remove('&').remove(QChar(0x2026)) + '"'; };
+    QList<QAction *> commands = actions();
+    for (QAction *menu : menuBar()->actions()) {
+        // Alt and a menu's letter open that menu.
+        const QKeySequence mnemonic = QKeySequence::mnemonic(menu->text());
+        if (!mnemonic.isEmpty())
+            keys.append({mnemonic, QStringLiteral("the %1 menu").arg(shownName(menu->text()))});
+        if (menu->menu())
+            commands << menu->menu()->actions();
+    }
+    for (QAction *a : commands)
+        if (!codeKeys.contains(a) && !a->isSeparator())
+            for (const QKeySequence &k : a->shortcuts())
+                keys.append({k, shownName(a->text().isEmpty() ? a->objectName() : a->text())});
+    // The editor's own keys, which it would take before any window key.
+    for (const auto &[standard, name] : {std::pair{QKeySequence::SelectAll, "Select All"},
+                                         std::pair{QKeySequence::Delete, "Delete"}})
+        for (const QKeySequence &k : QKeySequence::keyBindings(standard))
+            keys.append({k, shownName(QLatin1String(name))});
+    return keys;
+}
+
 void TForm1::rebuildCodeKeys(const TTagArray &list)
 {
     qDeleteAll(codeKeys);
     codeKeys.clear();
-    const QList<QKeySequence> keys = CodeShortcuts(list);
+    QList<TRefusedKey> refused;
+    const QList<QList<QKeySequence>> keys = CodeKeys(list, commandKeys(), &refused);
     const QList<QWidget *> &buttons = ui->tbrTag->Buttons();
     const QList<QAction *> items = PopMenu->actions();
     for (int i = 0; i < keys.size() && i < list.size(); ++i) {
@@ -341,18 +367,24 @@ void TForm1::rebuildCodeKeys(const TTagArray &list)
             continue;
         auto *key = new QAction(this);
         key->setObjectName(QStringLiteral("actCode%1").arg(i));
-        key->setShortcut(keys[i]);
+        key->setShortcuts(keys[i]);
         key->setShortcutContext(Qt::WindowShortcut);
         connect(key, &QAction::triggered, this, [this, i] { codeWith(i); });
         addAction(key);
         codeKeys << key;
-        // The menu item and the button's hint show the key.
-        const QString shown = keys[i].toString(QKeySequence::NativeText);
+        // The menu item and the button's hint show the keys.
+        QStringList shown;
+        for (const QKeySequence &k : keys[i])
+            shown << k.toString(QKeySequence::NativeText);
         if (i < items.size())
-            items[i]->setShortcut(keys[i]), items[i]->setShortcutContext(Qt::WidgetShortcut);
+            items[i]->setShortcuts(keys[i]), items[i]->setShortcutContext(Qt::WidgetShortcut);
         if (i < buttons.size())
-            buttons[i]->setToolTip(PlainToolTip(TagHint(list[i]) + QStringLiteral("\nKey: ") + shown));
+            buttons[i]->setToolTip(PlainToolTip(TagHint(list[i]) + QStringLiteral("\nKey: ") +
+                                                shown.join(QLatin1String(", "))));
     }
+    // The list is loaded all the same: only the clashing keys are left out.
+    if (!refused.isEmpty())
+        ShowMessage(RefusedKeysMessage(refused));
 }
 
 void TForm1::createKeyboardRoutes()

@@ -25,6 +25,7 @@ class QTimer;
 class TCodePicker;
 class TSegmentsPane;
 class TWindowState;
+struct TCommandKey;
 
 namespace Ui {
 class TForm1;
@@ -111,6 +112,8 @@ private:
     // A row of the segments pane over several documents: that document at the segment.
     void openSegment(const QString &path, int start, int length);
     void rebuildCodeKeys(const TTagArray &list);
+    // Every key a command of the window has, which no code may take.
+    QList<TCommandKey> commandKeys() const;
     // The keys that reach every command, and the focus out of the editor.
     void createKeyboardRoutes();
     // F6: between the editor and the command bar.

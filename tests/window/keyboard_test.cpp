@@ -10,6 +10,7 @@
 
 #include "WindowFixture.h"
 #include "app/CodePicker.h"
+#include "app/Dialogs.h"
 #include "app/SegmentsPane.h"
 #include "app/TagToolBar.h"
 #include "app/WindowState.h"
@@ -184,4 +185,83 @@ TEST_F(Keyboard, CodeAndReadBackWithTheKeyboard)
     editor.Undo();
     pane.Refresh();
     EXPECT_EQ(model->rowCount(), 2);
+}
+
+namespace {
+
+// "beta" of a one-line document, selected in the active window, with a code list.
+class CodeKeysTest : public WindowTest {
+protected:
+    void load(const QByteArray &codes)
+    {
+        WriteBytes(dir.path("doc.txt"), "alpha beta gamma.\r\n");
+        WriteBytes(dir.path("codes.ini"), codes);
+        form->OpenFiles({dir.path("doc.txt"), dir.path("codes.ini")});
+        ASSERT_EQ(form->State().CodeListName(), "codes.ini");
+    }
+    void selectBeta()
+    {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        editor()->setFocus();
+        editor()->Select(6, 4);
+    }
+};
+
+struct AltKeyCase {
+    const char *name;
+    QKeyCombination key;
+    const char *text; // the line afterwards
+};
+
+void PrintTo(const AltKeyCase &c, std::ostream *os) { *os << c.name; }
+
+class AltKeys : public CodeKeysTest, public ::testing::WithParamInterface<AltKeyCase> {};
+
+} // namespace
+
+// Alt+1 to Alt+9 are the first nine codes even when a code has a key of its own,
+// which works as well; an Alt key that is no command types nothing.
+TEST_P(AltKeys, CodeOrDoNothing)
+{
+    load("[First]\nbegin=<f>\nend=</f>\nshortcut=Ctrl+Shift+F\n[Second]\nbegin=<s>\nend=</s>\n");
+    selectBeta();
+    const QKeyCombination key = GetParam().key;
+    QTest::keyClick(editor(), key.key(), key.keyboardModifiers());
+    EXPECT_EQ(editor()->Text(), QString::fromUtf8(GetParam().text) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, AltKeys,
+    ::testing::Values(AltKeyCase{"Alt1", Qt::ALT | Qt::Key_1, "alpha <f>beta</f> gamma."},
+                      AltKeyCase{"Alt2", Qt::ALT | Qt::Key_2, "alpha <s>beta</s> gamma."},
+                      AltKeyCase{"OwnKey", Qt::CTRL | Qt::SHIFT | Qt::Key_F, "alpha <f>beta</f> gamma."},
+                      AltKeyCase{"Alt7", Qt::ALT | Qt::Key_7, "alpha beta gamma."},
+                      AltKeyCase{"AltO", Qt::ALT | Qt::Key_O, "alpha beta gamma."},
+                      AltKeyCase{"AltX", Qt::ALT | Qt::Key_X, "alpha beta gamma."}),
+    [](const ::testing::TestParamInfo<AltKeyCase> &info) { return std::string(info.param.name); });
+
+// A code's own key that a command has is refused with a message naming its
+// section; the list is loaded and the command keeps its key.
+TEST_F(CodeKeysTest, KeyOfACommandIsRefused)
+{
+    QStringList messages;
+    TDialogScript script;
+    script.message = [&](const QString &text, bool) { messages << text; };
+    SetDialogScript(&script);
+    struct Restore {
+        ~Restore() { SetDialogScript(nullptr); }
+    } restore;
+    load("[Praise]\nbegin=<p>\nend=</p>\nshortcut=Ctrl+S\n");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("[Praise] shortcut=Ctrl+S")) << messages[0].toStdString();
+    SetDialogScript(nullptr);
+
+    selectBeta();
+    const DialogSeen seen = throughDialog([&] { QTest::keyClick(editor(), Qt::Key_S, Qt::ControlModifier); }, {});
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(editor()->Text(), "alpha beta gamma.\r\n");
+    selectBeta();
+    QTest::keyClick(editor(), Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(editor()->Text(), "alpha <p>beta</p> gamma.\r\n");
 }
