@@ -142,7 +142,8 @@ bool SaveCommand(TCommandHost &host)
 TPromptResult ClosePrompt(TCommandHost &host)
 {
     const TWindowState &state = host.State();
-    if (!state.HasCodeList() || !state.Unsaved())
+    // Without a code list only memos can have changed the document: they count too.
+    if (!state.Unsaved())
         return TPromptResult::Discard;
     switch (Confirm(&host.Window(), QStringLiteral("Save the file?"))) {
     case TAnswer::Yes:

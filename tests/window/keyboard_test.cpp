@@ -1,6 +1,8 @@
 // The keyboard on the real window: answering the close prompt with Escape, and
 // typing on after a code's button was clicked.
+#include <QAccessible>
 #include <QApplication>
+#include <QDockWidget>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -264,4 +266,62 @@ TEST_F(CodeKeysTest, KeyOfACommandIsRefused)
     selectBeta();
     QTest::keyClick(editor(), Qt::Key_1, Qt::AltModifier);
     EXPECT_EQ(editor()->Text(), "alpha <p>beta</p> gamma.\r\n");
+}
+
+// Every menu item underlines a letter of its own; the command bar's buttons name
+// their command and key; screen readers meet the menu bar first and a name on
+// every command-bar control; F6 shows the focus mark on the button at once.
+TEST_F(Keyboard, MenusHintsAndFocusMark)
+{
+    for (QAction *menu : form->menuBar()->actions()) {
+        QSet<QChar> letters;
+        for (QAction *a : menu->menu()->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QKeySequence letter = QKeySequence::mnemonic(a->text());
+            EXPECT_FALSE(letter.isEmpty()) << a->text().toStdString();
+            EXPECT_FALSE(letters.contains(a->text().at(a->text().indexOf('&') + 1).toLower())) << a->text().toStdString();
+            letters << a->text().at(a->text().indexOf('&') + 1).toLower();
+        }
+    }
+    QStringList edit;
+    for (QAction *a : Child<QMenu>(*form, "mnuEdit")->actions())
+        edit << a->text();
+    EXPECT_TRUE(edit.contains("Cu&t") && edit.contains("&Copy") && edit.contains("&Paste")) << edit.join(',').toStdString();
+    auto *bar = Child<QToolBar>(*form, "tbrMenu");
+    EXPECT_EQ(bar->widgetForAction(Child<QAction>(*form, "btnOpen"))->toolTip(), "Open File (Ctrl+O)");
+    for (QWidget *w : bar->findChildren<QToolButton *>())
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).isEmpty());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form.get())->child(0)->object(), form->menuBar());
+
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->Editor().setFocus();
+    QWidget *first = bar->widgetForAction(Child<QAction>(*form, "btnOpen"));
+    const QImage plain = first->grab().toImage();
+    QTest::keyClick(&form->Editor(), Qt::Key_F6);
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    EXPECT_NE(first->grab().toImage(), plain);
+}
+
+// A document's memos can be read before any code list is loaded.
+TEST_F(WindowTest, MemoCommandsNeedOnlyADocument)
+{
+    WriteBytes(dir.path("doc.txt"), "text\r\n");
+    form->OpenDocumentFile(dir.path("doc.txt"));
+    for (const char *name : {"actMemo", "actDocumentMemo", "actMemos"})
+        EXPECT_TRUE(Child<QAction>(*form, name)->isEnabled()) << name;
+}
+
+// The window's size and the segments pane come back as the user left them.
+TEST_F(WindowTest, LayoutIsRemembered)
+{
+    form->resize(700, 500);
+    Child<QAction>(*form, "actSegments")->trigger();
+    ASSERT_TRUE(form->close());
+    form = std::make_unique<TForm1>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_EQ(form->size(), QSize(700, 500));
+    EXPECT_TRUE(Child<QDockWidget>(*form, "dockSegments")->isVisible());
 }
