@@ -3,6 +3,7 @@
 // on; the window is itself again however the command ends.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QProgressBar>
 #include <QWidget>
 
@@ -29,12 +30,15 @@ public:
     {
         Idle();
         SetEventGate(std::move(previousGate));
-        if (engaged) {
-            // What the user typed or clicked while the window was busy reaches the
-            // disabled window now and goes nowhere, rather than into the document later.
+        {
+            // What the user typed or clicked while the window was busy, even while
+            // no events ran, goes nowhere now rather than into the document later:
+            // a key meant for a command that was not ready yet would edit the text.
+            TInputDrop drop;
             QApplication::processEvents();
-            w->setEnabled(true);
         }
+        if (engaged)
+            w->setEnabled(true);
     }
     TBusyWindow(const TBusyWindow &) = delete;
     TBusyWindow &operator=(const TBusyWindow &) = delete;
@@ -91,6 +95,36 @@ public:
     }
 
 private:
+    // Swallows every key, click and wheel turn while it lives.
+    class TInputDrop : public QObject {
+    public:
+        TInputDrop() { qApp->installEventFilter(this); }
+        ~TInputDrop() override { qApp->removeEventFilter(this); }
+
+    protected:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::InputMethod:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+                return true;
+            default:
+                return false;
+            }
+        }
+    };
+
     void engage()
     {
         if (engaged)

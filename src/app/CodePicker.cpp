@@ -164,30 +164,48 @@ void TCodePicker::keyPressEvent(QKeyEvent *event)
     QFrame::keyPressEvent(event);
 }
 
-QList<QKeySequence> CodeShortcuts(const TTagArray &tags, bool ownKeys)
+QList<QList<QKeySequence>> CodeKeys(const TTagArray &tags, const QList<TCommandKey> &commands,
+                                    QList<TRefusedKey> *refused)
 {
-    QList<QKeySequence> keys(tags.size());
-    QList<QKeySequence> taken;
-    for (int i = 0; ownKeys && i < int(tags.size()); ++i) {
-        if (IsSeparator(tags[i]) || tags[i].Name.isEmpty())
-            continue;
-        const QString text = FromAnsi(tags[i].Shortcut);
-        if (text.isEmpty())
-            continue;
-        const QKeySequence key = QKeySequence::fromString(text, QKeySequence::PortableText);
-        if (key.count() != 1 || key[0].key() == Qt::Key_unknown || taken.contains(key))
-            continue;
-        keys[i] = key;
-        taken << key;
-    }
+    QList<QList<QKeySequence>> keys(tags.size());
+    QList<TCommandKey> taken = commands;
     int n = 0;
     for (int i = 0; i < int(tags.size()) && n < 9; ++i) {
         if (IsSeparator(tags[i]))
             continue;
         const QKeySequence key(QKeyCombination(Qt::AltModifier, Qt::Key(Qt::Key_1 + n)));
         ++n;
-        if (keys[i].isEmpty() && !taken.contains(key))
-            keys[i] = key;
+        keys[i] << key;
+        taken.append({key, QStringLiteral("the code \"%1\"").arg(FromAnsi(tags[i].Name))});
+    }
+    for (int i = 0; i < int(tags.size()); ++i) {
+        if (IsSeparator(tags[i]) || tags[i].Name.isEmpty())
+            continue;
+        const QString text = FromAnsi(tags[i].Shortcut);
+        if (text.isEmpty())
+            continue;
+        const QKeySequence key = QKeySequence::fromString(text, QKeySequence::PortableText);
+        if (key.count() != 1 || key[0].key() == Qt::Key_unknown)
+            continue;
+        const auto holder = std::find_if(taken.begin(), taken.end(), [&](const TCommandKey &k) { return k.key == key; });
+        if (holder != taken.end()) {
+            if (refused && !keys[i].contains(key))
+                refused->append({FromAnsi(tags[i].Name), key, holder->command});
+            continue;
+        }
+        keys[i] << key;
+        taken.append({key, QStringLiteral("the code \"%1\"").arg(FromAnsi(tags[i].Name))});
     }
     return keys;
+}
+
+QString RefusedKeysMessage(const QList<TRefusedKey> &refused)
+{
+    QStringList lines;
+    for (const TRefusedKey &r : refused)
+        lines << QStringLiteral("[%1] shortcut=%2 is already the key of %3.")
+                     .arg(r.section, r.key.toString(QKeySequence::PortableText), r.holder);
+    return QStringLiteral("These keys of the code list are not used; the codes keep their buttons, "
+                          "menu items and Alt+digit keys:\n")
+           + lines.join('\n');
 }

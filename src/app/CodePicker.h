@@ -45,9 +45,26 @@ private:
     QListWidget *list;
 };
 
-// The key of every code (by index; empty for none and for separators): with ownKeys
-// the code list section's optional `shortcut` key (as "Ctrl+Shift+W"; one key
-// combination); otherwise Alt+1 to Alt+9 for the first nine codes that are not
-// separators, unless a code's own key takes that key. When two codes name the same
-// key the first keeps it.
-QList<QKeySequence> CodeShortcuts(const TTagArray &tags, bool ownKeys = true);
+// A key a command already has, and the command's name as the user reads it.
+struct TCommandKey {
+    QKeySequence key;
+    QString command;
+};
+
+// A code's own key that could not be given: the code list section that names it,
+// the key, and who has it (a command or another code).
+struct TRefusedKey {
+    QString section;
+    QKeySequence key;
+    QString holder;
+};
+
+// The keys of every code (by index; none for separators): Alt+1 to Alt+9 for the
+// first nine codes that are not separators, always, and the code list section's
+// optional `shortcut` key (as "Ctrl+Shift+W"; one key combination) as well. An own
+// key that a command, an Alt+digit key or an earlier code already has is refused
+// and told in refused; a value that is not one key combination is ignored.
+QList<QList<QKeySequence>> CodeKeys(const TTagArray &tags, const QList<TCommandKey> &commands = {},
+                                    QList<TRefusedKey> *refused = nullptr);
+// The message that tells the user which sections' keys were refused.
+QString RefusedKeysMessage(const QList<TRefusedKey> &refused);

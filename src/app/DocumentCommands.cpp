@@ -35,6 +35,7 @@ static void openDocument(TCommandHost &host, const QString &path)
         // Reading and colouring let the window repaint, but nothing the user does
         // may reach the document or start another command meanwhile.
         TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Open File"));
+        busy.Disable(); // keys pressed right after the dialog's Return go nowhere
         // The bar repaints the status bar while the file goes in: the old path with
         // a "*" and "Unsaved" would show for a document that is only being loaded.
         const QSignalBlocker quiet(&editor);
@@ -51,8 +52,7 @@ static void openDocument(TCommandHost &host, const QString &path)
             HighlightTags(Tags, editor, busy.Reporter());
         editor.ClearUndo();
     }
-    if (highlighted)
-        host.FocusEditor();
+    host.FocusEditor(); // the busy window took the focus away
     host.State().SetDocumentPath(path);
     // Saving over such a file would lose the rest of it: say so.
     if (const QString cut = NulCutMessage(path, info.nulLine); !cut.isEmpty())
@@ -151,7 +151,8 @@ bool SaveCommand(TCommandHost &host)
 TPromptResult ClosePrompt(TCommandHost &host)
 {
     const TWindowState &state = host.State();
-    if (!state.HasCodeList() || !state.Unsaved())
+    // Without a code list only memos can have changed the document: they count too.
+    if (!state.Unsaved())
         return TPromptResult::Discard;
     switch (Confirm(&host.Window(), QStringLiteral("Save the file?"))) {
     case TAnswer::Yes:

@@ -13,6 +13,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScreen>
+#include <QSettings>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -52,8 +54,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     createActions();
     createCodingAids();
     createCommandBar();
-    createMenuBar();
     createKeyboardRoutes();
+    createMenuBar();
 
     // Until a code list is loaded the document is shown but cannot be edited: keep
     // it as readable as an enabled editor.
@@ -75,6 +77,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     // the editor itself would insert their names as text.
     setAcceptDrops(true);
     ui->rdtText->viewport()->installEventFilter(this);
+    restoreLayout();
     if (!Form1)
         Form1 = this;
 }
@@ -157,6 +160,7 @@ void TForm1::createActions()
     connect(actRedo, &QAction::triggered, rdtText, &TRichEdit::Redo);
     connect(rdtText->document(), &QTextDocument::undoAvailable, actUndo, &QAction::setEnabled);
     connect(rdtText->document(), &QTextDocument::redoAvailable, actRedo, &QAction::setEnabled);
+    createClipboardActions();
     createMemoActions();
     buildPopMenu({});
 
@@ -167,6 +171,42 @@ void TForm1::createActions()
     ui->btnSearch->setShortcutContext(Qt::WindowShortcut);
 }
 
+void TForm1::createClipboardActions()
+{
+    TRichEdit *e = ui->rdtText;
+    const struct {
+        QAction *&action;
+        const char *name, *text;
+        QKeySequence::StandardKey key;
+        void (TRichEdit::*run)();
+    } items[] = {
+        {actCut, "actCut", "Cu&t", QKeySequence::Cut, &TRichEdit::cut},
+        {actCopy, "actCopy", "&Copy", QKeySequence::Copy, &TRichEdit::copy},
+        {actPaste, "actPaste", "&Paste", QKeySequence::Paste, &TRichEdit::paste},
+    };
+    for (const auto &item : items) {
+        item.action = new QAction(QLatin1String(item.text), this);
+        item.action->setObjectName(QLatin1String(item.name));
+        item.action->setShortcut(item.key);
+        // The editor's own keys: the pane's filter box keeps its own clipboard keys.
+        item.action->setShortcutContext(Qt::WidgetShortcut);
+        e->addAction(item.action);
+        connect(item.action, &QAction::triggered, e, item.run);
+    }
+    connect(e, &QPlainTextEdit::copyAvailable, this, [this] { updateClipboardActions(); });
+    updateClipboardActions();
+}
+
+void TForm1::updateClipboardActions()
+{
+    TRichEdit *e = ui->rdtText;
+    const bool selected = e->textCursor().hasSelection();
+    const bool editable = e->isEnabled() && !e->isReadOnly();
+    actCut->setEnabled(editable && selected);
+    actCopy->setEnabled(selected);
+    actPaste->setEnabled(editable && e->canPaste());
+}
+
 void TForm1::createCommandBar()
 {
     QToolBar *bar = ui->tbrMenu;
@@ -175,9 +215,6 @@ void TForm1::createCommandBar()
     for (QAction *a : bar->actions())
         if (a->isSeparator())
             a->setObjectName(QStringLiteral("ToolButton%1").arg(++gap));
-    // The command bar shows no hints: its captions say it all.
-    for (QToolButton *b : bar->findChildren<QToolButton *>())
-        b->installEventFilter(this);
 
     // The drop-down at the end of the command bar: commands over several documents
     // and exchange with other tools.
@@ -212,7 +249,12 @@ void TForm1::createMenuBar()
     edit->addAction(actUndo);
     edit->addAction(actRedo);
     edit->addSeparator();
+    edit->addAction(actCut);
+    edit->addAction(actCopy);
+    edit->addAction(actPaste);
+    edit->addSeparator();
     edit->addAction(ui->btnSearch);
+    connect(edit, &QMenu::aboutToShow, this, &TForm1::updateClipboardActions);
     QMenu *code = bar->addMenu(QStringLiteral("&Code"));
     code->setObjectName(QStringLiteral("mnuCode"));
     code->addAction(ui->btnLoadTag);
@@ -232,6 +274,17 @@ void TForm1::createMenuBar()
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     help->addAction(ui->btnAbout);
+
+    // The command bar keeps its captions: its commands stand in the menus as items
+    // of their own, with an underlined letter, the same key and state.
+    for (QAction *menu : bar->actions())
+        for (QAction *a : menu->menu()->actions())
+            if (ui->tbrMenu->actions().contains(a))
+                menu->menu()->insertAction(a, menuItemFor(a)), menu->menu()->removeAction(a);
+    for (QAction *menu : bar->actions())
+        GiveAccelerators(*menu->menu());
+    // Screen readers meet the menu bar first, as the eye does.
+    bar->lower();
 }
 
 void TForm1::createCodingAids()
@@ -329,11 +382,37 @@ void TForm1::codeWith(int index)
     CodeSelectionCommand(*this, index);
 }
 
+QList<TCommandKey> TForm1::commandKeys() const
+{
+    QList<TCommandKey> keys;
+    const auto shownName = [](QString text) { return '"' + text.remove('&').remove(QChar(0x2026)) + '"'; };
+    QList<QAction *> commands = actions();
+    for (QAction *menu : menuBar()->actions()) {
+        // Alt and a menu's letter open that menu.
+        const QKeySequence mnemonic = QKeySequence::mnemonic(menu->text());
+        if (!mnemonic.isEmpty())
+            keys.append({mnemonic, QStringLiteral("the %1 menu").arg(shownName(menu->text()))});
+        if (menu->menu())
+            commands << menu->menu()->actions();
+    }
+    for (QAction *a : commands)
+        if (!codeKeys.contains(a) && !a->isSeparator())
+            for (const QKeySequence &k : a->shortcuts())
+                keys.append({k, shownName(a->text().isEmpty() ? a->objectName() : a->text())});
+    // The editor's own keys, which it would take before any window key.
+    for (const auto &[standard, name] : {std::pair{QKeySequence::SelectAll, "Select All"},
+                                         std::pair{QKeySequence::Delete, "Delete"}})
+        for (const QKeySequence &k : QKeySequence::keyBindings(standard))
+            keys.append({k, shownName(QLatin1String(name))});
+    return keys;
+}
+
 void TForm1::rebuildCodeKeys(const TTagArray &list)
 {
     qDeleteAll(codeKeys);
     codeKeys.clear();
-    const QList<QKeySequence> keys = CodeShortcuts(list);
+    QList<TRefusedKey> refused;
+    const QList<QList<QKeySequence>> keys = CodeKeys(list, commandKeys(), &refused);
     const QList<QWidget *> &buttons = ui->tbrTag->Buttons();
     const QList<QAction *> items = PopMenu->actions();
     for (int i = 0; i < keys.size() && i < list.size(); ++i) {
@@ -341,18 +420,24 @@ void TForm1::rebuildCodeKeys(const TTagArray &list)
             continue;
         auto *key = new QAction(this);
         key->setObjectName(QStringLiteral("actCode%1").arg(i));
-        key->setShortcut(keys[i]);
+        key->setShortcuts(keys[i]);
         key->setShortcutContext(Qt::WindowShortcut);
         connect(key, &QAction::triggered, this, [this, i] { codeWith(i); });
         addAction(key);
         codeKeys << key;
-        // The menu item and the button's hint show the key.
-        const QString shown = keys[i].toString(QKeySequence::NativeText);
+        // The menu item and the button's hint show the keys.
+        QStringList shown;
+        for (const QKeySequence &k : keys[i])
+            shown << k.toString(QKeySequence::NativeText);
         if (i < items.size())
-            items[i]->setShortcut(keys[i]), items[i]->setShortcutContext(Qt::WidgetShortcut);
+            items[i]->setShortcuts(keys[i]), items[i]->setShortcutContext(Qt::WidgetShortcut);
         if (i < buttons.size())
-            buttons[i]->setToolTip(PlainToolTip(TagHint(list[i]) + QStringLiteral("\nKey: ") + shown));
+            buttons[i]->setToolTip(PlainToolTip(TagHint(list[i]) + QStringLiteral("\nKey: ") +
+                                                shown.join(QLatin1String(", "))));
     }
+    // The list is loaded all the same: only the clashing keys are left out.
+    if (!refused.isEmpty())
+        ShowMessage(RefusedKeysMessage(refused));
 }
 
 void TForm1::createKeyboardRoutes()
@@ -414,6 +499,9 @@ void TForm1::createKeyboardRoutes()
     ui->rdtText->setAccessibleDescription(
         QStringLiteral("The document's text with its coded segments; each segment stands between its code's tags."));
     ui->tbrMenu->setAccessibleName(QStringLiteral("Commands"));
+    if (auto *more = ui->tbrMenu->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More Commands"));
+
     ui->tbrTag->setAccessibleName(QStringLiteral("Codes"));
 }
 
@@ -425,6 +513,8 @@ void TForm1::switchFocusArea()
     }
     for (QAction *a : ui->tbrMenu->actions())
         if (QWidget *b = ui->tbrMenu->widgetForAction(a); b && !a->isSeparator() && b->isEnabled()) {
+            // The button shows its focus mark at once, as after Tab.
+            setAttribute(Qt::WA_KeyboardFocusChange);
             b->setFocus(Qt::ShortcutFocusReason);
             return;
         }
@@ -434,8 +524,6 @@ TRichEdit &TForm1::Editor() { return *ui->rdtText; }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip && watched->parent() == ui->tbrMenu)
-        return true;
     if (watched == ui->rdtText->viewport()) {
         switch (event->type()) {
         case QEvent::ToolTip: {
@@ -557,7 +645,13 @@ void TForm1::warnBackupOnce(const QString &path, const QString &reason)
                     .arg(path, reason));
 }
 
-void TForm1::UpdateCodeListCommand() { ui->btnLoadTag->setEnabled(!IsBlank(ui->rdtText->LinesText())); }
+void TForm1::UpdateCodeListCommand()
+{
+    ui->btnLoadTag->setEnabled(!IsBlank(ui->rdtText->LinesText()));
+    // Memos need only a document: a word processor's comments show before any code list.
+    for (QAction *a : {actMemo, actDocumentMemo, actMemos})
+        a->setEnabled(!state->DocumentPath().isEmpty());
+}
 
 void TForm1::ShowCodeList(const TTagArray &list, const QList<QIcon> &images)
 {
@@ -625,24 +719,23 @@ void TForm1::buildPopMenu(const TTagArray &list)
 {
     // The code items are rebuilt (the divider with them); undo and redo belong to
     // the window and come back after them, so item i still stands for entry i.
-    PopMenu->removeAction(actUndo);
-    PopMenu->removeAction(actRedo);
-    PopMenu->removeAction(actMemo);
+    for (QAction *a : editItems())
+        PopMenu->removeAction(a);
     BuildTagMenu(list, imglstTag, PopMenu, executeTag);
     PopMenu->addSeparator()->setVisible(!list.isEmpty());
-    PopMenu->addAction(actUndo);
-    PopMenu->addAction(actRedo);
-    PopMenu->addAction(actMemo);
+    PopMenu->addActions(editItems());
 }
 
 void TForm1::popupMenu(const QPoint &pos)
 {
     // Without codes the menu is worth showing only for undo, redo, or a memo on
     // the selection or the text at the caret.
-    const bool codes = PopMenu->actions().size() > 4;
+    updateClipboardActions();
+    const bool codes = PopMenu->actions().size() > editItems().size() + 1;
     TRichEdit *e = ui->rdtText;
     const bool memo = actMemo->isEnabled() && (e->SelLength() > 0 || !MemosAt(*e, e->SelStart()).isEmpty());
-    if (codes || actUndo->isEnabled() || actRedo->isEnabled() || memo)
+    if (codes || actUndo->isEnabled() || actRedo->isEnabled() || memo || actCopy->isEnabled() ||
+        actPaste->isEnabled())
         PopMenu->popup(ui->rdtText->viewport()->mapToGlobal(pos));
 }
 
@@ -666,7 +759,7 @@ void TForm1::actionTagExecute(QObject *sender)
     int index = -1;
     if (auto *w = qobject_cast<QWidget *>(sender); w && ui->tbrTag->Buttons().contains(w))
         index = int(ui->tbrTag->Buttons().indexOf(w));
-    else if (auto *a = qobject_cast<QAction *>(sender); a && a != actUndo && a != actRedo)
+    else if (auto *a = qobject_cast<QAction *>(sender); a && !editItems().contains(a))
         index = int(PopMenu->actions().indexOf(a));
     if (index >= 0 && index < Tags.size())
         lastCode = index;
@@ -699,8 +792,17 @@ void TForm1::closeEvent(QCloseEvent *event)
         return;
     }
     FormClose();
+    saveLayout();
     event->accept();
 }
+
+// The window's size and the panes' places, in the user's settings (the only
+// settings the program keeps).
+static QSettings layoutSettings()
+{
+    return QSettings(QSettings::UserScope, QStringLiteral("Velmora"), QStringLiteral("Velmora"));
+}
+
 
 void TForm1::showEvent(QShowEvent *event)
 {
@@ -713,3 +815,73 @@ void TForm1::btnSearchClick() { ShowFindCommand(*this); }
 void TForm1::FindDialog1Find() { FindNextCommand(*this); }
 
 void TForm1::btnStatClick() { StatisticsCommand(*this); }
+
+QList<QAction *> TForm1::editItems() const { return {actUndo, actRedo, actCut, actCopy, actPaste, actMemo}; }
+
+void TForm1::restoreLayout()
+{
+    const QSettings settings = layoutSettings();
+    if (restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray())) {
+        segmentsPaneSized = restoreState(settings.value(QStringLiteral("window/state")).toByteArray());
+        return;
+    }
+    // Room for the document and the segments pane with all its columns.
+    const QSize room = screen() ? screen()->availableGeometry().size() * 9 / 10 : QSize(1180, 760);
+    resize(QSize(1180, 760).boundedTo(room));
+}
+
+void TForm1::saveLayout()
+{
+    QSettings settings = layoutSettings();
+    settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("window/state"), saveState());
+}
+
+void GiveAccelerators(QMenu &menu)
+{
+    QSet<QChar> used;
+    QList<QAction *> open;
+    for (QAction *a : menu.actions()) {
+        if (a->isSeparator())
+            continue;
+        if (const qsizetype i = a->text().indexOf('&'); i >= 0 && i + 1 < a->text().size())
+            used << a->text().at(i + 1).toLower();
+        else
+            open << a;
+    }
+    for (QAction *a : open) {
+        const QString text = a->text();
+        // A word's first letter first, then any letter.
+        qsizetype at = -1;
+        for (int pass = 0; pass < 2 && at < 0; ++pass)
+            for (qsizetype i = 0; i < text.size() && at < 0; ++i) {
+                const QChar c = text.at(i);
+                const bool wordStart = i == 0 || text.at(i - 1) == ' ';
+                if (c.isLetterOrNumber() && (pass == 1 || wordStart) && !used.contains(c.toLower()))
+                    at = i;
+            }
+        if (at < 0)
+            continue;
+        used << text.at(at).toLower();
+        a->setText(QString(text).insert(at, '&'));
+    }
+}
+
+QAction *TForm1::menuItemFor(QAction *command)
+{
+    auto *item = new QAction(command->text(), this);
+    item->setObjectName(command->objectName() + QStringLiteral("Item"));
+    // The key moves to the item (two actions with one key would both go dead);
+    // the button's hint names it, as a code button's does.
+    item->setShortcuts(command->shortcuts());
+    command->setShortcuts({});
+    command->setToolTip(item->shortcut().isEmpty()
+                            ? command->text()
+                            : QStringLiteral("%1 (%2)").arg(command->text(),
+                                                            item->shortcut().toString(QKeySequence::NativeText)));
+    const auto follow = [item, command] { item->setEnabled(command->isEnabled()); };
+    follow();
+    connect(command, &QAction::changed, item, follow);
+    connect(item, &QAction::triggered, command, &QAction::trigger);
+    return item;
+}

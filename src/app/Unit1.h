@@ -25,6 +25,7 @@ class QTimer;
 class TCodePicker;
 class TSegmentsPane;
 class TWindowState;
+struct TCommandKey;
 
 namespace Ui {
 class TForm1;
@@ -107,10 +108,22 @@ private:
     // The segments pane beside the editor, the code picker, the keys of the codes.
     void createCodingAids();
     void createMemoActions();
+    // Cut, Copy and Paste of the editor, in the Edit menu and the context menu.
+    void createClipboardActions();
+    void updateClipboardActions();
+    // The items after the codes in the context menu.
+    QList<QAction *> editItems() const;
+    // The window's size and the panes' places from the last run, and for the next.
+    void restoreLayout();
+    // A menu's item for a command-bar command, whose caption stays as it is.
+    QAction *menuItemFor(QAction *command);
+    void saveLayout();
     void codeWith(int index);
     // A row of the segments pane over several documents: that document at the segment.
     void openSegment(const QString &path, int start, int length);
     void rebuildCodeKeys(const TTagArray &list);
+    // Every key a command of the window has, which no code may take.
+    QList<TCommandKey> commandKeys() const;
     // The keys that reach every command, and the focus out of the editor.
     void createKeyboardRoutes();
     // F6: between the editor and the command bar.
@@ -146,6 +159,7 @@ private:
     TCodePicker *picker;
     QAction *actSegments, *actPicker, *actLastCode;
     QAction *actMemo, *actDocumentMemo, *actMemos;
+    QAction *actCut, *actCopy, *actPaste;
     QTimer *memoMarks; // the quiet marks of memos follow the text after a pause
     // One window-wide key a code, made anew with each code list.
     QList<QAction *> codeKeys;
@@ -156,3 +170,6 @@ private:
 };
 
 extern TForm1 *Form1;
+
+// Underlines a letter of every item of menu that has none, each letter once.
+void GiveAccelerators(QMenu &menu);

@@ -1158,6 +1158,12 @@ void TRichEdit::keyPressEvent(QKeyEvent *e)
         e->setAccepted(plain.isAccepted());
         return;
     }
+    // Alt with a key is a command or nothing (a code's key, a menu's letter): one
+    // that no command took must not type its character over the selection.
+    if ((e->modifiers() & Qt::AltModifier) && !e->text().isEmpty()) {
+        e->ignore();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(e);
 }
 

@@ -70,12 +70,15 @@ TEST_F(FormTest, CodeListBuildsButtonsMenuAndIconsInEntryOrder)
     EXPECT_LT(buttons[1]->x(), buttons[2]->x());
 
     const QList<QAction *> items = Child<QMenu>(*form, "PopMenu")->actions();
-    // The code items, then a divider with undo and redo, then the memo.
-    ASSERT_EQ(items.size(), 7);
+    // The code items, then a divider with undo, redo, the clipboard, then the memo.
+    ASSERT_EQ(items.size(), 10);
     EXPECT_TRUE(items[3]->isSeparator());
     EXPECT_EQ(items[4], Child<QAction>(*form, "actUndo"));
     EXPECT_EQ(items[5], Child<QAction>(*form, "actRedo"));
-    EXPECT_EQ(items[6], Child<QAction>(*form, "actMemo"));
+    EXPECT_EQ(items[6], Child<QAction>(*form, "actCut"));
+    EXPECT_EQ(items[7], Child<QAction>(*form, "actCopy"));
+    EXPECT_EQ(items[8], Child<QAction>(*form, "actPaste"));
+    EXPECT_EQ(items[9], Child<QAction>(*form, "actMemo"));
     EXPECT_EQ(items[0]->objectName(), "mi0");
     EXPECT_EQ(items[0]->text(), "Praise(PRS): <p>...</p>");
     EXPECT_TRUE(items[1]->isSeparator());
@@ -86,7 +89,7 @@ TEST_F(FormTest, CodeListBuildsButtonsMenuAndIconsInEntryOrder)
     // A second, shorter list leaves exactly its own buttons and items.
     loadCodes("[Only]\nabbr=ONE\nbegin=<o>\nend=</o>\n");
     EXPECT_EQ(Child<TTagToolBar>(*form, "tbrTag")->Buttons().size(), 1);
-    EXPECT_EQ(Child<QMenu>(*form, "PopMenu")->actions().size(), 1 + 4); // the divider, Undo, Redo, Memo…
+    EXPECT_EQ(Child<QMenu>(*form, "PopMenu")->actions().size(), 1 + 7); // the divider and the six edit items follow the code
     EXPECT_EQ(Child<QMenu>(*form, "PopMenu")->actions()[0]->objectName(), "mi0");
     EXPECT_EQ(form->CodeImages().size(), 1);
     EXPECT_EQ(Child<TTagToolBar>(*form, "tbrTag")->findChildren<QToolButton *>().size(), 1);
@@ -287,8 +290,8 @@ TEST_F(FormTest, LoadEndingOnAnErrorLeavesNoStaleButtons)
     EXPECT_TRUE(messages[0].contains("is not a valid integer value")) << messages[0].toStdString();
     EXPECT_EQ(Tags.size(), 2);
     EXPECT_LE(Child<TTagToolBar>(*form, "tbrTag")->Buttons().size(), Tags.size());
-    // The menu ends with a divider, Undo and Redo.
-    EXPECT_LE(Child<QMenu>(*form, "PopMenu")->actions().size() - 3, Tags.size());
+    // The menu ends with a divider, Undo, Redo, Cut, Copy, Paste and Memo….
+    EXPECT_LE(Child<QMenu>(*form, "PopMenu")->actions().size() - 7, Tags.size());
 }
 
 TEST_F(FormTest, EmptyCodeListCompletesWithAnEmptyPanel)
@@ -298,6 +301,6 @@ TEST_F(FormTest, EmptyCodeListCompletesWithAnEmptyPanel)
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(Child<QWidget>(*form, "plTag")->isVisible());
     EXPECT_TRUE(Child<TTagToolBar>(*form, "tbrTag")->Buttons().isEmpty());
-    EXPECT_EQ(Child<QMenu>(*form, "PopMenu")->actions().size(), 4); // the divider, Undo, Redo and Memo… only
+    EXPECT_EQ(Child<QMenu>(*form, "PopMenu")->actions().size(), 7); // the divider and the edit items only
     EXPECT_TRUE(Child<QAction>(*form, "btnAutoTag")->isEnabled());
 }

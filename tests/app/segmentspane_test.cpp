@@ -330,27 +330,34 @@ TEST(CodePicker, TypeToFilterArrowsAndEnterPick)
     EXPECT_TRUE(picker.isVisible());
 }
 
-TEST(CodeShortcuts, OwnKeysThenAltDigits)
+TEST(CodeKeys, AltDigitsAlwaysThenOwnKeys)
 {
     ScratchDir dir;
     const QString ini = dir.path(u8("codes.ini"));
     WriteBytes(ini, "[A]\nbegin=<a>\n[-]\n[B]\nShortcut=Alt+3\n[C]\nshortcut=Ctrl+Shift+K\n"
-                    "[D]\nshortcut=not a key at all\n[E]\nshortcut=ctrl+shift+k\n[F]\nshortcut=Ctrl+K, Ctrl+L\n");
+                    "[D]\nshortcut=not a key at all\n[E]\nshortcut=ctrl+shift+k\n[F]\nshortcut=Ctrl+K, Ctrl+L\n"
+                    "[G]\nshortcut=Ctrl+S\n");
     TIniFile reader(ini);
     TTagArray tags;
     ReadTagList(reader, tags);
-    ASSERT_EQ(tags.size(), 7);
-    const QList<QKeySequence> keys = CodeShortcuts(tags);
-    const QStringList shown = [&] {
-        QStringList out;
-        for (const QKeySequence &k : keys)
-            out << k.toString(QKeySequence::PortableText);
-        return out;
-    }();
-    // A: Alt+1; separator: none; B its own Alt+3; C its own; D no valid key of its
-    // own, so Alt+4 (Alt+3 is B's); E names C's key: Alt+5; F two strokes: Alt+6.
-    EXPECT_EQ(shown, (QStringList{"Alt+1", "", "Alt+3", "Ctrl+Shift+K", "Alt+4", "Alt+5", "Alt+6"}));
-
-    const QList<QKeySequence> defaults = CodeShortcuts(tags, false);
-    EXPECT_EQ(defaults[2].toString(QKeySequence::PortableText), u8("Alt+2"));
+    ASSERT_EQ(tags.size(), 8);
+    QList<TRefusedKey> refused;
+    const QList<QList<QKeySequence>> keys =
+        CodeKeys(tags, {{QKeySequence(Qt::CTRL | Qt::Key_S), u8("\"Save\"")}}, &refused);
+    QStringList shown;
+    for (const QList<QKeySequence> &code : keys) {
+        QStringList one;
+        for (const QKeySequence &k : code)
+            one << k.toString(QKeySequence::PortableText);
+        shown << one.join(' ');
+    }
+    // A: Alt+1; separator: none; B Alt+2, its own Alt+3 is C's; C Alt+3 and its own
+    // key; D no valid key of its own; E names C's key; F two strokes; G Save's key.
+    EXPECT_EQ(shown, (QStringList{"Alt+1", "", "Alt+2", "Alt+3 Ctrl+Shift+K", "Alt+4", "Alt+5", "Alt+6", "Alt+7"}));
+    QStringList told;
+    for (const TRefusedKey &r : refused)
+        told << r.section + ' ' + r.key.toString(QKeySequence::PortableText) + ' ' + r.holder;
+    EXPECT_EQ(told, (QStringList{u8("B Alt+3 the code \"C\""), u8("E Ctrl+Shift+K the code \"C\""),
+                                 u8("G Ctrl+S \"Save\"")}));
+    EXPECT_TRUE(RefusedKeysMessage(refused).contains(u8("[G] shortcut=Ctrl+S is already the key of \"Save\".")));
 }

@@ -185,13 +185,17 @@ TEST_F(FormTest, ContextMenuEndsWithUndoAndRedo)
     type(e, "z");
     EXPECT_TRUE(shown());
     const QList<QAction *> items = Child<QMenu>(*form, "PopMenu")->actions();
-    ASSERT_EQ(items.size(), 4);
+    ASSERT_EQ(items.size(), 7);
     EXPECT_FALSE(items[0]->isVisible()); // no divider above nothing
-    EXPECT_EQ(items[1]->text(), "Undo");
+    EXPECT_EQ(items[1]->text(), "&Undo");
     EXPECT_TRUE(items[1]->isEnabled());
-    EXPECT_EQ(items[2]->text(), "Redo");
+    EXPECT_EQ(items[2]->text(), "&Redo");
     EXPECT_FALSE(items[2]->isEnabled());
-    EXPECT_EQ(items[3]->text(), QString::fromUtf8("Memo\u2026")); // memos come last
+    QStringList clipboard;
+    for (QAction *a : items.mid(3, 3))
+        clipboard << a->text();
+    EXPECT_EQ(clipboard, (QStringList{"Cu&t", "&Copy", "&Paste"}));
+    EXPECT_EQ(items[6]->text(), QString::fromUtf8("&Memo\u2026")); // memos come last
     // The edit items are no code items.
     form->actionTagExecute(items[1]);
     EXPECT_EQ(e->Text(), "ztext\r\n");

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // The real window on Qt's xcb platform: tests/window/xvfb-run.sh gives each run an
@@ -10,5 +12,8 @@ int main(int argc, char **argv)
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
     QApplication app(argc, argv);
+    // The window remembers its layout in the user's settings: each run keeps its own.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     return RUN_ALL_TESTS();
 }

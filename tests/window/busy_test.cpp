@@ -1,4 +1,6 @@
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTest>
@@ -6,6 +8,8 @@
 #include <QToolButton>
 
 #include "WindowFixture.h"
+#include "app/CodePicker.h"
+#include "app/Dialogs.h"
 #include "coding/Highlighter.h"
 #include "platform/DocumentText.h"
 #include "platform/RichEdit.h"
@@ -126,5 +130,76 @@ TEST_F(WindowTest, MessageDuringColouringCanBeAnswered)
     EXPECT_EQ(form->State().CodeListName(), "bad.ini");
     EXPECT_TRUE(editor()->Text().contains("<prs>wonderful</prs>"));
 }
+
+// Keys pressed right after Return in Open File's or Code List's dialog wait in the
+// window's queue while the command runs: none of them may edit the document or
+// start a command that was not ready yet. Keys pressed afterwards work as usual.
+struct QueuedCase {
+    const char *name;
+    void (TForm1::*command)();
+    const char *file;
+    const char *text; // the document afterwards
+};
+
+void PrintTo(const QueuedCase &c, std::ostream *os) { *os << c.name; }
+
+class KeysQueuedDuringACommand : public WindowTest, public ::testing::WithParamInterface<QueuedCase> {
+protected:
+    // A key as the window system hands it to the window: to whatever has the focus
+    // once the events run, through the window's shortcuts first.
+    void queueKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {})
+    {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(form->windowHandle(), new QKeyEvent(type, key, modifiers, text));
+    }
+};
+
+TEST_P(KeysQueuedDuringACommand, ReachNothing)
+{
+    WriteBytes(dir.path("doc.txt"), "first line\r\n");
+    WriteBytes(dir.path("next.txt"), "next document\r\n");
+    WriteBytes(dir.path("codes.ini"), "[Praise]\nbegin=<p>\nend=</p>\n");
+    form->OpenFiles({dir.path("doc.txt"), dir.path("codes.ini")});
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    editor()->setFocus();
+    const QString path = dir.path(QString::fromUtf8(GetParam().file));
+    const QString expected = QString::fromUtf8(GetParam().text);
+
+    TDialogScript script;
+    script.fileDialog = [&](TFileDialog &d) {
+        d.FileName = path;
+        queueKey(Qt::Key_Q, Qt::ShiftModifier, QStringLiteral("Q"));
+        queueKey(Qt::Key_Q, Qt::ShiftModifier, QStringLiteral("Q"));
+        queueKey(Qt::Key_1, Qt::AltModifier, QStringLiteral("1"));
+        queueKey(Qt::Key_K, Qt::ControlModifier, QStringLiteral("\x0b"));
+        return true;
+    };
+    SetDialogScript(&script);
+    struct Restore {
+        ~Restore() { SetDialogScript(nullptr); }
+    } restore;
+    (form.get()->*GetParam().command)();
+    SetDialogScript(nullptr);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(editor()->Text(), expected);
+    EXPECT_FALSE(form->State().DocumentPanel().endsWith('*')) << form->State().DocumentPanel().toStdString();
+    EXPECT_FALSE(form->CodePicker().isVisible());
+    EXPECT_TRUE(form->isEnabled());
+
+    // Afterwards the window is itself again.
+    ASSERT_EQ(QApplication::focusWidget(), editor());
+    editor()->Select(0, 0);
+    queueKey(Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(editor()->Text(), "x" + expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, KeysQueuedDuringACommand,
+                         ::testing::Values(QueuedCase{"OpenFile", &TForm1::btnOpenClick, "next.txt", "next document\r\n"},
+                                           QueuedCase{"CodeList", &TForm1::btnLoadTagClick, "codes.ini", "first line\r\n"}),
+                         [](const ::testing::TestParamInfo<QueuedCase> &info) { return std::string(info.param.name); });
 
 } // namespace

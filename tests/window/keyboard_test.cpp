@@ -1,6 +1,8 @@
 // The keyboard on the real window: answering the close prompt with Escape, and
 // typing on after a code's button was clicked.
+#include <QAccessible>
 #include <QApplication>
+#include <QDockWidget>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -10,6 +12,7 @@
 
 #include "WindowFixture.h"
 #include "app/CodePicker.h"
+#include "app/Dialogs.h"
 #include "app/SegmentsPane.h"
 #include "app/TagToolBar.h"
 #include "app/WindowState.h"
@@ -184,4 +187,141 @@ TEST_F(Keyboard, CodeAndReadBackWithTheKeyboard)
     editor.Undo();
     pane.Refresh();
     EXPECT_EQ(model->rowCount(), 2);
+}
+
+namespace {
+
+// "beta" of a one-line document, selected in the active window, with a code list.
+class CodeKeysTest : public WindowTest {
+protected:
+    void load(const QByteArray &codes)
+    {
+        WriteBytes(dir.path("doc.txt"), "alpha beta gamma.\r\n");
+        WriteBytes(dir.path("codes.ini"), codes);
+        form->OpenFiles({dir.path("doc.txt"), dir.path("codes.ini")});
+        ASSERT_EQ(form->State().CodeListName(), "codes.ini");
+    }
+    void selectBeta()
+    {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        editor()->setFocus();
+        editor()->Select(6, 4);
+    }
+};
+
+struct AltKeyCase {
+    const char *name;
+    QKeyCombination key;
+    const char *text; // the line afterwards
+};
+
+void PrintTo(const AltKeyCase &c, std::ostream *os) { *os << c.name; }
+
+class AltKeys : public CodeKeysTest, public ::testing::WithParamInterface<AltKeyCase> {};
+
+} // namespace
+
+// Alt+1 to Alt+9 are the first nine codes even when a code has a key of its own,
+// which works as well; an Alt key that is no command types nothing.
+TEST_P(AltKeys, CodeOrDoNothing)
+{
+    load("[First]\nbegin=<f>\nend=</f>\nshortcut=Ctrl+Shift+F\n[Second]\nbegin=<s>\nend=</s>\n");
+    selectBeta();
+    const QKeyCombination key = GetParam().key;
+    QTest::keyClick(editor(), key.key(), key.keyboardModifiers());
+    EXPECT_EQ(editor()->Text(), QString::fromUtf8(GetParam().text) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, AltKeys,
+    ::testing::Values(AltKeyCase{"Alt1", Qt::ALT | Qt::Key_1, "alpha <f>beta</f> gamma."},
+                      AltKeyCase{"Alt2", Qt::ALT | Qt::Key_2, "alpha <s>beta</s> gamma."},
+                      AltKeyCase{"OwnKey", Qt::CTRL | Qt::SHIFT | Qt::Key_F, "alpha <f>beta</f> gamma."},
+                      AltKeyCase{"Alt7", Qt::ALT | Qt::Key_7, "alpha beta gamma."},
+                      AltKeyCase{"AltO", Qt::ALT | Qt::Key_O, "alpha beta gamma."},
+                      AltKeyCase{"AltX", Qt::ALT | Qt::Key_X, "alpha beta gamma."}),
+    [](const ::testing::TestParamInfo<AltKeyCase> &info) { return std::string(info.param.name); });
+
+// A code's own key that a command has is refused with a message naming its
+// section; the list is loaded and the command keeps its key.
+TEST_F(CodeKeysTest, KeyOfACommandIsRefused)
+{
+    QStringList messages;
+    TDialogScript script;
+    script.message = [&](const QString &text, bool) { messages << text; };
+    SetDialogScript(&script);
+    struct Restore {
+        ~Restore() { SetDialogScript(nullptr); }
+    } restore;
+    load("[Praise]\nbegin=<p>\nend=</p>\nshortcut=Ctrl+S\n");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("[Praise] shortcut=Ctrl+S")) << messages[0].toStdString();
+    SetDialogScript(nullptr);
+
+    selectBeta();
+    const DialogSeen seen = throughDialog([&] { QTest::keyClick(editor(), Qt::Key_S, Qt::ControlModifier); }, {});
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(editor()->Text(), "alpha beta gamma.\r\n");
+    selectBeta();
+    QTest::keyClick(editor(), Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(editor()->Text(), "alpha <p>beta</p> gamma.\r\n");
+}
+
+// Every menu item underlines a letter of its own; the command bar's buttons name
+// their command and key; screen readers meet the menu bar first and a name on
+// every command-bar control; F6 shows the focus mark on the button at once.
+TEST_F(Keyboard, MenusHintsAndFocusMark)
+{
+    for (QAction *menu : form->menuBar()->actions()) {
+        QSet<QChar> letters;
+        for (QAction *a : menu->menu()->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QKeySequence letter = QKeySequence::mnemonic(a->text());
+            EXPECT_FALSE(letter.isEmpty()) << a->text().toStdString();
+            EXPECT_FALSE(letters.contains(a->text().at(a->text().indexOf('&') + 1).toLower())) << a->text().toStdString();
+            letters << a->text().at(a->text().indexOf('&') + 1).toLower();
+        }
+    }
+    QStringList edit;
+    for (QAction *a : Child<QMenu>(*form, "mnuEdit")->actions())
+        edit << a->text();
+    EXPECT_TRUE(edit.contains("Cu&t") && edit.contains("&Copy") && edit.contains("&Paste")) << edit.join(',').toStdString();
+    auto *bar = Child<QToolBar>(*form, "tbrMenu");
+    EXPECT_EQ(bar->widgetForAction(Child<QAction>(*form, "btnOpen"))->toolTip(), "Open File (Ctrl+O)");
+    for (QWidget *w : bar->findChildren<QToolButton *>())
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).isEmpty());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form.get())->child(0)->object(), form->menuBar());
+
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->Editor().setFocus();
+    QWidget *first = bar->widgetForAction(Child<QAction>(*form, "btnOpen"));
+    const QImage plain = first->grab().toImage();
+    QTest::keyClick(&form->Editor(), Qt::Key_F6);
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    EXPECT_NE(first->grab().toImage(), plain);
+}
+
+// A document's memos can be read before any code list is loaded.
+TEST_F(WindowTest, MemoCommandsNeedOnlyADocument)
+{
+    WriteBytes(dir.path("doc.txt"), "text\r\n");
+    form->OpenDocumentFile(dir.path("doc.txt"));
+    for (const char *name : {"actMemo", "actDocumentMemo", "actMemos"})
+        EXPECT_TRUE(Child<QAction>(*form, name)->isEnabled()) << name;
+}
+
+// The window's size and the segments pane come back as the user left them.
+TEST_F(WindowTest, LayoutIsRemembered)
+{
+    form->resize(700, 500);
+    Child<QAction>(*form, "actSegments")->trigger();
+    ASSERT_TRUE(form->close());
+    form = std::make_unique<TForm1>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_EQ(form->size(), QSize(700, 500));
+    EXPECT_TRUE(Child<QDockWidget>(*form, "dockSegments")->isVisible());
 }
