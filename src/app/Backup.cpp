@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QTextDocument>
 
+#include <system_error>
+
 #include "platform/Errors.h"
 #include "platform/TextFile.h"
 
@@ -77,8 +79,8 @@ void TBackup::startWrite()
     }
     // The destructor waits for this thread, so this object outlives it.
     error->clear();
-    worker = std::thread([this, taken, path = target, epoch, write = writer, shared = shared, result = ok,
-                          why = error]() mutable {
+    auto job = [this, taken, path = target, epoch, write = writer, shared = shared, result = ok,
+                  why = error]() mutable {
         // A save since the snapshot stands for this backup: not written, or removed
         // once written, and no failure either way.
         auto saved = [&] {
@@ -109,7 +111,16 @@ void TBackup::startWrite()
         // window would otherwise wait for when it joins this thread.
         taken.reset();
         QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
-    });
+    };
+    try {
+        worker = std::thread(std::move(job));
+    } catch (const std::system_error &e) {
+        // No room for a thread (a limit on address space or on processes): the
+        // backup fails as a write would, and the next tick tries again.
+        *error = QStringLiteral("Cannot write file \"%1\". No thread could be started for the backup: %2")
+                     .arg(target, QString::fromLocal8Bit(e.what()));
+        emit Finished(false);
+    }
 }
 
 void TBackup::finish()

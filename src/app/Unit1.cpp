@@ -103,11 +103,14 @@ void TForm1::createStatusBar()
     lblEncoding->setFrameShadow(QFrame::Sunken);
     lblEncoding->setContentsMargins(4, 0, 4, 0);
     lblEncoding->hide();
-    // As wide as the longest usual name, so the path beside it does not move.
+    // At least as wide as the longest usual name, so the path beside it does not
+    // move; a longer name widens it, so that it is never cut.
     int width = 0;
-    for (const char *name : {"UTF-8 (BOM)", "UTF-16LE", "UTF-16BE", "GB18030", "SHIFT_JIS", "ISO-8859-15", "RTF"})
+    for (const char *name : {"UTF-8 (BOM)", "UTF-16LE", "UTF-16BE", "GB18030", "SHIFT_JIS", "ISO-8859-15", "WINDOWS-1252", "RTF"})
         width = std::max(width, lblEncoding->fontMetrics().horizontalAdvance(QLatin1String(name)));
-    lblEncoding->setFixedWidth(width + 16);
+    lblEncoding->setMinimumWidth(width + 16);
+    // Also while a report or a dialog has the focus.
+    lblEncoding->setAttribute(Qt::WA_AlwaysShowToolTips);
     ui->StatusBar1->addPermanentWidget(lblEncoding);
     ui->StatusBar1->setFixedHeight(std::max(19, ui->StatusBar1->sizeHint().height()));
 }
@@ -625,9 +628,7 @@ void TForm1::OpenFiles(const QStringList &paths)
 
 void TForm1::SetEncoding(const QString &encoding)
 {
-    // A longer name is cut; the tip has it whole.
-    const int room = lblEncoding->width() - 8;
-    lblEncoding->setText(lblEncoding->fontMetrics().elidedText(encoding, Qt::ElideRight, room));
+    lblEncoding->setText(encoding);
     encodingName = encoding;
     lblEncoding->setToolTip(QStringLiteral("Encoding of the document: %1").arg(encoding));
     lblEncoding->setVisible(!encoding.isEmpty());

@@ -19,7 +19,11 @@ namespace {
 constexpr uint32_t MatchLimit = 30'000'000;
 constexpr uint32_t DepthLimit = 2'000'000;
 constexpr uint32_t HeapLimitKiB = 512 * 1024;
-constexpr PCRE2_SIZE JitStackStart = 64 * 1024;
+// A JIT stack reserves its whole size as address space when it is made, so it is
+// made only when a search needs more than the 32 KiB PCRE2 takes from the machine
+// stack, first this large, then eight times larger each time a search runs out.
+constexpr PCRE2_SIZE JitStackStart = 32 * 1024;
+constexpr PCRE2_SIZE JitStackFirst = 1024 * 1024;
 constexpr PCRE2_SIZE JitStackMax = 512 * 1024 * 1024;
 
 struct CodeFree {
@@ -35,27 +39,49 @@ struct JitStackFree {
     void operator()(pcre2_jit_stack *p) const { pcre2_jit_stack_free(p); }
 };
 
-// Limits and JIT stack of one matcher. The stack's upper bound is only reserved;
-// memory is taken as a search needs it and given back with the matcher.
+// One JIT stack per thread, shared by all its matchers: a stack per pattern took
+// 512 MiB of address space each, which a few dozen pattern codes used up on a
+// machine with a limit on it (ulimit -v), so that threads could no longer start.
+struct ThreadJitStack {
+    std::unique_ptr<pcre2_jit_stack, JitStackFree> stack;
+    PCRE2_SIZE size = 0;
+
+    // Replaces the stack by a larger one; false when it is as large as it gets or
+    // there is no room for a larger one (the old one then stays).
+    bool Grow()
+    {
+        const PCRE2_SIZE next = size == 0 ? JitStackFirst : size * 8;
+        if (next > JitStackMax)
+            return false;
+        pcre2_jit_stack *larger = pcre2_jit_stack_create(JitStackStart, next, nullptr);
+        if (!larger)
+            return false;
+        stack.reset(larger);
+        size = next;
+        return true;
+    }
+};
+thread_local ThreadJitStack threadJitStack;
+
+// Without a stack of its own yet (null), a search runs on the machine stack.
+pcre2_jit_stack *CurrentJitStack(void *) { return threadJitStack.stack.get(); }
+
+// Limits of one matcher; its JIT stack is the thread's.
 class SearchContext {
 public:
-    SearchContext()
-        : context(pcre2_match_context_create(nullptr)),
-          stack(pcre2_jit_stack_create(JitStackStart, JitStackMax, nullptr))
+    SearchContext() : context(pcre2_match_context_create(nullptr))
     {
         if (!context)
             throw std::bad_alloc();
         pcre2_set_match_limit(context.get(), MatchLimit);
         pcre2_set_depth_limit(context.get(), DepthLimit);
         pcre2_set_heap_limit(context.get(), HeapLimitKiB);
-        if (stack)
-            pcre2_jit_stack_assign(context.get(), nullptr, stack.get());
+        pcre2_jit_stack_assign(context.get(), CurrentJitStack, nullptr);
     }
     pcre2_match_context *Get() const { return context.get(); }
 
 private:
     std::unique_ptr<pcre2_match_context, MatchContextFree> context;
-    std::unique_ptr<pcre2_jit_stack, JitStackFree> stack;
 };
 
 QString PcreMessage(int code)
@@ -215,8 +241,15 @@ struct TRegExpr::Impl {
         // The JIT's own entry skips checks made once at compiling; it keeps the limits.
         const auto match = jit ? pcre2_jit_match : pcre2_match;
         ClearVectorState();
-        const int rc = match(code.get(), reinterpret_cast<PCRE2_SPTR>(text), PCRE2_SIZE(subject.size()),
-                             PCRE2_SIZE(start), 0, matchData.get(), search->Get());
+        auto run = [&](decltype(match) how, uint32_t options) {
+            return how(code.get(), reinterpret_cast<PCRE2_SPTR>(text), PCRE2_SIZE(subject.size()),
+                       PCRE2_SIZE(start), options, matchData.get(), search->Get());
+        };
+        int rc = run(match, 0);
+        while (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+            // The interpreter keeps to the heap limit where no larger stack is had.
+            rc = threadJitStack.Grow() ? run(match, 0) : run(pcre2_match, PCRE2_NO_JIT);
+        }
         if (rc == PCRE2_ERROR_NOMATCH)
             return false;
         if (rc < 0)

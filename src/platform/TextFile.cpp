@@ -169,7 +169,8 @@ bool isLatinFamily(const QByteArray &codeSet)
 
 // How many characters of an 8-bit reading real text seldom has: C1 controls and
 // U+FFFD; a sign between two letters, where only an apostrophe, a middle dot or a
-// soft hyphen belong (Latin-1 read from ISO-8859-2 gives "za¿ó³æ"); and, when runs
+// soft hyphen, a dash or an ellipsis belong (Latin-1 read from ISO-8859-2 gives
+// "za¿ó³æ"); and, when runs
 // count, the third and later of consecutive characters outside ASCII, since Latin
 // scripts mix their accented letters with plain ones ("ÖÐÎÄ" is Chinese).
 qsizetype misfits(const QString &text, bool runs)
@@ -188,11 +189,46 @@ qsizetype misfits(const QString &text, bool runs)
             ++bad;
         } else if (!c.isLetter() && i > 0 && i + 1 < text.size() && text[i - 1].isLetter() && text[i + 1].isLetter()) {
             const char16_t u = c.unicode();
-            if (u != 0x2019 && u != 0x2018 && u != 0x00B7 && u != 0x00AD && u != 0x00B4)
+            if (u != 0x2019 && u != 0x2018 && u != 0x00B7 && u != 0x00AD && u != 0x00B4 && u != 0x2013
+                && u != 0x2014 && u != 0x2026)
                 ++bad;
         }
     }
     return bad;
+}
+
+// bytes read as UTF-8 when they are UTF-8 but for a few bytes (a stray byte, a
+// character cut at the end of the file): at least as many characters outside ASCII
+// read well as bytes do not. Latin and CJK code pages give far more broken sequences
+// than sound ones, as their letters are seldom followed by the bytes 0x80-0xBF.
+std::optional<QString> nearlyUtf8(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    qsizetype sound = 0, broken = 0;
+    for (QChar c : text) {
+        if (c.unicode() == 0xFFFD)
+            ++broken;
+        else if (c.unicode() >= 0x80)
+            ++sound;
+    }
+    if (broken == 0 || sound < broken)
+        return std::nullopt;
+    return text;
+}
+
+// How many bytes are Windows-1252's quotation marks and dashes (0x91-0x97) standing
+// where punctuation stands: with an ASCII character on either side ("He’s", " — ",
+// "‘you"). A detector reads an English text whose only bytes outside ASCII are these
+// as accented letters ("Heís" in MAC-CENTRALEUROPE); letters of a real Central
+// European text mostly stand next to other accented letters, or are other bytes.
+qsizetype typographicBytes(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        count += p[i] >= 0x91 && p[i] <= 0x97 && (i == 0 || p[i - 1] < 0x80) && (i + 1 == n || p[i + 1] < 0x80);
+    return count;
 }
 
 // The detector's answer counts over a plausible Latin reading only with this many
@@ -200,7 +236,9 @@ qsizetype misfits(const QString &text, bool runs)
 constexpr qsizetype ConfidentBytes = 16;
 
 // 8-bit text (no NUL) that the code page may not hold. In order: the code page;
-// the detector's answer when it is confident (enough bytes outside ASCII, and a
+// UTF-8 with U+FFFD for its few broken bytes; Windows-1252 when most bytes outside
+// ASCII are its punctuation and its reading is plausible; the detector's answer
+// when it is confident (enough bytes outside ASCII, and a
 // reading at least as plausible as the Latin one); Windows-1252 (or the Latin
 // code page the detector names) when its letters make a plausible mix; the
 // detector's answer when its reading is plausible; either of them when it is
@@ -212,9 +250,19 @@ QString decodeEightBit(const QByteArray &eight, QString &encoding)
         encoding = QString::fromLatin1(codeSet);
         return *t;
     }
+    if (std::optional<QString> t = nearlyUtf8(eight)) {
+        encoding = QStringLiteral("UTF-8 (invalid bytes replaced)");
+        return *t;
+    }
     qsizetype high = 0;
     for (char c : eight)
         high += static_cast<uchar>(c) >= 0x80;
+    if (typographicBytes(eight) * 2 > high) {
+        if (std::optional<QString> t = decodeStrict(eight, "WINDOWS-1252"); t && misfits(*t, true) * 10 <= high) {
+            encoding = QStringLiteral("WINDOWS-1252");
+            return *t;
+        }
+    }
     const QByteArray detected = DetectEncoding(eight).toUpper();
     const QByteArray latinName = isLatinFamily(detected) ? detected : QByteArray("WINDOWS-1252");
     const std::optional<QString> latin = decodeStrict(eight, latinName);

@@ -23,14 +23,17 @@ struct TTextFileInfo {
 // a mark, UTF-16 in either byte order is recognised by its NUL bytes (the high bytes
 // of ASCII characters at one parity, then checked to be sound UTF-16 text);
 // otherwise the 8-bit code page. Bytes that are not valid in the code page are
-// read in Windows-1252 when that makes letters of a plausible mix (short and
-// ambiguous text), or in the encoding a charset detector names when it is
-// confident (GB18030, Big5, Shift_JIS, ISO-8859-2 ...); only when all fail are
-// they shown as U+FFFD. The text ends at its first NUL.
+// read as UTF-8 when they are UTF-8 but for a few bytes (which become U+FFFD); in
+// Windows-1252 when most of them are its quotation marks and dashes between ASCII
+// characters, or when that makes letters of a plausible mix (short and ambiguous
+// text); or in the encoding a charset detector names when it is confident
+// (GB18030, Big5, Shift_JIS, ISO-8859-2 ...); only when all fail are they shown as
+// U+FFFD. The text ends at its first NUL.
 QString DecodeTextFile(const QByteArray &bytes);
 // The same, and puts the name of the encoding used into encoding: "UTF-16LE",
-// "UTF-16BE", "UTF-8 (BOM)", the code page's name, "WINDOWS-1252", the detector's
-// name, or the code page's name followed by " (invalid bytes replaced)".
+// "UTF-16BE", "UTF-8 (BOM)", the code page's name, "UTF-8 (invalid bytes replaced)",
+// "WINDOWS-1252", the detector's name, or the code page's name followed by
+// " (invalid bytes replaced)".
 QString DecodeTextFile(const QByteArray &bytes, QString *encoding);
 // The same, with the encoding and where the text was cut at a NUL.
 QString DecodeTextFile(const QByteArray &bytes, TTextFileInfo &info);

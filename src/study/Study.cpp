@@ -5,8 +5,13 @@
 #include <QThreadPool>
 
 #include <atomic>
-#include <latch>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <latch>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "coding/RegExpr.h"
@@ -295,16 +300,33 @@ TStudy TStudyCounter::Result() const
     return study;
 }
 
+static int StartThreads(int wanted, const std::function<void(int)> &body, std::vector<std::thread> &started)
+{
+    for (int t = 0; t < wanted; ++t) {
+        try {
+            started.emplace_back(body, t);
+        } catch (const std::system_error &) {
+            // No room for another thread (a limit on address space or on processes):
+            // those that did start do the work.
+            break;
+        }
+    }
+    return int(started.size());
+}
+
 void OnThreads(int count, int threads, const std::function<void(int)> &work)
 {
-    QThreadPool pool;
     std::atomic<int> next{0};
-    for (int t = threadsFor(count, threads); t > 0; --t)
-        pool.start([&] {
-            for (int i = next++; i < count; i = next++)
-                work(i);
-        });
-    pool.waitForDone();
+    auto take = [&](int) {
+        for (int i = next++; i < count; i = next++)
+            work(i);
+    };
+    // The calling thread takes its share too.
+    std::vector<std::thread> helpers;
+    StartThreads(threadsFor(count, threads) - 1, take, helpers);
+    take(0);
+    for (std::thread &h : helpers)
+        h.join();
 }
 
 TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::function<void(int, int)> &progress,
@@ -327,14 +349,15 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
     // Documents after one that failed need not be counted; those before it still
     // are, since the first failure in the list is the one told.
     std::atomic<int> stopAfter{total};
-    QThreadPool pool;
     std::atomic<int> next{0};
-    pool.setMaxThreadCount(workers); // all at once: they wait for each other
     std::latch merged(workers);
     TStudy study = whole.Outline();
     std::atomic<int> nextCode{0};
-    for (int t = 0; t < workers; ++t)
-        pool.start([&, t] {
+    std::mutex doneLock;
+    std::condition_variable doneSignal;
+    int running = 0;
+    auto body = [&](int t) {
+        [&] {
             std::unique_ptr<DocumentCounter> counter;
             for (int i = next++; i < total; i = next++) {
                 int outcome = Failed;
@@ -365,19 +388,46 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
                         all.codes[c].Merge(std::move(tally->codes[c]));
                 whole.FillCode(study.Codes[c], c, all);
             }
-        });
+        }();
+        std::lock_guard<std::mutex> hold(doneLock);
+        --running;
+        doneSignal.notify_all();
+    };
+    // All at once: they wait for each other. Where fewer can start, those do the
+    // work, and where none can, this thread does.
+    std::vector<std::thread> started;
+    running = workers;
+    const int threadCount = StartThreads(workers, body, started);
+    if (threadCount < workers) {
+        {
+            std::lock_guard<std::mutex> hold(doneLock);
+            running -= workers - threadCount - (threadCount == 0);
+        }
+        merged.count_down(workers - std::max(threadCount, 1));
+        if (threadCount == 0)
+            body(0);
+    }
     // Progress tells the documents counted from the first one on without a gap, a
     // few times a second: waking for every document would take a core from the count.
     int ready = 0;
     bool finished = false;
     do {
-        finished = pool.waitForDone(progress ? 40 : -1);
+        {
+            std::unique_lock<std::mutex> hold(doneLock);
+            if (progress)
+                doneSignal.wait_for(hold, std::chrono::milliseconds(40), [&] { return running == 0; });
+            else
+                doneSignal.wait(hold, [&] { return running == 0; });
+            finished = running == 0;
+        }
         while (ready < total && state[size_t(ready)].load(std::memory_order_acquire) == Counted) {
             ++ready;
             if (progress)
                 progress(ready, total);
         }
     } while (!finished);
+    for (std::thread &t : started)
+        t.join();
     for (const std::exception_ptr &e : failed)
         if (e)
             std::rethrow_exception(e);

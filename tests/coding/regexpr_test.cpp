@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
 #include <initializer_list>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "coding/RegExpr.h"
 
@@ -325,6 +330,40 @@ TEST(RegExpr, LongInputsStayWithinLimits)
     TRegExpr group("(.|\\n)*");
     ASSERT_TRUE(group.Exec(text.left(200000)));
     EXPECT_EQ(group.MatchLen(), 200000);
+}
+
+// The process's virtual size, from /proc.
+qint64 VirtualSize()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    return statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// Many pattern codes take little address space, so that under an address-space
+// limit (ulimit -v) threads can still start; a search that needs a deep stack gets
+// one, on any thread.
+TEST(RegExpr, ManyPatternsTakeLittleAddressSpace)
+{
+    const QString text = QString("word%1 other words\r\n").repeated(1000);
+    const qint64 before = VirtualSize();
+    ASSERT_GT(before, 0);
+    std::vector<std::unique_ptr<TRegExpr>> patterns;
+    for (int i = 0; i < 30; ++i) {
+        patterns.push_back(std::make_unique<TRegExpr>(QStringLiteral("(w\\w+)%1|o(th)er").arg(i)));
+        EXPECT_TRUE(patterns.back()->Exec(text));
+    }
+    EXPECT_LT(VirtualSize() - before, qint64(256) << 20);
+    const QString deep = QString("abc def\r\n").repeated(30000);
+    auto deepMatch = [&] {
+        TRegExpr group("(.|\\n)*");
+        return group.Exec(deep) ? group.MatchLen() : -1;
+    };
+    EXPECT_EQ(deepMatch(), deep.size());
+    int onThread = 0;
+    std::thread([&] { onThread = deepMatch(); }).join();
+    EXPECT_EQ(onThread, deep.size());
 }
 
 TEST(RegExpr, HugePatternsDoNotCrash)

@@ -34,6 +34,9 @@ TEST(Encodings, TranscriptsFromOtherSystemsAreReadInTheirOwnEncoding)
         {"big5", {"BIG5"}},
         {"sjis", {"SHIFT_JIS"}},
         {"latin1", {"ISO-8859-1", "WINDOWS-1252"}},
+        // English whose only bytes outside ASCII are curly quotes and dashes, which
+        // the detector takes for MAC-CENTRALEUROPE letters ("Heís").
+        {"english-1252", {"WINDOWS-1252"}},
     };
     for (const auto &c : cases) {
         const QByteArray bytes = transcript(c.name);
@@ -189,5 +192,31 @@ TEST(Encodings, ShortLatinTextStaysLatinAndConfidentDetectionsStand)
         QString encoding;
         EXPECT_EQ(DecodeTextFile(bytes, &encoding), text) << c.text;
         EXPECT_TRUE(c.accepted.contains(encoding)) << c.text << ": " << encoding.toStdString();
+    }
+}
+
+// UTF-8 with a stray byte, or a character cut off at the end, is still UTF-8: the
+// broken bytes become U+FFFD and the label says so, in a UTF-8 locale and in a
+// Chinese one, where the detector would otherwise read it as Latin or GBK.
+TEST(Encodings, Utf8ButForAFewBytesStaysUtf8)
+{
+    const QString chinese = original("gbk");
+    QByteArray strayChinese = chinese.toUtf8();
+    strayChinese.insert(strayChinese.indexOf("\n") + 1, '\xFF');
+    struct { QByteArray codeSet; QByteArray bytes; QString text; } cases[] = {
+        {"UTF-8", "Wir k\xC3\xB6nnen das nicht sagen.\x85 F\xC3\xBCr uns ist es schwer.",
+         QString::fromUtf8("Wir können das nicht sagen.\uFFFD Für uns ist es schwer.")},
+        {"UTF-8", "K\xC3\xB6nnen Sie das wiederholen? Gr\xC3\xB6\xC3",
+         QString::fromUtf8("Können Sie das wiederholen? Gr\u00F6\uFFFD")},
+        {"GB18030", strayChinese, chinese.left(chinese.indexOf(u'\n') + 1) + QChar(0xFFFD)
+                                      + chinese.mid(chinese.indexOf(u'\n') + 1)},
+        {"GBK", strayChinese, chinese.left(chinese.indexOf(u'\n') + 1) + QChar(0xFFFD)
+                                  + chinese.mid(chinese.indexOf(u'\n') + 1)},
+    };
+    for (const auto &c : cases) {
+        CodeSetScope cs(c.codeSet);
+        QString encoding;
+        EXPECT_EQ(DecodeTextFile(c.bytes, &encoding), c.text) << c.codeSet.constData();
+        EXPECT_EQ(encoding, "UTF-8 (invalid bytes replaced)") << c.codeSet.constData();
     }
 }

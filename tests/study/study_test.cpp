@@ -2,6 +2,12 @@
 // segments with their documents, co-occurrence, and a document that cannot be read.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <atomic>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "TestSupport.h"
 #include "StudyFixture.h"
 #include "platform/Errors.h"
@@ -168,4 +174,40 @@ TEST(Study, CountedOnSeveralThreadsAsOneByOne)
         EXPECT_EQ(one.Codes[0].Segments[i].Text, entries[i].Text);
         EXPECT_EQ(one.Codes[0].Segments[i].Count, entries[i].Count);
     }
+}
+
+// Where no thread can be started (an address-space limit too low for a thread's
+// stack), the count is still made, by the threads that did start or by the caller.
+TEST(Study, CountsWhereNoThreadCanStart)
+{
+    ScratchDir dir;
+    const QStringList paths = {dir.path("one.txt"), dir.path("two.txt"), dir.path("three.txt")};
+    for (const QString &p : paths)
+        WriteBytes(p, "<a>x</a> <b>y</b> <a>x</a>");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        statm.open(QIODevice::ReadOnly);
+        const rlim_t size = rlim_t(statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE));
+        // Room for the count's memory, none for another 8 MiB stack.
+        const rlimit limit{size + (4 << 20), size + (4 << 20)};
+        setrlimit(RLIMIT_AS, &limit);
+        int ok = 1;
+        try {
+            for (int threads : {4, 1}) {
+                const TStudy s = CountStudy(twoCodes(), paths, [](int, int) {}, threads);
+                ok &= s.Codes.size() == 2 && s.Codes[0].PerDocument == QList<int>({2, 2, 2});
+            }
+            std::atomic<int> done{0};
+            OnThreads(6, 3, [&](int) { ++done; });
+            ok &= done == 6;
+        } catch (...) {
+            ok = 0;
+        }
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }

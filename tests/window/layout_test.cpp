@@ -8,6 +8,7 @@
 
 #include "WindowFixture.h"
 #include "app/FindDialog.h"
+#include "platform/CodePage.h"
 #include "platform/RichEdit.h"
 
 TEST_F(WindowTest, CodingPanelStartsAtItsHeightAndTheEncodingLabelKeepsItsWidth)
@@ -26,6 +27,30 @@ TEST_F(WindowTest, CodingPanelStartsAtItsHeightAndTheEncodingLabelKeepsItsWidth)
     EXPECT_EQ(form->Encoding(), "RTF");
     EXPECT_EQ(label->width(), width);
     EXPECT_EQ(path->width(), pathWidth);
+}
+
+// Every name the label can show is shown whole, and its tip shows also while
+// another window has the focus.
+TEST_F(WindowTest, TheEncodingLabelShowsTheWholeName)
+{
+    SetAnsiCodeSet("UTF-8");
+    WriteBytes(dir.path("stray.txt"), "K\xC3\xB6nnen Sie\x85 das wiederholen?");
+    const auto *label = Child<QLabel>(*form, "lblEncoding");
+    struct { QString path; QString encoding; } cases[] = {
+        {DataPath("encodings/english-1252.txt"), "WINDOWS-1252"},
+        {dir.path("stray.txt"), "UTF-8 (invalid bytes replaced)"},
+        {DataPath("encodings/gbk.txt"), "GB18030"},
+    };
+    for (const auto &c : cases) {
+        form->OpenDocumentFile(c.path);
+        QApplication::processEvents();
+        EXPECT_EQ(form->Encoding(), c.encoding);
+        EXPECT_EQ(label->text(), c.encoding);
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(c.encoding)) << c.path.toStdString();
+        EXPECT_TRUE(label->toolTip().contains(c.encoding)) << c.path.toStdString();
+    }
+    EXPECT_TRUE(label->testAttribute(Qt::WA_AlwaysShowToolTips));
+    SetAnsiCodeSet(QByteArray());
 }
 
 TEST_F(WindowTest, FindDialogKeepsOffTheTextItFound)

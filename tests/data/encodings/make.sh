@@ -11,3 +11,4 @@ iconv -f UTF-8 -t UTF-16LE german.utf8 > german-utf16le.txt
 iconv -f UTF-8 -t UTF-16BE german.utf8 > german-utf16be.txt
 iconv -f UTF-8 -t UTF-16LE gbk.utf8 > chinese-utf16le.txt
 iconv -f UTF-8 -t UTF-16BE gbk.utf8 > chinese-utf16be.txt
+iconv -f UTF-8 -t WINDOWS-1252 english-1252.utf8 > english-1252.txt
