@@ -13,6 +13,10 @@ endforeach()
 # Desktop integration: menu entry, icons, AppStream metainfo, and bin/velmora on the PATH.
 install(FILES ${CMAKE_SOURCE_DIR}/res/velmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/res/org.velmora.velmora.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# Our own mailcap entries, so that update-mime does not derive them from the menu
+# entry: a viewer for PDF and OpenDocument is left alone, and RTF and Word files get
+# a low priority, below any viewer's.
+install(FILES ${CMAKE_SOURCE_DIR}/res/mime/velmora DESTINATION lib/mime/packages)
 foreach(size 16 24 32 48 64 128 256)
   install(FILES ${CMAKE_SOURCE_DIR}/res/icons/velmora-${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME velmora.png)
@@ -49,13 +53,14 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "qualitative analysis of texts: code transcripts, count coded segments")
 # Lines of at most 80 characters, as Debian's control files want them.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "Velmora opens a transcript (plain text in any common encoding, or RTF), loads"
-  "a code list (an INI file with one section per code) and wraps selected"
-  "segments in the code's tags, shown in its colour. Auto Code applies every"
-  "code's pattern to the whole document; Statistics counts each code's segments"
-  "and writes an HTML report and a CSV file. Studies count over several coded"
-  "documents and measure the agreement between two coders; projects and"
-  "codebooks are exchanged with other tools in the REFI-QDA format.")
+  "Velmora opens a transcript (plain text in any common encoding, RTF, or the"
+  "text of a .docx, .odt or .pdf file), loads a code list (an INI file with one"
+  "section per code) and wraps selected segments in the code's tags, shown in"
+  "its colour. Auto Code applies every code's pattern to the whole document;"
+  "Statistics counts each code's segments and writes an HTML report and a CSV"
+  "file. Studies count over several coded documents and measure the agreement"
+  "between two coders; projects and codebooks are exchanged with other tools in"
+  "the REFI-QDA format.")
 set(CPACK_PACKAGE_CONTACT "The Velmora developers <maintainers@users.noreply.c-seed-227707be.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

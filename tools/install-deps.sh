@@ -8,7 +8,7 @@ pkgs=(build-essential cmake pkg-config git
       libzip-dev libxml2-utils libpoppler-qt6-dev libpoppler-private-dev
       fonts-wqy-microhei fontconfig
       xvfb
-      dpkg-dev file appstream desktop-file-utils lintian)
+      dpkg-dev file appstream desktop-file-utils lintian mailcap)
 pkgs+=("$@")
 missing=()
 for p in "${pkgs[@]}"; do

@@ -3,6 +3,7 @@
 #include "ui_About.h"
 
 #include "app/Resources.h"
+#include "platform/Colors.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -30,7 +31,8 @@ TfrmAbout::TfrmAbout(QWidget *owner)
     setAutoFillBackground(true);
     QPalette memo = Memo1->palette();
     memo.setColor(QPalette::Base, face);
-    memo.setColor(QPalette::Text, QColor(0, 0, 128));
+    // Navy on a light face; on a dark one a lighter blue that still reads.
+    memo.setColor(QPalette::Text, ReadableOn(QColor(0, 0, 128), face, 4.5));
     Memo1->setPalette(memo);
     Label1->adjustSize();
 }

@@ -3,14 +3,15 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "platform/Colors.h"
 #include "platform/Memos.h"
 #include "platform/RichEdit.h"
 
-QList<QTextEdit::ExtraSelection> MemoMarks(const QTextDocument &doc)
+QList<QTextEdit::ExtraSelection> MemoMarks(const QTextDocument &doc, const QColor &base)
 {
     QTextCharFormat mark;
     mark.setUnderlineStyle(QTextCharFormat::DotLine);
-    mark.setUnderlineColor(QColor(0x80, 0x80, 0x80));
+    mark.setUnderlineColor(ReadableGrey(base, 3.0));
     QList<QTextEdit::ExtraSelection> marks;
     for (const TMemo &m : AllMemos(doc)) {
         QTextCursor c(const_cast<QTextDocument *>(&doc));

@@ -52,7 +52,8 @@ void StatisticsCommand(TCommandHost &host)
         }
         const QString report = OutputFile(QStringLiteral("result.htm"));
         if (WriteReport(Stats, FixedFile(QStringLiteral("result.tpl")), report)) {
-            FinishReport(busy, clock, report, [&] { WriteCsv(Stats, OutputFile(QStringLiteral("result.csv"))); });
+            const bool memos = HasMemos(*host.Editor().document());
+            FinishReport(busy, clock, report, [&] { WriteCsv(Stats, OutputFile(QStringLiteral("result.csv")), memos); });
         } else {
             busy.Idle();
             ShowMessage(QStringLiteral("Failed!"));

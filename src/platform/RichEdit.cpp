@@ -121,6 +121,18 @@ public:
         if (!block.isValid() || block.userState() == generation)
             return;
         QList<QTextLayout::FormatRange> ranges;
+        // On a dark view, text in the document's default black is shown in the
+        // palette's text colour; code colours given below take precedence.
+        if (dark)
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment frag = it.fragment();
+                const QBrush brush = frag.charFormat().foreground();
+                if (brush.style() == Qt::NoBrush || brush.color() == Qt::black) {
+                    QTextCharFormat f;
+                    f.setForeground(text);
+                    ranges.append({frag.position() - block.position(), frag.length(), f});
+                }
+            }
         const TColourRuns *runs = overlay ? overlay->Shown() : nullptr;
         if (runs && !runs->empty()) {
             const int start = block.position() + block.blockNumber();
@@ -154,10 +166,11 @@ public:
     // The base colour of the view: on a dark one, code colours (chosen for white
     // paper) are shown lighter, in their own hue, so that they stay readable; the
     // file keeps the code's colour.
-    void setBase(const QColor &base)
+    void setBase(const QColor &base, const QColor &textColour)
     {
         dark = base.lightnessF() < 0.5;
         baseLuminance = luminance(base);
+        text = textColour;
         shown.clear();
     }
     QTextCharFormat shownFormatOf(const TColourRun &r) const
@@ -172,24 +185,22 @@ public:
         auto it = shown.find(number);
         if (it != shown.end())
             return *it;
-        QColor c = ColorFromNumber(number);
         float h, sat, l, a;
-        c.getHslF(&h, &sat, &l, &a);
-        // Lighter in small steps until the contrast with the base is 4.5:1.
-        while (l < 1.0f && (luminance(c) + 0.05) / (baseLuminance + 0.05) < 4.5) {
-            l = std::min(1.0f, l + 0.02f);
-            c = QColor::fromHslF(h, sat, l);
-        }
+        ColorFromNumber(number).getHslF(&h, &sat, &l, &a);
+        // The least lightness in this hue that reads at 4.5:1 on the base; the
+        // code's own lightness is then spread over what lies above it, so that
+        // codes differing only in lightness (navy and blue) stay apart.
+        float least = 0.0f;
+        while (least < 1.0f && (luminance(QColor::fromHslF(h, sat, least)) + 0.05) / (baseLuminance + 0.05) < 4.5)
+            least = std::min(1.0f, least + 0.01f);
+        const QColor c = QColor::fromHslF(h, sat, least + (1.0f - least) * l);
         shown.insert(number, c);
         return c;
     }
-    static double luminance(const QColor &c)
-    {
-        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    }
+    static double luminance(const QColor &c) { return Luminance(c); }
     bool dark = false;
     double baseLuminance = 1.0;
+    QColor text;
     mutable QHash<int, QColor> shown;
 
     static QTextCharFormat formatOf(const TColourRun &r)
@@ -273,7 +284,7 @@ TRichEdit::TRichEdit(QWidget *parent) : QPlainTextEdit(parent)
     setFont(f);
     document()->setDefaultFont(f);
     defaultColor = NumberFromColor(palette().color(QPalette::Text));
-    editLayout->setBase(palette().color(QPalette::Base));
+    editLayout->setBase(palette().color(QPalette::Base), palette().color(QPalette::Text));
 
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -415,14 +426,14 @@ void TRichEdit::changeEvent(QEvent *e)
 {
     QPlainTextEdit::changeEvent(e);
     if (e->type() == QEvent::PaletteChange) {
-        editLayout->setBase(palette().color(QPalette::Base));
+        editLayout->setBase(palette().color(QPalette::Base), palette().color(QPalette::Text));
         // Only the view changes: the document and its copies (the backup) do not.
-        if (overlay->Shown()) {
-            editLayout->recolourAll();
-            const int n = document()->characterCount() - 1;
-            editLayout->documentChanged(0, n, n);
-            viewport()->update();
-        }
+        // Uncoded text takes the palette's colour too, so this is done with no
+        // codes shown as well.
+        editLayout->recolourAll();
+        const int n = document()->characterCount() - 1;
+        editLayout->documentChanged(0, n, n);
+        viewport()->update();
     }
 }
 

@@ -35,11 +35,11 @@ void appendRow(QString &out, const QStringList &fields, const QList<int> &number
 
 } // namespace
 
-QByteArray FormatCsv(const TStatArray &stats)
+QByteArray FormatCsv(const TStatArray &stats, bool documentMemos)
 {
     QString out;
     // A document with memos gets a last column for them; without, the table is as ever.
-    const bool memos = std::any_of(stats.cbegin(), stats.cend(), [](const TStatInfo &s) {
+    const bool memos = documentMemos || std::any_of(stats.cbegin(), stats.cend(), [](const TStatInfo &s) {
         return std::any_of(s.Entries.cbegin(), s.Entries.cend(), [](const TFreqEntry &e) { return !e.Memos.isEmpty(); });
     });
     QStringList header = {QStringLiteral("No."), QStringLiteral("Code"), QStringLiteral("Tags"), QStringLiteral("Segment"),
@@ -60,7 +60,10 @@ QByteArray FormatCsv(const TStatArray &stats)
     return CsvBytes(out);
 }
 
-void WriteCsv(const TStatArray &stats, const QString &path) { WriteWholeFile(path, FormatCsv(stats)); }
+void WriteCsv(const TStatArray &stats, const QString &path, bool documentMemos)
+{
+    WriteWholeFile(path, FormatCsv(stats, documentMemos));
+}
 
 void AppendCsvRow(QString &out, const QStringList &fields, const QList<int> &numbers)
 {

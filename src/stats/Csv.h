@@ -19,6 +19,8 @@ QByteArray CsvBytes(const QString &table);
 // line break are quoted, quotes doubled; rows end in CR LF, and a break inside a
 // segment stays in its field as CR LF. A cell that starts with =, +, -, @, a tab
 // or CR gets a leading ' so that no spreadsheet takes it for a formula.
-QByteArray FormatCsv(const TStatArray &stats);
-// Writes FormatCsv(stats) to path; throws EFileError when it cannot be written.
-void WriteCsv(const TStatArray &stats, const QString &path);
+// documentMemos: the document has memos (on any text, or a document memo), so the
+// table gets a last column, Memos, even when none lies on a coded segment.
+QByteArray FormatCsv(const TStatArray &stats, bool documentMemos = false);
+// Writes FormatCsv(stats, documentMemos) to path; throws EFileError when it cannot be written.
+void WriteCsv(const TStatArray &stats, const QString &path, bool documentMemos = false);

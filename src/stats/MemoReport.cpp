@@ -54,7 +54,7 @@ QList<TMemoRow> MemoRows(const QString &text, const QList<TMemoPlace> &memos, co
 QString FormatMemoReport(const QList<TMemoRow> &rows, const QString &documentName)
 {
     QString page = QStringLiteral(
-        "<!DOCTYPE html>\n<html>\n<head>\n<title>Memos</title>\n<style>\n"
+        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Memos</title>\n<style>\n"
         "body { font-family: sans-serif; margin: 2em; }\n"
         "table { border-collapse: collapse; }\n"
         "th, td { border: 1px solid #ccc; padding: 4px 8px; text-align: left; vertical-align: top; }\n"
@@ -99,7 +99,9 @@ QByteArray FormatMemoCsv(const QList<TMemoRow> &rows)
 
 void WriteMemoReport(const QList<TMemoRow> &rows, const QString &documentName, const QString &path)
 {
-    WriteWholeFile(path, EncodeUnicodeLines(SplitLines(FormatMemoReport(rows, documentName))));
+    // UTF-8, as its charset says: a browser that guesses can read it, as it reads
+    // the segments export.
+    WriteWholeFile(path, FormatMemoReport(rows, documentName).replace(u'\n', QLatin1String("\r\n")).toUtf8());
 }
 
 void WriteMemoCsv(const QList<TMemoRow> &rows, const QString &path) { WriteWholeFile(path, FormatMemoCsv(rows)); }

@@ -26,7 +26,7 @@ QString FormatMemoReport(const QList<TMemoRow> &rows, const QString &documentNam
 // UTF-8 with a byte-order mark: No., Line, Column, Text, Memo, Author; the
 // document memo's place is empty.
 QByteArray FormatMemoCsv(const QList<TMemoRow> &rows);
-// The report as UTF-16LE with FF FE and CR LF lines, as result.htm is, and the
-// table; both throw EFileError when the file cannot be written.
+// The report as UTF-8 (its page says so) with CR LF lines, and the table; both
+// throw EFileError when the file cannot be written.
 void WriteMemoReport(const QList<TMemoRow> &rows, const QString &documentName, const QString &path);
 void WriteMemoCsv(const QList<TMemoRow> &rows, const QString &path);

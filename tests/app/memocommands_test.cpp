@@ -88,9 +88,7 @@ TEST_F(FormTest, DocumentMemoAndTheMemosReport)
     MemosReportCommand(*form);
     ASSERT_EQ(viewer.opened.size(), 1);
     EXPECT_EQ(viewer.opened[0], QUrl::fromLocalFile(dir.path("memos.htm")));
-    const QByteArray page = ReadBytes(dir.path("memos.htm"));
-    const QString html = QString::fromUtf16(reinterpret_cast<const char16_t *>(page.constData() + 2),
-                                            (page.size() - 2) / 2);
+    const QString html = QString::fromUtf8(ReadBytes(dir.path("memos.htm")));
     EXPECT_TRUE(html.contains("about &lt;it&gt;"));
     EXPECT_TRUE(html.contains("line 2, column 8"));
     EXPECT_TRUE(ReadBytes(dir.path("memos.csv")).contains("2,2,8,three,'=1+1,"));

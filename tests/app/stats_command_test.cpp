@@ -145,3 +145,25 @@ TEST_F(FormTest, StatisticsCarriesEachSegmentsMemo)
     const QString report = QString::fromUtf16(reinterpret_cast<const char16_t *>(ReadBytes(dir.path("result.htm")).constData() + 2));
     EXPECT_TRUE(report.contains("Memo: said &lt;twice&gt; = sure"));
 }
+
+// The Memos column comes with any memo of the document, also one on uncoded text
+// or the document memo, so a table's columns follow the document, not where its
+// memos happen to lie.
+TEST_F(FormTest, StatisticsTableHasMemosWhenTheDocumentHasAny)
+{
+    Viewer viewer;
+    for (const bool onText : {true, false}) {
+        SCOPED_TRACE(onText ? "memo on uncoded text" : "document memo");
+        confirms.push_back(TAnswer::No); // the previous case's memo is not saved
+        open(writeFile("a.txt", "<p>one</p> and more"));
+        loadCodes("[Praise]\nbegin=<p>\nend=</p>\ncolor=00FF00\n");
+        if (onText)
+            AddMemo(form->Editor(), 15, 4, "later");
+        else
+            SetDocumentMemo(*form->Editor().document(), "whole interview");
+        form->btnStatClick();
+        const QList<QByteArray> rows = ReadBytes(dir.path("result.csv")).split('\n');
+        EXPECT_TRUE(rows.value(0).endsWith(",Memos\r")) << rows.value(0).toStdString();
+        EXPECT_EQ(rows.value(1).toStdString(), "1,Praise,<p>...</p>,one,1,1,1,\r");
+    }
+}

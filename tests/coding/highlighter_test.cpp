@@ -193,7 +193,11 @@ TEST(Highlighter, DarkPaletteShowsCodeColoursReadably)
     HighlightTags(tags, ed);
     const QTextBlock first = ed.document()->firstBlock();
     ed.document()->documentLayout()->blockBoundingRect(first);
-    const QColor shown = first.layout()->formats().at(0).format.foreground().color();
+    // The code's range comes after the one for uncoded text, and wins over it.
+    QColor shown;
+    for (const QTextLayout::FormatRange &r : first.layout()->formats())
+        if (r.start <= 2 && 2 < r.start + r.length)
+            shown = r.format.foreground().color();
     const QColor code = ColorFromNumber(0x800000);
     EXPECT_NEAR(shown.hslHueF(), code.hslHueF(), 0.02);
     EXPECT_GT(shown.lightnessF(), code.lightnessF() + 0.2);

@@ -47,6 +47,21 @@ if command -v desktop-file-validate >/dev/null; then
   out=$(desktop-file-validate "$root/usr/share/applications/velmora.desktop" 2>&1)
   [ -z "$out" ] || { echo "$out"; echo "FAIL: desktop-file-validate"; exit 1; }
 fi
+# The mailcap entries Debian derives on installing: none for PDF or OpenDocument,
+# whose viewers stay the ones used. update-mime is run on the unpacked root, its
+# fixed folders pointed there.
+if [ -x /usr/sbin/update-mime ]; then
+  mkdir -p "$work/mime"
+  sed -e "s|\"/usr/lib/mime/packages\"|\"$root/usr/lib/mime/packages\"|" \
+      -e "s|\"/usr/share/applications\"|\"$root/usr/share/applications\"|" /usr/sbin/update-mime >"$work/update-mime"
+  HOME="$work/mime" perl "$work/update-mime" --local
+  ours=$(grep 'velmora' "$work/mime/.mailcap" || true)
+  [ -n "$ours" ] || { echo "FAIL: no mailcap entry for RTF"; exit 1; }
+  if printf '%s\n' "$ours" | grep -E '^application/(pdf|vnd\.oasis)'; then
+    echo "FAIL: the package takes over PDF or OpenDocument in mailcap"
+    exit 1
+  fi
+fi
 # The newest release the metainfo names is this one.
 grep -m1 '<release ' "$root/usr/share/metainfo/org.velmora.velmora.metainfo.xml" | grep -qF "version=\"$version\"" ||
   { echo "FAIL: the metainfo's newest release is not $version"; exit 1; }

@@ -87,10 +87,9 @@ TEST(MemoReport, FilesAreWrittenAsTheOtherReports)
     ScratchDir dir;
     WriteMemoReport(Rows(), "doc.rtf", dir.path("memos.htm"));
     const QByteArray page = ReadBytes(dir.path("memos.htm"));
-    ASSERT_TRUE(page.startsWith("\xFF\xFE"));
-    const QString back = QString::fromUtf16(reinterpret_cast<const char16_t *>(page.constData() + 2),
-                                            (page.size() - 2) / 2);
-    EXPECT_EQ(back, FormatMemoReport(Rows(), "doc.rtf").replace("\n", "\r\n"));
+    // UTF-8 that says so: a browser must not guess another encoding.
+    ASSERT_TRUE(page.startsWith("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"));
+    EXPECT_EQ(QString::fromUtf8(page), FormatMemoReport(Rows(), "doc.rtf").replace("\n", "\r\n"));
     WriteMemoCsv(Rows(), dir.path("memos.csv"));
     EXPECT_EQ(ReadBytes(dir.path("memos.csv")), FormatMemoCsv(Rows()));
 }
