@@ -69,6 +69,7 @@ void OpenDocumentCommand(TCommandHost &host)
         host.UpdateCodeListCommand();
         host.State().SetStateWord(QStringLiteral("Doc"));
     });
+    host.TextChangedByCommand();
 }
 
 void OpenDocumentFileCommand(TCommandHost &host, const QString &path)
@@ -78,6 +79,7 @@ void OpenDocumentFileCommand(TCommandHost &host, const QString &path)
         host.UpdateCodeListCommand();
         host.State().SetStateWord(QStringLiteral("Doc"));
     });
+    host.TextChangedByCommand();
 }
 
 bool SaveCommand(TCommandHost &host)
