@@ -20,6 +20,7 @@ TCodePicker::TCodePicker(QWidget *parent)
     setObjectName(QStringLiteral("CodePicker"));
     setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
     filter->setPlaceholderText(QStringLiteral("Code name or abbreviation"));
+    filter->setAccessibleName(QStringLiteral("Filter codes"));
     list->setUniformItemSizes(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setFocusPolicy(Qt::NoFocus); // typing stays in the filter

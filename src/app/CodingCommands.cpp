@@ -75,6 +75,7 @@ void CodeSelectionCommand(TCommandHost &host, int index)
         WrapSelection(editor, FromAnsi(tag.BeginTag), FromAnsi(tag.EndTag), tag.Color);
         host.FocusEditor();
     });
+    host.TextChangedByCommand();
 }
 
 void AutoCodeCommand(TCommandHost &host)
@@ -128,4 +129,5 @@ void AutoCodeCommand(TCommandHost &host)
         if (!Tags.isEmpty())
             host.FocusEditor();
     });
+    host.TextChangedByCommand();
 }

@@ -46,6 +46,9 @@ public:
     virtual void EnableStatistics() = 0;
     // The editor takes the focus, once the window is enabled again.
     virtual void FocusEditor() = 0;
+    // A command changed the document's text (coding, Auto Code, Open File): what
+    // follows the text catches up now, not after a pause as in typing.
+    virtual void TextChangedByCommand() = 0;
     // The segments pane, shown, over several documents read with tags.
     virtual void ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTagArray &tags) = 0;
 };

@@ -75,6 +75,7 @@ void OpenDocumentCommand(TCommandHost &host)
         host.UpdateCodeListCommand();
         host.State().SetStateWord(QStringLiteral("Doc"));
     });
+    host.TextChangedByCommand();
 }
 
 void OpenDocumentFileCommand(TCommandHost &host, const QString &path)
@@ -84,6 +85,7 @@ void OpenDocumentFileCommand(TCommandHost &host, const QString &path)
         host.UpdateCodeListCommand();
         host.State().SetStateWord(QStringLiteral("Doc"));
     });
+    host.TextChangedByCommand();
 }
 
 bool SaveCommand(TCommandHost &host)

@@ -377,6 +377,15 @@ QVariant TSegmentsModel::data(const QModelIndex &mi, int role) const
         const TSegmentContext c = SegmentContext(textOf(r.doc), s.TextStart, s.TextLength);
         return QPoint(c.Mark, c.MarkLength);
     }
+    if (role == Qt::AccessibleTextRole && col == ColContext) {
+        // Read aloud without the codes' tags, which a listener cannot tell from words.
+        QString t = SegmentContext(textOf(r.doc), s.TextStart, s.TextLength).Text;
+        for (const TTagInfo &tag : tags)
+            for (const QByteArray &mark : {tag.BeginTag, tag.EndTag})
+                if (!mark.isEmpty() && !IsSeparator(tag))
+                    t.remove(FromAnsi(mark));
+        return t.simplified();
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     switch (col) {
@@ -405,9 +414,9 @@ QVariant TSegmentsModel::data(const QModelIndex &mi, int role) const
 // ---------------------------------------------------------------- the pane
 
 TSegmentsPane::TSegmentsPane(QWidget *parent)
-    : QWidget(parent), model(new TSegmentsModel(this)), view(new TSegmentsView(this)),
-      codesButton(new QToolButton(this)), codesMenu(new QMenu(this)), filterEdit(new QLineEdit(this)),
-      orderBox(new QComboBox(this)), summary(new QLabel(this)), followTimer(new QTimer(this))
+    : QWidget(parent), model(new TSegmentsModel(this)), codesButton(new QToolButton(this)),
+      codesMenu(new QMenu(this)), filterEdit(new QLineEdit(this)), orderBox(new QComboBox(this)),
+      followTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("SegmentsPane"));
     codesButton->setText(QStringLiteral("Codes"));
@@ -415,7 +424,16 @@ TSegmentsPane::TSegmentsPane(QWidget *parent)
     codesButton->setMenu(codesMenu);
     codesButton->setPopupMode(QToolButton::InstantPopup);
     filterEdit->setPlaceholderText(QStringLiteral("Filter by text"));
+    filterEdit->setAccessibleName(QStringLiteral("Filter segments by text"));
     filterEdit->setClearButtonEnabled(true);
+    // Room for a word at any width of the pane.
+    filterEdit->setMinimumWidth(filterEdit->fontMetrics().horizontalAdvance(QStringLiteral("Filter by text")) + 40);
+    // Only segments that carry a memo (shown where the memos are known).
+    memoBox = new QCheckBox(QStringLiteral("Memos"), this);
+    memoBox->setObjectName(QStringLiteral("memoBox"));
+    memoBox->setToolTip(QStringLiteral("Only segments with a memo"));
+    memoBox->setVisible(false);
+    connect(memoBox, &QCheckBox::toggled, this, [this](bool on) { fill([&] { model->SetMemoFilter(on); }); });
     orderBox->addItems({QStringLiteral("By place"), QStringLiteral("By code"), QStringLiteral("By text")});
     auto *html = new QToolButton(this);
     html->setText(QStringLiteral("HTML..."));
@@ -426,6 +444,11 @@ TSegmentsPane::TSegmentsPane(QWidget *parent)
     csv->setToolTip(QStringLiteral("Export the segments shown as a table"));
     csv->setObjectName(QStringLiteral("btnExportCsv"));
 
+    // Made after the filters and before the count, so that the keyboard and a
+    // screen reader meet them in the order they are seen.
+    view = new TSegmentsView(this);
+    view->setAccessibleName(QStringLiteral("Coded segments"));
+    summary = new QLabel(this);
     view->setModel(model);
     view->setRootIsDecorated(false);
     view->setUniformRowHeights(true); // no row is measured: 50 000 rows cost nothing
@@ -436,25 +459,27 @@ TSegmentsPane::TSegmentsPane(QWidget *parent)
     view->header()->setStretchLastSection(true);
     view->header()->setSectionsMovable(false);
 
+    // Two rows, so that a narrow pane still has room for the filter: what to show,
+    // then how to order and export it.
+    auto *filters = new QHBoxLayout;
+    filters->setContentsMargins(0, 0, 0, 0);
+    filters->addWidget(codesButton);
+    filters->addWidget(filterEdit, 1);
+    filters->addWidget(memoBox);
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(0, 0, 0, 0);
-    bar->addWidget(codesButton);
-    bar->addWidget(filterEdit, 1);
-    // Only segments that carry a memo (shown where the memos are known).
-    memoBox = new QCheckBox(QStringLiteral("Memos"), this);
-    memoBox->setObjectName(QStringLiteral("memoBox"));
-    memoBox->setToolTip(QStringLiteral("Only segments with a memo"));
-    memoBox->setVisible(false);
-    connect(memoBox, &QCheckBox::toggled, this, [this](bool on) { fill([&] { model->SetMemoFilter(on); }); });
-    bar->addWidget(memoBox);
     bar->addWidget(orderBox);
+    bar->addStretch(1);
     bar->addWidget(html);
     bar->addWidget(csv);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
+    layout->addLayout(filters);
     layout->addLayout(bar);
     layout->addWidget(view, 1);
     layout->addWidget(summary);
+    // The count's text changes while one types in the filter: it must not widen the pane.
+    summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     followTimer->setSingleShot(true);
     followTimer->setInterval(FollowDelayMs);
@@ -477,8 +502,11 @@ void TSegmentsPane::SetEditor(TRichEdit *e)
     if (editor)
         disconnect(editor, nullptr, this, nullptr);
     editor = e;
-    if (editor)
+    if (editor) {
         connect(editor, &TRichEdit::Changed, this, &TSegmentsPane::editorChanged);
+        // Undo and redo are commands: the pane shows their result at once.
+        connect(editor, &TRichEdit::Stepped, this, &TSegmentsPane::FollowCommand);
+    }
     fill([&] { model->SetDocument(editor ? editor->Text() : QString(), tags); });
 }
 
@@ -504,6 +532,37 @@ void TSegmentsPane::ShowDocuments(const QList<TSegmentDocument> &documents, cons
 
 void TSegmentsPane::SetExportDialog(TFileDialog *dialog) { exportDialog = dialog; }
 
+void TSegmentsPane::SetDocumentName(std::function<QString()> name) { documentName = std::move(name); }
+
+void TSegmentsPane::SetFollowDelay(int ms) { followTimer->setInterval(ms); }
+
+void TSegmentsPane::keyPressEvent(QKeyEvent *event)
+{
+    // Escape leaves the pane for the document; nothing in the pane uses it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        emit EditorWanted();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TSegmentsPane::focusNextPrevChild(bool next)
+{
+    // Tab goes round the pane's own controls: it never lands in the document, where
+    // the next key would edit.
+    QList<QWidget *> chain;
+    for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain << w;
+    if (chain.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    QWidget *focus = focusWidget();
+    qsizetype at = chain.indexOf(focus);
+    at = at < 0 ? (next ? -1 : 0) : at;
+    chain.value((at + (next ? 1 : chain.size() - 1)) % chain.size())->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void TSegmentsPane::SetMemoSource(TSegmentsModel::TMemoSource source)
 {
     memoBox->setVisible(bool(source));
@@ -528,6 +587,17 @@ void TSegmentsPane::showEvent(QShowEvent *event)
         SetCodeList(tags);
     else if (stale)
         Refresh();
+}
+
+void TSegmentsPane::FollowCommand()
+{
+    followTimer->stop();
+    // A hidden pane reads the text once it is shown.
+    if (!isVisible() && editor && !model->SeveralDocuments()) {
+        stale = true;
+        return;
+    }
+    Refresh();
 }
 
 void TSegmentsPane::Refresh()
@@ -563,6 +633,7 @@ void TSegmentsPane::fill(const std::function<void()> &change)
     const int contextColumn = model->SeveralDocuments() ? 5 : 4;
     for (int column = 4; column <= 6; ++column)
         view->setItemDelegateForColumn(column, column == contextColumn ? contextDelegate : nullptr);
+    sizeColumns();
     if (top.second >= 0) {
         const int row = model->RowOf(top.first, quint32(top.second));
         const int r = row >= 0 ? row : std::min(oldTopRow, model->rowCount() - 1);
@@ -576,6 +647,25 @@ void TSegmentsPane::fill(const std::function<void()> &change)
                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     updateSummary();
+}
+
+void TSegmentsPane::sizeColumns()
+{
+    // Narrow columns for the code, the segment and its place, so that the context
+    // is in sight in a pane a third of the window wide; the user widens them.
+    QHeaderView *header = view->header();
+    if (header->count() == sizedColumns)
+        return;
+    sizedColumns = header->count();
+    const QFontMetrics fm = view->fontMetrics();
+    const int pad = 2 * fm.averageCharWidth() + 4;
+    for (int section = 0; section < header->count() - 1; ++section) {
+        const QString head = model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+        const bool place = head == QLatin1String("Line") || head == QLatin1String("Column");
+        const int width = fm.horizontalAdvance(place ? head : QStringLiteral("Segment")) + pad;
+        // Before the memo column, the context still takes the most room.
+        header->resizeSection(section, head == QLatin1String("Context") ? 3 * width : width + (section == 0 ? 16 : 0));
+    }
 }
 
 void TSegmentsPane::rebuildCodeMenu()
@@ -645,8 +735,9 @@ void TSegmentsPane::SetOrder(TSegmentOrder order)
 void TSegmentsPane::updateSummary()
 {
     const int total = model->TotalCount(), shown = model->rowCount();
-    summary->setText(shown == total ? QStringLiteral("%1 segments").arg(total)
-                                    : QStringLiteral("%1 of %2 segments").arg(shown).arg(total));
+    const QString segments = total == 1 ? QStringLiteral("segment") : QStringLiteral("segments");
+    summary->setText(shown == total ? QStringLiteral("%1 %2").arg(total).arg(segments)
+                                    : QStringLiteral("%1 of %2 %3").arg(shown).arg(total).arg(segments));
 }
 
 void TSegmentsPane::ActivateRow(int row)
@@ -669,7 +760,7 @@ void TSegmentsPane::ActivateRow(int row)
     }
     const TSegment &now = model->SegmentAt(row);
     if (editor) {
-        editor->Select(now.Start, now.Length);
+        editor->SelectToShow(now.Start, now.Length);
         editor->centerCursor();
     }
     emit SegmentActivated(now.Start, now.Length);
@@ -699,7 +790,8 @@ void TSegmentsPane::exportTo(bool html)
             Refresh();
         const TQuoteList quotes = model->Quotes();
         if (html)
-            WriteSegmentsHtml(quotes, model->Codes(), dialog->FileName);
+            WriteSegmentsHtml(quotes, model->Codes(), dialog->FileName,
+                              documentName && !model->SeveralDocuments() ? documentName() : QString());
         else
             WriteSegmentsCsv(quotes, model->Codes(), dialog->FileName);
     });

@@ -151,6 +151,10 @@ public:
     void ShowDocuments(const QList<TSegmentDocument> &documents, const TTagArray &tags);
     // The save dialog the export buttons use (the pane makes one when none is given).
     void SetExportDialog(TFileDialog *dialog);
+    // The open document's name, for the title of an exported page.
+    void SetDocumentName(std::function<QString()> name);
+    // How long the pane waits after typing before it follows (FollowDelayMs at first).
+    void SetFollowDelay(int ms);
     // The memos of the editor's text: a memo column and a filter for segments with one.
     void SetMemoSource(TSegmentsModel::TMemoSource source);
 
@@ -161,8 +165,11 @@ public:
     QTreeView *View() const { return view; }
 
 public slots:
-    // Follows the editor now (after a command such as coding or Auto Code).
+    // Follows the editor now.
     void Refresh();
+    // After a command that changed the text (coding, Auto Code, undo, redo): follows
+    // now, or, while the pane is hidden, once it is shown.
+    void FollowCommand();
     // Selects the row's segment in the editor and scrolls it into view (or, with
     // several documents, announces the document and place).
     void ActivateRow(int row);
@@ -177,27 +184,34 @@ signals:
     void SegmentActivated(int start, int length);
     // A segment of one of several documents was activated.
     void DocumentSegmentActivated(const QString &path, int start, int length);
+    // The user leaves the pane for the document (Escape).
+    void EditorWanted();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void editorChanged();
     void fill(const std::function<void()> &change);
     void rebuildCodeMenu();
+    void sizeColumns();
+    int sizedColumns = -1; // the number of columns sized last
     void updateSummary();
     void exportTo(bool html);
 
     QPointer<TRichEdit> editor;
     TTagArray tags;
     TSegmentsModel *model;
-    QTreeView *view;
     QToolButton *codesButton;
     QMenu *codesMenu;
     QLineEdit *filterEdit;
     QComboBox *orderBox;
-    QLabel *summary;
     QTimer *followTimer;
+    QTreeView *view = nullptr;
+    QLabel *summary = nullptr;
+    std::function<QString()> documentName;
     QStyledItemDelegate *contextDelegate = nullptr;
     TFileDialog *exportDialog = nullptr;
     std::unique_ptr<TFileDialog> ownDialog;

@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QTextCursor>
 #include <QToolTip>
+#include <QTreeView>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -312,7 +313,9 @@ void TForm1::createCodingAids()
     actSegments->setObjectName(QStringLiteral("actSegments"));
     actSegments->setText(QStringLiteral("Segments Pane"));
     actSegments->setShortcut(QKeySequence(Qt::Key_F8));
-    connect(segmentsPane, &TSegmentsPane::SegmentActivated, this, [this] { FocusEditor(); });
+    // Browsing the rows keeps the keys in the pane; Escape goes back to the document.
+    connect(segmentsPane, &TSegmentsPane::EditorWanted, this, &TForm1::FocusEditor);
+    segmentsPane->SetDocumentName([this] { return QFileInfo(state->DocumentPath()).fileName(); });
     connect(segmentsPane, &TSegmentsPane::DocumentSegmentActivated, this, &TForm1::openSegment);
     // At first a third of the window, so the document stays readable beside it.
     connect(dockSegments, &QDockWidget::visibilityChanged, this, [this](bool visible) {
@@ -688,6 +691,8 @@ void TForm1::CodeListReady()
 
 void TForm1::EnableStatistics() { ui->btnStat->setEnabled(true); }
 
+void TForm1::TextChangedByCommand() { segmentsPane->FollowCommand(); }
+
 void TForm1::FocusEditor()
 {
     // A disabled window takes no focus: the colouring's focus comes once it is enabled.
@@ -712,8 +717,8 @@ void TForm1::openSegment(const QString &path, int start, int length)
         if (state->DocumentPath() != path)
             return; // it could not be read
     }
-    ui->rdtText->Select(start, length);
-    FocusEditor();
+    ui->rdtText->SelectToShow(start, length);
+    segmentsPane->View()->setFocus();
 }
 
 void TForm1::buildPopMenu(const TTagArray &list)

@@ -74,6 +74,7 @@ public:
     void UpdateCodeListCommand() override;
     void EnableStatistics() override;
     void FocusEditor() override;
+    void TextChangedByCommand() override;
     void ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTagArray &tags) override;
 
 public slots:

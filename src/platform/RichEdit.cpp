@@ -226,7 +226,18 @@ public:
         if (flushing)
             return; // the paragraphs have their lines already
         if (!paused) {
+            // Giving a paragraph its colouring drops its lines, so Qt measures its
+            // "old" height on the new text and, finding it unchanged, repaints that
+            // paragraph alone: the lines below stay where they were painted. The
+            // height from before tells whether everything below must be repainted.
+            const QTextBlock block = document()->findBlock(from);
+            const QTextLayout *lines = block.isValid() ? block.layout() : nullptr;
+            const qreal before = lines && lines->lineCount() > 0 ? lines->boundingRect().height() : -1;
+            const int linesBefore = block.isValid() ? block.lineCount() : 0;
             QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+            if (block.isValid() && (before >= 0 ? block.layout()->boundingRect().height() != before
+                                                : block.lineCount() != linesBefore))
+                emit update();
             if (pendingFrom >= 0) {
                 const int f = pendingFrom, n = pendingTo - pendingFrom;
                 pendingFrom = -1;
@@ -686,6 +697,26 @@ void TRichEdit::Select(int start, int length)
     c.setPosition(DocPos(start));
     c.setPosition(DocPos(int(std::min<qint64>(end, TextLength()))), QTextCursor::KeepAnchor);
     setTextCursor(c);
+}
+
+void TRichEdit::SelectToShow(int start, int length)
+{
+    Select(start, length);
+    const QTextCursor c = textCursor();
+    shownAnchor = c.anchor();
+    shownPosition = c.position();
+}
+
+bool TRichEdit::leaveShownSelection()
+{
+    QTextCursor c = textCursor();
+    const bool shown = c.hasSelection() && c.anchor() == shownAnchor && c.position() == shownPosition;
+    shownAnchor = shownPosition = -1;
+    if (!shown)
+        return false;
+    c.setPosition(c.selectionEnd());
+    setTextCursor(c);
+    return true;
 }
 
 void TRichEdit::SetSelStart(int index) { Select(index, 0); }
@@ -1149,6 +1180,7 @@ void TRichEdit::undoRedo(bool back)
     if (wholeTextChanged)
         setTextCursor(QTextCursor(document()));
     ensureCursorVisible();
+    emit Stepped();
 }
 
 void TRichEdit::ClearUndo() { document()->clearUndoRedoStacks(); }
@@ -1158,6 +1190,15 @@ void TRichEdit::keyPressEvent(QKeyEvent *e)
     flushLayoutFormats();
     if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) {
         undoRedo(e->matches(QKeySequence::Undo));
+        e->accept();
+        return;
+    }
+    // Reading a segment shown from elsewhere must not edit it away.
+    const bool inserts = !e->text().isEmpty() && (e->text().front().isPrint() || e->key() == Qt::Key_Tab
+                                                  || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter);
+    const bool deletes = e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete || e->matches(QKeySequence::Cut)
+                         || e->matches(QKeySequence::DeleteEndOfLine) || e->matches(QKeySequence::DeleteCompleteLine);
+    if ((inserts || deletes) && leaveShownSelection() && deletes) {
         e->accept();
         return;
     }
@@ -1185,6 +1226,7 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
     // Pasted and dropped content comes in as plain text, without foreign formatting.
     if (!source->hasText() || isReadOnly())
         return;
+    leaveShownSelection();
     QTextCursor c = textCursor();
     replaceSelection(c, source->text());
     setTextCursor(c);

@@ -52,6 +52,10 @@ public:
     int SelLength() const;
     void SetSelLength(int length); // from SelStart
     void Select(int start, int length);
+    // Selects to show (a segment found elsewhere): while that selection stands, a
+    // key or a paste never replaces it; the caret first goes to its end, where
+    // typed text goes in and a deleting key does nothing else.
+    void SelectToShow(int start, int length);
     QString SelText() const;
     // Replaces the selection (or inserts at the caret) with plain text in one
     // format: that of the selection's first character, or the caret's. Every kind
@@ -127,8 +131,14 @@ signals:
     // The text changed (typing, deleting, pasting, program edits, loading);
     // formatting alone does not count.
     void Changed();
+    // An undo or redo step is done (after its Changed()).
+    void Stepped();
 
 private:
+    // True when a selection made to show is still the selection: it is then
+    // collapsed to its end.
+    bool leaveShownSelection();
+    int shownAnchor = -1, shownPosition = -1;
     QTextCursor selection() const;
     void setSelection(const QTextCursor &c);
     QTextCharFormat defaultFormat() const;

@@ -32,12 +32,16 @@ TQuote MakeQuote(const QString &text, const TSegment &segment, const QString &do
             SegmentContext(text, segment.TextStart, segment.TextLength), QString()};
 }
 
-QByteArray FormatSegmentsHtml(const TQuoteList &quotes, const TTagArray &tags)
+QByteArray FormatSegmentsHtml(const TQuoteList &quotes, const TTagArray &tags, const QString &document)
 {
-    QString html = QStringLiteral(
-        "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>Coded segments</title>\r\n"
-        "<style>body{font-family:sans-serif} .w{color:#666;font-size:smaller} p{margin:0.3em 0 0.6em 1em}</style>\r\n"
-        "</head>\r\n<body>\r\n<h1>Coded segments</h1>\r\n");
+    const QString title = document.isEmpty() ? QStringLiteral("Coded segments")
+                                             : QStringLiteral("Coded segments of ") + EscapeHtml(document);
+    QString html = QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>") + title
+                   + QStringLiteral("</title>\r\n"
+                                    "<style>body{font-family:sans-serif} .w{color:#666;font-size:smaller} "
+                                    "p{margin:0.3em 0 0.6em 1em}</style>\r\n"
+                                    "</head>\r\n<body>\r\n<h1>")
+                   + title + QStringLiteral("</h1>\r\n");
     QList<QList<const TQuote *>> byCode(tags.size());
     for (const TQuote &q : quotes)
         if (q.Code >= 0 && q.Code < tags.size())
@@ -92,9 +96,9 @@ QByteArray FormatSegmentsCsv(const TQuoteList &quotes, const TTagArray &tags)
     return CsvBytes(out);
 }
 
-void WriteSegmentsHtml(const TQuoteList &quotes, const TTagArray &tags, const QString &path)
+void WriteSegmentsHtml(const TQuoteList &quotes, const TTagArray &tags, const QString &path, const QString &document)
 {
-    WriteWholeFile(path, FormatSegmentsHtml(quotes, tags));
+    WriteWholeFile(path, FormatSegmentsHtml(quotes, tags, document));
 }
 
 void WriteSegmentsCsv(const TQuoteList &quotes, const TTagArray &tags, const QString &path)

@@ -27,12 +27,13 @@ TQuote MakeQuote(const QString &text, const TSegment &segment, const QString &do
 // the quotes of each in the order given: the code's name in its colour with its
 // number of quotes, then per quote its document, line and column and its context
 // with the segment in bold. Every text from a document or the code list is escaped
-// for HTML.
-QByteArray FormatSegmentsHtml(const TQuoteList &quotes, const TTagArray &tags);
+// for HTML. The page's title names document, when given.
+QByteArray FormatSegmentsHtml(const TQuoteList &quotes, const TTagArray &tags, const QString &document = QString());
 // A table with the rules of the statistics table (UTF-8 with a byte-order mark,
 // quoting, the formula guard), one row per quote in the order given: No., Code,
 // Document (only when a quote has one), Line, Column, Segment, Context.
 QByteArray FormatSegmentsCsv(const TQuoteList &quotes, const TTagArray &tags);
 // Write them to path; throw EFileError when it cannot be written.
-void WriteSegmentsHtml(const TQuoteList &quotes, const TTagArray &tags, const QString &path);
+void WriteSegmentsHtml(const TQuoteList &quotes, const TTagArray &tags, const QString &path,
+                       const QString &document = QString());
 void WriteSegmentsCsv(const TQuoteList &quotes, const TTagArray &tags, const QString &path);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -273,6 +274,10 @@ TEST_F(PaneFixture, ExportsTheRowsShownThroughTheDialog)
     EXPECT_EQ(model()->Quotes().size(), 2);
     pane.ExportHtml();
     EXPECT_EQ(ReadBytes(dir.path(u8("quotes.htm"))), FormatSegmentsHtml(model()->Quotes(), codes()));
+    pane.SetDocumentName([] { return u8("talk.txt"); });
+    chosen = dir.path(u8("named"));
+    pane.ExportHtml();
+    EXPECT_EQ(ReadBytes(dir.path(u8("named.htm"))), FormatSegmentsHtml(model()->Quotes(), codes(), u8("talk.txt")));
     EXPECT_EQ(dialog.Title, u8("Export Segments as HTML"));
     EXPECT_TRUE(messages.isEmpty());
 
@@ -280,6 +285,41 @@ TEST_F(PaneFixture, ExportsTheRowsShownThroughTheDialog)
     pane.ExportCsv();
     EXPECT_EQ(messages.size(), 1) << "the error is reported, not thrown";
     SetDialogScript(nullptr);
+}
+
+// What a screen reader and the count tell about the pane.
+TEST_F(PaneFixture, NamesOrderAndCountForReaders)
+{
+    QTreeView *view = pane.View();
+    auto *filter = pane.findChild<QLineEdit *>();
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(view->accessibleName(), u8("Coded segments"));
+    EXPECT_EQ(filter->accessibleName(), u8("Filter segments by text"));
+    TCodePicker picker;
+    EXPECT_EQ(picker.FilterEdit()->accessibleName(), u8("Filter codes"));
+    // The filters come before the table, as they are seen.
+    const QObjectList order = pane.children();
+    EXPECT_LT(order.indexOf(filter), order.indexOf(view));
+    EXPECT_LT(order.indexOf(pane.findChild<QToolButton *>(u8("btnExportCsv"))), order.indexOf(view));
+
+    // The context is read without the tags around the segment or near it.
+    const QModelIndex context = model()->index(2, TSegmentsModel::ColContext - 1);
+    EXPECT_TRUE(context.data().toString().contains(u8("<work>")));
+    EXPECT_EQ(context.data(Qt::AccessibleTextRole).toString(), u8("B: Brothers too and money."));
+
+    auto *count = pane.findChildren<QLabel *>().last();
+    EXPECT_EQ(count->text(), u8("6 segments"));
+    const struct {
+        const char *filter;
+        const char *shown;
+    } cases[] = {{"mill", "1 of 6 segments"}, {"nothing", "0 of 6 segments"}, {"", "6 segments"}};
+    for (const auto &c : cases) {
+        pane.SetTextFilter(u8(c.filter));
+        EXPECT_EQ(count->text(), u8(c.shown)) << c.filter;
+    }
+    editor->SetText(u8("<m>cash</m>\r\n"));
+    pane.Refresh();
+    EXPECT_EQ(count->text(), u8("1 segment"));
 }
 
 TEST(CodePicker, TypeToFilterArrowsAndEnterPick)

@@ -354,6 +354,12 @@ TEST(SegmentExport, HtmlGroupsByCodeAndEscapes)
 
     const QString withDocument = QString::fromUtf8(FormatSegmentsHtml(exportQuotes(u8("a<b>.txt")), exportCodes()));
     EXPECT_TRUE(withDocument.contains(u8("a&lt;b&gt;.txt, line 2, column 9")));
+    EXPECT_TRUE(html.contains(u8("<title>Coded segments</title>")));
+
+    // The page of one document is titled with its name.
+    const QString named = QString::fromUtf8(FormatSegmentsHtml(exportQuotes(), exportCodes(), u8("talk <1>.txt")));
+    EXPECT_TRUE(named.contains(u8("<title>Coded segments of talk &lt;1&gt;.txt</title>"))) << named.toStdString();
+    EXPECT_TRUE(named.contains(u8("<h1>Coded segments of talk &lt;1&gt;.txt</h1>")));
 }
 
 TEST(SegmentExport, CsvFollowsTheStatisticsTable)

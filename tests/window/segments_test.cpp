@@ -1,5 +1,8 @@
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QScreen>
+#include <QTextBlock>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSplitter>
@@ -7,6 +10,7 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include "WindowFixture.h"
 #include "app/CodePicker.h"
 #include "app/SegmentsPane.h"
 #include "platform/RichEdit.h"
@@ -124,4 +128,147 @@ TEST_F(SegmentsWindow, PickerAtTheCaretTakesTheKeys)
     QTest::keyClick(picker.FilterEdit(), Qt::Key_Escape);
     EXPECT_FALSE(picker.isVisible());
     EXPECT_EQ(chosen, -1);
+}
+
+// ---------------------------------------------------------------- in the window
+
+namespace {
+
+// The pane shown in the main window, over a document with six segments, following
+// typing only when the test says.
+class PaneInWindow : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        form->resize(1000, 700);
+        form->OpenFiles({longDocument(3), sampleCodeList()});
+        ASSERT_EQ(form->State().CodeListName(), "codelist.ini");
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        pane().SetFollowDelay(24 * 3600 * 1000);
+        Child<QAction>(*form, "actSegments")->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane().isVisible(); }, 5000));
+        ASSERT_EQ(pane().Model()->rowCount(), 6);
+        QApplication::processEvents();
+    }
+    TSegmentsPane &pane() const { return form->SegmentsPane(); }
+    // The editor as it stands on the screen, not painted afresh.
+    QImage onScreen() const
+    {
+        QApplication::processEvents();
+        QWidget *view = editor()->viewport();
+        const QPoint at = view->mapTo(form.get(), QPoint(0, 0));
+        return view->screen()->grabWindow(form->winId(), at.x(), at.y(), view->width(), view->height()).toImage();
+    }
+    void key(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
+};
+
+} // namespace
+
+// Clicking a row shows its segment; the keys stay in the pane, and once back in
+// the document no key replaces what the pane selected.
+TEST_F(PaneInWindow, BrowsingTheRowsNeverEditsTheDocument)
+{
+    const QString text = editor()->Text();
+    QTreeView *view = pane().View();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 1)).center());
+    EXPECT_EQ(editor()->SelText(), u8("<hp>That my daughter can go to a good school and that the rent stays as it is.</hp>"));
+    EXPECT_TRUE(pane().isAncestorOf(QApplication::focusWidget()));
+    for (Qt::Key k : {Qt::Key_Tab, Qt::Key_Down, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab})
+        key(k);
+    EXPECT_EQ(editor()->Text(), text);
+    EXPECT_TRUE(pane().isAncestorOf(QApplication::focusWidget()));
+
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(1, 0));
+    key(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    key(Qt::Key_Escape);
+    ASSERT_EQ(QApplication::focusWidget(), editor());
+    const struct {
+        Qt::Key key;
+        const char *after; // what stands right after the segment then
+    } cases[] = {{Qt::Key_Tab, "</hp>\t"}, {Qt::Key_Delete, "</hp>\r\n"}, {Qt::Key_Backspace, "</hp>\r\n"}};
+    for (const auto &c : cases) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 1)).center());
+        key(Qt::Key_Escape);
+        key(c.key);
+        const QString now = editor()->Text();
+        EXPECT_TRUE(now.contains(u8("rent stays as it is.") + u8(c.after))) << int(c.key);
+        while (editor()->Text() != text && editor()->CanUndo())
+            editor()->Undo();
+    }
+    EXPECT_EQ(editor()->Text(), text);
+}
+
+// A coded paragraph that grows by a line while typing pushes the lines below down
+// on the screen, as a fresh layout of the window shows them.
+TEST_F(PaneInWindow, TypingMovesTheLinesBelowAGrowingParagraph)
+{
+    TRichEdit &e = *editor();
+    e.setFocus();
+    const int end = int(e.Text().indexOf(u8("</hp>")));
+    e.SetSelStart(end);
+    const auto lines = [&] { return e.document()->findBlock(e.DocPos(end)).lineCount(); };
+    const int before = lines();
+    for (int i = 0; i < 100 && lines() == before; ++i) {
+        QTest::keyClick(&e, Qt::Key_Space);
+        QApplication::processEvents();
+        QTest::keyClick(&e, Qt::Key_W);
+        QApplication::processEvents();
+    }
+    ASSERT_GT(lines(), before);
+    const QImage typed = onScreen();
+    form->resize(form->width() + 1, form->height());
+    QApplication::processEvents();
+    form->resize(form->width() - 1, form->height());
+    const QImage relaid = onScreen();
+    ASSERT_EQ(typed.size(), relaid.size());
+    EXPECT_TRUE(typed == relaid);
+}
+
+// Commands show in the pane at once; Open File brings the new document's rows.
+TEST_F(PaneInWindow, CommandsAndOpenFileShowAtOnce)
+{
+    TRichEdit &e = *editor();
+    TSegmentsModel *model = pane().Model();
+    e.setFocus();
+    const int helpful = int(e.Text().indexOf(u8("helpful")));
+    e.Select(helpful, 7);
+    QTest::keyClick(&e, Qt::Key_1, Qt::AltModifier); // Praise
+    EXPECT_EQ(model->rowCount(), 7) << "coding";
+    e.Undo();
+    EXPECT_EQ(model->rowCount(), 6) << "undo";
+    e.Redo();
+    EXPECT_EQ(model->rowCount(), 7) << "redo";
+    form->btnAutoTagClick();
+    EXPECT_GT(model->rowCount(), 7) << "Auto Code";
+
+    WriteBytes(dir.path("plain.txt"), "Nothing coded here.\r\n");
+    form->OpenDocumentFile(dir.path("plain.txt"));
+    ASSERT_EQ(form->State().DocumentPath(), dir.path("plain.txt"));
+    EXPECT_EQ(model->rowCount(), 0);
+}
+
+// At 1000 by 700 the pane's filter has room, the context is in sight, and typing
+// in the filter leaves the pane's width alone.
+TEST_F(PaneInWindow, NarrowPaneKeepsItsFilterAndContextInSight)
+{
+    auto *filter = pane().findChild<QLineEdit *>();
+    ASSERT_TRUE(filter);
+    EXPECT_GE(filter->width(), filter->fontMetrics().horizontalAdvance(u8("Filter by text")));
+    QTreeView *view = pane().View();
+    const int context = TSegmentsModel::ColContext - 1;
+    ASSERT_EQ(view->model()->headerData(context, Qt::Horizontal).toString(), u8("Context"));
+    EXPECT_LT(view->header()->sectionViewportPosition(context) + 40, view->viewport()->width());
+
+    const int width = pane().width();
+    filter->setFocus();
+    for (const char *typed : {"t", "h", "a", "t", " my"}) {
+        QTest::keyClicks(filter, u8(typed));
+        QApplication::processEvents();
+        EXPECT_EQ(pane().width(), width) << typed;
+    }
+    EXPECT_EQ(pane().Model()->rowCount(), 3);
 }
