@@ -295,7 +295,7 @@ TRichEdit::TRichEdit(QWidget *parent) : QPlainTextEdit(parent)
     setFont(f);
     document()->setDefaultFont(f);
     defaultColor = NumberFromColor(palette().color(QPalette::Text));
-    editLayout->setBase(palette().color(QPalette::Base), palette().color(QPalette::Text));
+    editLayout->setBase(palette().color(QPalette::Active, QPalette::Base), palette().color(QPalette::Active, QPalette::Text));
 
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -437,7 +437,7 @@ void TRichEdit::changeEvent(QEvent *e)
 {
     QPlainTextEdit::changeEvent(e);
     if (e->type() == QEvent::PaletteChange) {
-        editLayout->setBase(palette().color(QPalette::Base), palette().color(QPalette::Text));
+        editLayout->setBase(palette().color(QPalette::Active, QPalette::Base), palette().color(QPalette::Active, QPalette::Text));
         // Only the view changes: the document and its copies (the backup) do not.
         // Uncoded text takes the palette's colour too, so this is done with no
         // codes shown as well.
