@@ -56,22 +56,22 @@
 #include "app/Unit1.h"
 #include "codelist/TagInfo.h"
 #include "coding/AutoCode.h"
-#include "coding/Colouring.h"
+#include "coding/Coloring.h"
 #include "coding/Highlighter.h"
-#include "coding/RegExpr.h"
-#include "coding/RegExprParser.h"
-#include "platform/Colors.h"
-#include "platform/IniFile.h"
+#include "patterns/RegExpr.h"
+#include "patterns/RegExprParser.h"
+#include "platform/ColorRuns.h"
+#include "formats/IniFile.h"
 #include "platform/Paths.h"
-#include "platform/RichEdit.h"
-#include "platform/Rtf.h"
+#include "editor/RichEdit.h"
+#include "formats/Rtf.h"
 #include "stats/Report.h"
 #include "stats/Statistics.h"
 
 namespace {
 
 int runs = 5;
-bool colouringOnly = false; // --colouring: the rows up to HighlightTags only
+bool coloringOnly = false; // --colouring: the rows up to HighlightTags only
 
 double median(std::vector<double> v)
 {
@@ -277,7 +277,7 @@ struct BoundPanel {
 // The colouring bound: PCRE2 scan of every pattern, then only the blocks on screen
 // get their formats through their layout (QTextLayout::setFormats, each pattern's
 // matches in the block found by binary search, later ones on top), then one paint.
-double colourBound(BoundView &b, const TTagArray &tags, const QString &text)
+double colorBound(BoundView &b, const TTagArray &tags, const QString &text)
 {
     QElapsedTimer t;
     t.start();
@@ -322,7 +322,7 @@ double colourBound(BoundView &b, const TTagArray &tags, const QString &text)
 
 // The program's colouring against the ranges painted one by one, later ones over
 // earlier ones, character by character.
-void checkColouring(const char *what, const TRichEdit &ed, const TTagArray &tags)
+void checkColoring(const char *what, const TRichEdit &ed, const TTagArray &tags)
 {
     const QString text = ed.Text();
     std::vector<int> color(size_t(text.size()), -1);
@@ -330,19 +330,19 @@ void checkColouring(const char *what, const TRichEdit &ed, const TTagArray &tags
     for (const Range &r : scanRanges(tags, text))
         for (int i = r.start; i < r.start + r.length; ++i)
             (r.mark ? mark[size_t(i)] = 1 : color[size_t(i)] = r.color);
-    TColourRuns expected;
+    TColorRuns expected;
     for (int i = 0; i < int(text.size()); ++i) {
         if (color[size_t(i)] == -1 && !mark[size_t(i)])
             continue;
-        const TColourRun r{i, 1, color[size_t(i)], mark[size_t(i)] != 0};
+        const TColorRun r{i, 1, color[size_t(i)], mark[size_t(i)] != 0};
         if (!expected.empty() && expected.back().end() == i && expected.back().sameLook(r))
             ++expected.back().length;
         else
             expected.push_back(r);
     }
-    if (!ed.Colouring())
+    if (!ed.Coloring())
         std::printf("!! %s: the program shows no colouring\n", what);
-    else if (*ed.Colouring() != expected)
+    else if (*ed.Coloring() != expected)
         std::printf("!! %s: the program's colouring differs from the ranges painted one by one\n", what);
 }
 
@@ -424,7 +424,7 @@ struct SizeResult {
     int size = 0;
     std::vector<Row> rows;
     double stallMs = 0;
-    double keyMs = 0, keyColourMs = 0, codingColourMs = 0, earlyKeyColourMs = 0;
+    double keyMs = 0, keyColorMs = 0, codingColorMs = 0, earlyKeyColorMs = 0;
 };
 
 void printRows(const SizeResult &res)
@@ -608,11 +608,11 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
             bv.doc().setUndoRedoEnabled(false);
             bv.view.setPlainText(singleBreaks(QString::fromUtf8(b.constData() + 3, b.size() - 3)));
         });
-        return ms + colourBound(bv, tags, text);
+        return ms + colorBound(bv, tags, text);
     });
     if (ed.Text() != text)
         std::printf("!! Open File .txt: the program's text differs\n");
-    checkColouring("Open File .txt", ed, tags);
+    checkColoring("Open File .txt", ed, tags);
 
     // Open File .rtf: the program's own RTF of the highlighted document. The bound
     // builds the same document from its runs, parsed beforehand: the reading of the
@@ -657,7 +657,7 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         form.LoadCodeListFile(iniPath);
         flushEvents();
     }, [&] { loadBound(text); }, [&] {
-        return timed([&] { panel.build(readTags(iniPath), icon); }) + colourBound(bv, tags, text);
+        return timed([&] { panel.build(readTags(iniPath), icon); }) + colorBound(bv, tags, text);
     });
     Child<QTimer>(form, "Timer1")->stop();
 
@@ -665,9 +665,9 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
     row("  HighlightTags", 1.5, [&] { LoadDocument(ed, txtPath); flushEvents(); }, [&] {
         HighlightTags(tags, ed);
         flushEvents();
-    }, [&] { loadBound(text); }, [&] { return colourBound(bv, tags, text); });
-    checkColouring("HighlightTags", ed, tags);
-    if (colouringOnly) {
+    }, [&] { loadBound(text); }, [&] { return colorBound(bv, tags, text); });
+    checkColoring("HighlightTags", ed, tags);
+    if (coloringOnly) {
         printRows(res);
         return res;
     }
@@ -695,7 +695,7 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
 
         // A fresh document each run, as the program opens one, coloured on screen.
         loadBound(text);
-        colourBound(bv, tags, text);
+        colorBound(bv, tags, text);
         QTextDocument &ad = bv.doc();
         ad.setUndoRedoEnabled(true);
         double ms = timed([&] { autoCoded = substitute(); });
@@ -709,15 +709,15 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
             c.insertText(singleBreaks(autoCoded));
             c.endEditBlock();
         });
-        ms += colourBound(bv, tags, autoCoded);
+        ms += colorBound(bv, tags, autoCoded);
         acBound.push_back(ms);
         // Undo and redo bring the text back in one step; it is coloured afresh.
-        undoBound.push_back(timed([&] { ad.undo(); }) + colourBound(bv, tags, text));
-        redoBound.push_back(timed([&] { ad.redo(); }) + colourBound(bv, tags, autoCoded));
+        undoBound.push_back(timed([&] { ad.undo(); }) + colorBound(bv, tags, text));
+        redoBound.push_back(timed([&] { ad.redo(); }) + colorBound(bv, tags, autoCoded));
     }
     if (ed.Text() != autoCoded)
         std::printf("!! Auto Code's text differs from PCRE2's substitution\n");
-    checkColouring("Auto Code", ed, tags);
+    checkColoring("Auto Code", ed, tags);
     res.rows.push_back({"Auto Code", median(acMs), median(acBound), 1.5});
     res.rows.push_back({"  undo Auto Code", median(undoMs), median(undoBound), 1.5});
     res.rows.push_back({"  redo Auto Code", median(redoMs), median(redoBound), 1.5});
@@ -795,7 +795,7 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
     res.keyMs = keystrokeMs(ed, 15);
     // The colouring's own share of a keystroke and of a coding at the end.
     {
-        TColourer c(tags);
+        TColorer c(tags);
         QString t = ed.Text();
         c.Scan(t);
         std::vector<double> key, coding;
@@ -807,8 +807,8 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
             t.replace(at - 12, 12, coded);
             coding.push_back(timed([&] { c.Update(t, at - 12, 12, int(coded.size())); }));
         }
-        res.keyColourMs = median(key);
-        res.codingColourMs = median(coding);
+        res.keyColorMs = median(key);
+        res.codingColorMs = median(coding);
     }
     // A keystroke a tenth into the text, with a code list that also holds a code the
     // text does not use (its begin tag appears nowhere after the edit).
@@ -818,7 +818,7 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         unused.BeginTag = "<UNUSED>";
         unused.EndTag = "</UNUSED>";
         more.append(unused);
-        TColourer c(more);
+        TColorer c(more);
         QString t = ed.Text();
         c.Scan(t);
         std::vector<double> key;
@@ -827,7 +827,7 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
             t.insert(at, u'a');
             key.push_back(timed([&] { c.Update(t, at, 0, 1); }));
         }
-        res.earlyKeyColourMs = median(key);
+        res.earlyKeyColorMs = median(key);
     }
 
     printRows(res);
@@ -838,9 +838,9 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
     std::printf("backup tick, every core busy: longest stall of the window %.1f ms (target 50)\n", res.stallMs);
     std::printf("keystroke at end: %.2f ms with layout and paint; colouring work of a keystroke %.3f ms, "
                 "of a coding %.3f ms (target 5)\n",
-                res.keyMs, res.keyColourMs, res.codingColourMs);
+                res.keyMs, res.keyColorMs, res.codingColorMs);
     std::printf("colouring work of a keystroke a tenth into the text, one code unused: %.3f ms\n",
-                res.earlyKeyColourMs);
+                res.earlyKeyColorMs);
     std::fflush(stdout);
     return res;
 }
@@ -1023,7 +1023,7 @@ int main(int argc, char **argv)
         if (args[i] == "--runs")
             runs = std::max(1, args[i + 1].toInt());
         if (args[i] == "--colouring")
-            colouringOnly = args[i + 1] != "0";
+            coloringOnly = args[i + 1] != "0";
         if (args[i] == "--sizes") {
             sizes.clear();
             for (const QString &s : args[i + 1].split(','))
@@ -1060,7 +1060,7 @@ int main(int argc, char **argv)
         results[size] = benchSize(size, dir, smallClick);
     }
 
-    if (colouringOnly)
+    if (coloringOnly)
         return 0;
     if (results.count(1000000) && results.count(10000000)) {
         // Where the bound itself grows faster, the library's own calls are the floor.

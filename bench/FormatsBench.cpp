@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "Workload.h"
-#include "platform/ImportedDocument.h"
-#include "platform/TextFile.h"
-#include "platform/Zip.h"
+#include "formats/ImportedDocument.h"
+#include "formats/TextFile.h"
+#include "formats/Zip.h"
 
 namespace {
 

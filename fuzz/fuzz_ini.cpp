@@ -2,7 +2,7 @@
 #include "FuzzSupport.h"
 #include "codelist/TagInfo.h"
 #include "platform/Errors.h"
-#include "platform/IniFile.h"
+#include "formats/IniFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,7 +1,7 @@
 // The pattern engine: pattern and subject both from the input ("pattern\n--\n
 // subject"). A fault or a limit is reported as ERegExpr; anything else is a bug.
 #include "FuzzSupport.h"
-#include "coding/RegExpr.h"
+#include "patterns/RegExpr.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

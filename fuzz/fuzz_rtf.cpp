@@ -2,7 +2,7 @@
 #include <QTextDocument>
 
 #include "FuzzSupport.h"
-#include "platform/Rtf.h"
+#include "formats/Rtf.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

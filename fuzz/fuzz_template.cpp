@@ -1,7 +1,7 @@
 // Replacement templates: "pattern\n--\ntemplate", applied to a fixed subject and
 // to every match of it.
 #include "FuzzSupport.h"
-#include "coding/RegExpr.h"
+#include "patterns/RegExpr.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,7 +2,7 @@
 // through the writers.
 #include "FuzzSupport.h"
 #include "platform/CodePage.h"
-#include "platform/TextFile.h"
+#include "formats/TextFile.h"
 
 #include <cstdlib>
 

@@ -9,7 +9,7 @@
 #include "app/FindDialog.h"
 #include "app/TagToolBar.h"
 #include "app/WindowState.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 
 template <class T> T *Child(const QObject &parent, const char *name)
 {

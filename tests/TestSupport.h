@@ -6,7 +6,6 @@
 
 #include <ostream>
 
-#include "Child.h"
 
 #include <sys/resource.h>
 

@@ -16,7 +16,7 @@
 #include "app/DocumentFiles.h"
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
-#include "platform/TextFile.h"
+#include "formats/TextFile.h"
 #include "stats/Statistics.h"
 #include "study/Adjudication.h"
 

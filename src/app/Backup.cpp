@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "platform/Errors.h"
-#include "platform/TextFile.h"
+#include "formats/TextFile.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/Rtf.h"
+#include "formats/Rtf.h"
 
 class QIODevice;
 class QTextDocument;

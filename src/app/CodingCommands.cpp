@@ -15,11 +15,12 @@
 #include "coding/Highlighter.h"
 #include "coding/ManualCoding.h"
 #include "platform/CodePage.h"
-#include "platform/IniFile.h"
+#include "formats/IniFile.h"
+#include "editor/EditorMemos.h"
 #include "platform/Memos.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 
 static void loadCodeList(TCommandHost &host, const QString &path)
 {

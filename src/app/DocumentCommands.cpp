@@ -16,14 +16,15 @@
 #include "codelist/TagInfo.h"
 #include "coding/Highlighter.h"
 #include "platform/CodePage.h"
-#include "platform/DocumentText.h"
-#include "platform/ImportedDocument.h"
+#include "formats/DocumentText.h"
+#include "formats/ImportedDocument.h"
+#include "editor/EditorMemos.h"
 #include "platform/Memos.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 #include "platform/Strings.h"
-#include "platform/TextFile.h"
+#include "formats/TextFile.h"
 
 static void openDocument(TCommandHost &host, const QString &path)
 {

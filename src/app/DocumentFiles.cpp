@@ -4,12 +4,12 @@
 #include <QFileInfo>
 
 #include "platform/CodePage.h"
-#include "platform/DocumentText.h"
+#include "formats/DocumentText.h"
 #include "platform/Errors.h"
-#include "platform/ImportedDocument.h"
-#include "platform/RichEdit.h"
-#include "platform/Rtf.h"
-#include "platform/TextFile.h"
+#include "formats/ImportedDocument.h"
+#include "editor/RichEdit.h"
+#include "formats/Rtf.h"
+#include "formats/TextFile.h"
 
 #include <memory>
 

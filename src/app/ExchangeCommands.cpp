@@ -12,11 +12,12 @@
 #include "codelist/TagInfo.h"
 #include "exchange/Exchange.h"
 #include "platform/CodePage.h"
-#include "platform/DocumentText.h"
+#include "formats/DocumentText.h"
+#include "editor/EditorMemos.h"
 #include "platform/Memos.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 #include "platform/Strings.h"
 
 namespace {

@@ -9,10 +9,11 @@
 #include "app/DocumentFiles.h"
 #include "app/StatisticsCommand.h"
 #include "app/WindowState.h"
+#include "editor/EditorMemos.h"
 #include "platform/Memos.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 #include "platform/UserName.h"
 #include "stats/MemoReport.h"
 

@@ -4,8 +4,9 @@
 #include <QTextDocument>
 
 #include "platform/Colors.h"
+#include "editor/EditorMemos.h"
 #include "platform/Memos.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 
 QList<QTextEdit::ExtraSelection> MemoMarks(const QTextDocument &doc, const QColor &base)
 {

@@ -14,7 +14,7 @@
 #include "app/Unit1.h"
 #include "app/WindowState.h"
 #include "codelist/TagInfo.h"
-#include "coding/RegExpr.h"
+#include "patterns/RegExpr.h"
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"

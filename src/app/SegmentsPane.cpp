@@ -27,7 +27,7 @@
 #include "platform/Collation.h"
 #include "platform/Colors.h"
 #include "platform/Messages.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QList>
 #include <memory>
 
-#include "platform/IniFile.h"
+#include "formats/IniFile.h"
 
 // Strings are 8-bit, in the code page.
 struct TTagInfo {

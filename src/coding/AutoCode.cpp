@@ -1,8 +1,8 @@
 #include "coding/AutoCode.h"
 
-#include "coding/RegExpr.h"
+#include "patterns/RegExpr.h"
 #include "platform/CodePage.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 #include "platform/Strings.h"
 
 QString WrapMatches(const QString &text, const QString &beginTag, const QString &endTag, const QString &pattern,

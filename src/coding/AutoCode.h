@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "coding/RegExpr.h"
+#include "patterns/RegExpr.h"
 #include "codelist/TagInfo.h"
 
 class TRichEdit;

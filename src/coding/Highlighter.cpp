@@ -5,12 +5,12 @@
 
 #include <functional>
 
-#include "coding/Colouring.h"
-#include "coding/RegExpr.h"
+#include "coding/Coloring.h"
+#include "patterns/RegExpr.h"
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
 #include "platform/Progress.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 #include "platform/Strings.h"
 
 namespace {
@@ -46,7 +46,7 @@ int paintInterval = 100; // ms
 
 } // namespace
 
-void SetColouringPaintInterval(int ms) { paintInterval = ms; }
+void SetColoringPaintInterval(int ms) { paintInterval = ms; }
 
 // where(position, length) hears how far the pass has come whenever messages run.
 static int highlightPattern(TRichEdit &editorRef, const QString &pattern, TFontInfo fontInfo, bool apply,
@@ -99,7 +99,7 @@ int HighlightPattern(TRichEdit &editor, const QString &pattern, TFontInfo fontIn
 void HighlightTags(TTagArray tags, TRichEdit &editor, const TProgress &progress)
 {
     QPointer<TRichEdit> guard(&editor);
-    auto colourer = std::make_unique<TColourer>(tags);
+    auto colorer = std::make_unique<TColorer>(tags);
     // The search is short: the window paints only if it runs long (a huge
     // document), every tenth of a second (the busy window keeps input out). An
     // edit that got in meanwhile means searching its text again.
@@ -107,7 +107,7 @@ void HighlightTags(TTagArray tags, TRichEdit &editor, const TProgress &progress)
     const QMetaObject::Connection counting = QObject::connect(&editor, &TRichEdit::Changed, [&edits] { ++edits; });
     QElapsedTimer sincePaint;
     sincePaint.start();
-    colourer->Scan(editor.Text(), [&](qint64 done, qint64 total) {
+    colorer->Scan(editor.Text(), [&](qint64 done, qint64 total) {
         if (progress)
             progress(done, total);
         if (sincePaint.elapsed() >= paintInterval) {
@@ -119,9 +119,9 @@ void HighlightTags(TTagArray tags, TRichEdit &editor, const TProgress &progress)
         return;
     QObject::disconnect(counting);
     if (edits)
-        colourer->Scan(editor.Text());
-    const size_t faulty = colourer->Errors().size();
-    editor.SetColouring(std::move(colourer));
+        colorer->Scan(editor.Text());
+    const size_t faulty = colorer->Errors().size();
+    editor.SetColoring(std::move(colorer));
     // Once for every code whose pattern the engine rejects; its segments stay plain.
     for (size_t i = 0; i < faulty; ++i)
         ShowMessage(QStringLiteral("Regular Expression Error!"));

@@ -31,4 +31,4 @@ void HighlightTags(TTagArray tags, TRichEdit &editor, const TProgress &progress 
 // How long HighlightTags runs before it lets the window paint and take input, and
 // then how often (between patterns): a pass shorter than this is not worth a paint.
 // 100 ms unless set (a test makes every pass let input in).
-void SetColouringPaintInterval(int ms);
+void SetColoringPaintInterval(int ms);

@@ -1,7 +1,8 @@
 #include "coding/ManualCoding.h"
 
+#include "editor/EditorMemos.h"
 #include "platform/Memos.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 
 void InsertTaggedText(TRichEdit &editor, const QString &text, int color)
 {
@@ -11,7 +12,7 @@ void InsertTaggedText(TRichEdit &editor, const QString &text, int color)
     const int start = editor.SelStart() - length;
     editor.Select(start, length);
     editor.SetSelColor(color);
-    editor.HoldColour(start, length, color);
+    editor.HoldColor(start, length, color);
     editor.Select(start + length, 0);
 }
 
@@ -22,6 +23,6 @@ void WrapSelection(TRichEdit &editor, const QString &begin, const QString &end, 
     const int coded = int(begin.size()) + length + int(end.size());
     editor.Select(start, coded);
     editor.SetSelColor(color);
-    editor.HoldColour(start, coded, color);
+    editor.HoldColor(start, coded, color);
     editor.Select(start + coded, 0);
 }

@@ -13,12 +13,12 @@
 
 #include "exchange/CodedText.h"
 #include "platform/CodePage.h"
-#include "platform/DocumentText.h"
+#include "formats/DocumentText.h"
 #include "platform/Errors.h"
 #include "platform/Strings.h"
 #include "platform/Memos.h"
-#include "platform/Rtf.h"
-#include "platform/TextFile.h"
+#include "formats/Rtf.h"
+#include "formats/TextFile.h"
 
 #include <QTextDocument>
 

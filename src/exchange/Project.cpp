@@ -15,10 +15,10 @@
 #include <functional>
 
 #include "exchange/CodedText.h"
-#include "platform/Zip.h"
+#include "formats/Zip.h"
 #include "platform/Errors.h"
 #include "platform/Strings.h"
-#include "platform/TextFile.h"
+#include "formats/TextFile.h"
 #include "velmora/Version.h"
 
 namespace {

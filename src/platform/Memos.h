@@ -9,8 +9,8 @@
 // document. Clearing or reloading the document takes its memos with it. The
 // document memo is a property of the document's root frame, which undo covers too.
 //
-// Positions here are the document's own (QTextDocument positions); the overloads
-// taking a TRichEdit work in its CR LF indexes.
+// Positions here are the document's own (QTextDocument positions); the editor's
+// EditorMemos.h gives the same in its CR LF indexes.
 #include <QList>
 #include <QString>
 #include <QTextCharFormat>
@@ -21,8 +21,6 @@
 class QTextCursor;
 class QTextDocument;
 class QTextFormat;
-class TRichEdit;
-struct TImportedComment;
 
 struct TMemo {
     int Id = 0;
@@ -98,30 +96,9 @@ int FreshMemoId(const QTextDocument &doc);
 // The document memo, set without an undo step of its own.
 void PutDocumentMemo(QTextDocument &doc, const QString &text);
 
-// The same in the editor's CR LF indexes (start and length as selections have them).
+// A memo in the editor's CR LF indexes (start and length as selections have them).
 struct TMemoPlace {
     TMemo Memo;   // Start and End as document positions
     int Index;    // CR LF index of its first character
     int Length;   // in CR LF characters
 };
-int AddMemo(TRichEdit &editor, int start, int length, const QString &text, const QString &author = QString());
-QList<TMemoPlace> AllMemos(const TRichEdit &editor);
-QList<TMemoPlace> MemosAt(const TRichEdit &editor, int index);
-// The memos touching [start, start + length), or with length 0 those on the
-// character at start: what "Memo…" offers to edit.
-QList<TMemoPlace> MemosOfRange(const TRichEdit &editor, int start, int length);
-QList<TMemoPlace> MemosOfSelection(const TRichEdit &editor); // of the selection
-// A word processor's comments as memos on the same text, in one edit block (for a
-// document just read): one on a point, or on line breaks alone, goes on the
-// character before it, else on the one after, as RTF's comments are read; one with
-// no text to hold it (none next to it, or no place in the text at all) joins the
-// document memo. Returns how many joined it.
-int PutComments(TRichEdit &editor, const QList<TImportedComment> &comments);
-// For a command that replaces the whole text (which takes every memo with the old
-// text): puts the memos taken before back on the new text, each from
-// newIndex(old start, false) to newIndex(old end, true), as part of the
-// replacement's undo step. end tells which side of text inserted at that index
-// is meant: an end stays before it (before an end tag put after the segment), a
-// start goes after it (after the begin tag).
-void PutMemosBack(TRichEdit &editor, const QList<TMemoPlace> &before,
-                  const std::function<int(int index, bool end)> &newIndex);

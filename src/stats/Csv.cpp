@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/CodePage.h"
-#include "platform/TextFile.h"
+#include "formats/TextFile.h"
 
 namespace {
 

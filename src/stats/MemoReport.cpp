@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/TextFile.h"
+#include "formats/TextFile.h"
 #include "stats/Csv.h"
 #include "stats/Statistics.h"
 

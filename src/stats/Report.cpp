@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/CodePage.h"
-#include "platform/TextFile.h"
+#include "formats/TextFile.h"
 #include "velmora/Version.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <functional>
 
-#include "coding/RegExpr.h"
+#include "patterns/RegExpr.h"
 #include "platform/CodePage.h"
 #include "platform/Strings.h"
 #include "stats/Statistics.h"

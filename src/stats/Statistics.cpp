@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "coding/RegExpr.h"
+#include "patterns/RegExpr.h"
 #include "platform/CodePage.h"
 #include "platform/Collation.h"
 #include "platform/Strings.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/Errors.h"
-#include "platform/TextFile.h"
+#include "formats/TextFile.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "coding/RegExpr.h"
-#include "platform/DocumentText.h"
+#include "patterns/RegExpr.h"
+#include "formats/DocumentText.h"
 #include "platform/Strings.h"
 #include "stats/Statistics.h"
 

@@ -5,7 +5,7 @@
 #include <QStringDecoder>
 
 #include "platform/Errors.h"
-#include "platform/TextFile.h"
+#include "formats/TextFile.h"
 #include "stats/Csv.h"
 #include "study/Attributes.h"
 #include "study/Study.h"

@@ -1,3 +1,4 @@
+#include "Child.h"
 #include "FormFixture.h"
 
 #include <QDesktopServices>
@@ -10,7 +11,7 @@
 #include "app/Backup.h"
 #include "app/TagToolBar.h"
 #include "codelist/TagInfo.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 
 // Format of the character at a CR LF index, as shown (the colouring included).
 QTextCharFormat formatAt(TRichEdit *e, int index) { return e->EffectiveFormat(index); }

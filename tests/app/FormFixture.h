@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "Child.h"
 #include "TestSupport.h"
 #include "app/Dialogs.h"
 #include "app/Unit1.h"

@@ -15,8 +15,8 @@
 #include "app/Backup.h"
 #include "app/DocumentFiles.h"
 #include "platform/Errors.h"
-#include "platform/RichEdit.h"
-#include "platform/TextFile.h"
+#include "editor/RichEdit.h"
+#include "formats/TextFile.h"
 
 namespace {
 

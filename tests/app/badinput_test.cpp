@@ -9,10 +9,10 @@
 #include "FormFixture.h"
 #include "app/DocumentFiles.h"
 #include "codelist/TagInfo.h"
-#include "coding/RegExpr.h"
+#include "patterns/RegExpr.h"
 #include "platform/CodePage.h"
 #include "platform/Errors.h"
-#include "platform/TextFile.h"
+#include "formats/TextFile.h"
 
 namespace {
 

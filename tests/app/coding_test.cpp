@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include "Child.h"
 #include "FormFixture.h"
 #include "app/TagToolBar.h"
 #include "codelist/TagInfo.h"
@@ -184,7 +185,7 @@ TEST_F(FormTest, CodingByHandKeepsFullSizeTagsUntilTheNextHighlighting)
 }
 
 // Undone, the coding leaves the text coloured as it was.
-TEST_F(FormTest, UndoingACodingByHandColoursTheTextAsBefore)
+TEST_F(FormTest, UndoingACodingByHandColorsTheTextAsBefore)
 {
     open(writeFile("a.txt", "one <b>x</b> two"));
     loadCodes(threeCodes);
@@ -198,7 +199,7 @@ TEST_F(FormTest, UndoingACodingByHandColoursTheTextAsBefore)
     EXPECT_EQ(colorAt(e, 7), QColor(255, 0, 0));
 }
 
-TEST_F(FormTest, HighlightingColoursSegmentsAndShrinksTags)
+TEST_F(FormTest, HighlightingColorsSegmentsAndShrinksTags)
 {
     open(writeFile("a.txt", "x <a>one</a> y <A>two</A>"));
     loadCodes("[A]\nabbr=A\nbegin=<a>\nend=</a>\ncolor=FF0000\n");

@@ -7,12 +7,13 @@
 #include <QMimeDatabase>
 #include <QUrl>
 
+#include "Child.h"
 #include "FormFixture.h"
 #include "app/Application.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
-#include "platform/RichEdit.h"
-#include "platform/TextFile.h"
+#include "editor/RichEdit.h"
+#include "formats/TextFile.h"
 #include "velmora/Version.h"
 
 namespace {

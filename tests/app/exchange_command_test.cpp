@@ -5,12 +5,14 @@
 #include <QProgressBar>
 #include <QTextDocument>
 
+#include "Child.h"
 #include "FormFixture.h"
 #include "exchange/Project.h"
+#include "editor/EditorMemos.h"
 #include "platform/Memos.h"
-#include "platform/Rtf.h"
-#include "platform/RichEdit.h"
-#include "platform/Zip.h"
+#include "formats/Rtf.h"
+#include "editor/RichEdit.h"
+#include "formats/Zip.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "Child.h"
 #include "FormFixture.h"
 #include "app/DocumentFiles.h"
 #include "platform/CodePage.h"

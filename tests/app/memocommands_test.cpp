@@ -5,9 +5,10 @@
 #include "app/DocumentFiles.h"
 #include "app/MemoCommands.h"
 #include "app/WindowState.h"
+#include "editor/EditorMemos.h"
 #include "platform/Memos.h"
-#include "platform/RichEdit.h"
-#include "platform/ImportedSupport.h"
+#include "editor/RichEdit.h"
+#include "formats/ImportedSupport.h"
 #include "platform/UserName.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST_F(FormTest, SavingMemosAsTextAsksFirst)
     EXPECT_EQ(confirmTexts[0], "The document's memos cannot be kept in a text file. Save it as text anyway?");
 }
 
-TEST_F(FormTest, ColouringTheCodedSegmentsKeepsTheirMemos)
+TEST_F(FormTest, ColoringTheCodedSegmentsKeepsTheirMemos)
 {
     open(writeFile("a.txt", "x <p>one two</p> y"));
     const int at = int(form->Editor().Text().indexOf("one"));

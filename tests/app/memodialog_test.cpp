@@ -2,8 +2,9 @@
 
 #include "app/MemoDialog.h"
 #include "app/MemoMarks.h"
+#include "editor/EditorMemos.h"
 #include "platform/Memos.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 
 #include <QApplication>
 #include <QKeyEvent>

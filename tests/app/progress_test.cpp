@@ -7,8 +7,8 @@
 #include "app/DocumentFiles.h"
 #include "codelist/TagInfo.h"
 #include "coding/Highlighter.h"
-#include "platform/RichEdit.h"
-#include "platform/Rtf.h"
+#include "editor/RichEdit.h"
+#include "formats/Rtf.h"
 
 #include <QTextDocument>
 #include <algorithm>

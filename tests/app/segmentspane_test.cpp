@@ -11,12 +11,13 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include "Child.h"
 #include "TestSupport.h"
 #include "app/CodePicker.h"
 #include "app/Dialogs.h"
 #include "app/SegmentsPane.h"
-#include "platform/IniFile.h"
-#include "platform/RichEdit.h"
+#include "formats/IniFile.h"
+#include "editor/RichEdit.h"
 #include "stats/SegmentExport.h"
 #include "stats/Statistics.h"
 

@@ -4,8 +4,9 @@
 #include <QFileInfo>
 
 #include "FormFixture.h"
+#include "editor/EditorMemos.h"
 #include "platform/Memos.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 #include "stats/Statistics.h"
 
 TEST_F(FormTest, StatisticsWritesTheReportThenOpensIt)

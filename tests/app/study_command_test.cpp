@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMenu>
 
+#include "Child.h"
 #include "FormFixture.h"
 #include "app/SegmentsPane.h"
 #include "app/AgreementDialog.h"
@@ -13,7 +14,7 @@
 #include "study/Attributes.h"
 #include "study/StudyFile.h"
 #include "codelist/TagInfo.h"
-#include "platform/TextFile.h"
+#include "formats/TextFile.h"
 
 namespace {
 

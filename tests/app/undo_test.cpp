@@ -4,6 +4,7 @@
 #include <QTextCursor>
 #include <QToolButton>
 
+#include "Child.h"
 #include "FormFixture.h"
 #include "app/TagToolBar.h"
 #include "coding/Highlighter.h"

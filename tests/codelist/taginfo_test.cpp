@@ -91,7 +91,7 @@ TEST(ReadTagList, DoubleByteCodePage)
     EXPECT_EQ(Load(DataPath("codelist/gb18030.ini")), Lines(expected));
 }
 
-TEST(ReadTagList, ColourConversion)
+TEST(ReadTagList, ColorConversion)
 {
     struct Case {
         const char *line; // the colour line of the only section

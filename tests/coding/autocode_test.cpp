@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "coding/AutoCode.h"
-#include "coding/RegExpr.h"
+#include "patterns/RegExpr.h"
 
 namespace {
 struct WrapCase {

@@ -8,12 +8,12 @@
 #include <random>
 
 #include "TestSupport.h"
-#include "coding/Colouring.h"
+#include "coding/Coloring.h"
 #include "coding/Highlighter.h"
 #include "coding/ManualCoding.h"
 #include "platform/Colors.h"
-#include "platform/RichEdit.h"
-#include "platform/Rtf.h"
+#include "editor/RichEdit.h"
+#include "formats/Rtf.h"
 
 // The editor shows the colouring without storing it in the document; what it
 // shows, and what Save and the backup write, must be what formatting the
@@ -91,7 +91,7 @@ TEST(Highlighter, SavedRtfIsThatOfFormattedCharacters)
     EXPECT_NE(c.charFormat().fontPointSize(), kTagMarkPoints);
 }
 
-TEST(Highlighter, ParagraphsGetTheirColouringWhenLaidOut)
+TEST(Highlighter, ParagraphsGetTheirColoringWhenLaidOut)
 {
     TRichEdit ed;
     ed.resize(400, 300);
@@ -109,7 +109,7 @@ TEST(Highlighter, ParagraphsGetTheirColouringWhenLaidOut)
 
 // Typing, breaking lines, deleting, pasting and undoing in a coloured document:
 // the text the editor keeps and its colouring stay those of a fresh reading.
-TEST(Highlighter, EditsKeepTextAndColouringUpToDate)
+TEST(Highlighter, EditsKeepTextAndColoringUpToDate)
 {
     TRichEdit ed;
     ed.resize(400, 300);
@@ -133,33 +133,33 @@ TEST(Highlighter, EditsKeepTextAndColouringUpToDate)
             }
         }
         ASSERT_EQ(ed.Text(), freshText(ed)) << "step " << step;
-        ASSERT_NE(ed.Colouring(), nullptr);
-        ASSERT_EQ(*ed.Colouring(), ComputeColouring(ed.Text(), codes()).runs) << "step " << step;
+        ASSERT_NE(ed.Coloring(), nullptr);
+        ASSERT_EQ(*ed.Coloring(), ComputeColoring(ed.Text(), codes()).runs) << "step " << step;
     }
 }
 
-TEST(Highlighter, WholeNewTextIsPlainUntilColouredAndUndoColoursAgain)
+TEST(Highlighter, WholeNewTextIsPlainUntilColoredAndUndoColorsAgain)
 {
     TRichEdit ed;
     ed.SetText("<a>one</a>\r\n");
     HighlightTags(codes(), ed);
     ed.ReplaceAllText("<a>one</a> <b>two</b>\r\n");
-    EXPECT_EQ(ed.Colouring(), nullptr);
+    EXPECT_EQ(ed.Coloring(), nullptr);
     EXPECT_NE(ed.EffectiveFormat(0).fontPointSize(), kTagMarkPoints);
     ed.Undo();
-    ASSERT_NE(ed.Colouring(), nullptr);
+    ASSERT_NE(ed.Coloring(), nullptr);
     EXPECT_EQ(ed.EffectiveFormat(0).fontPointSize(), kTagMarkPoints);
     ed.Redo();
     EXPECT_EQ(ed.Text(), "<a>one</a> <b>two</b>\r\n");
     EXPECT_EQ(NumberFromColor(ed.EffectiveFormat(12).foreground().color()), 0x00AA00);
     // Loading forgets it.
     ed.SetText("<a>x</a>");
-    EXPECT_EQ(ed.Colouring(), nullptr);
+    EXPECT_EQ(ed.Coloring(), nullptr);
 }
 
 // Giving a paragraph its colouring is no change of the document: the next edit
 // is reported as itself, so the backup's copy is not taken again from the start.
-TEST(Highlighter, LayingOutTheColouringIsNoChange)
+TEST(Highlighter, LayingOutTheColoringIsNoChange)
 {
     TRichEdit ed;
     ed.resize(400, 300);
@@ -179,7 +179,7 @@ TEST(Highlighter, LayingOutTheColouringIsNoChange)
 
 // On a dark palette a code's colour is shown lighter in its own hue, readable on
 // the dark base; what the document holds and Save writes stays the code's colour.
-TEST(Highlighter, DarkPaletteShowsCodeColoursReadably)
+TEST(Highlighter, DarkPaletteShowsCodeColorsReadably)
 {
     TRichEdit ed;
     ed.resize(400, 300);

@@ -8,7 +8,7 @@
 
 #include "TestSupport.h"
 #include "platform/Errors.h"
-#include "platform/Zip.h"
+#include "formats/Zip.h"
 
 inline QString SchemaPath(const char *name) { return QStringLiteral(VELMORA_SOURCE_DIR "/tests/exchange/data/") + name; }
 

@@ -7,9 +7,9 @@
 #include "ExchangeSupport.h"
 #include "exchange/CodeList.h"
 #include "exchange/Exchange.h"
-#include "platform/DocumentText.h"
+#include "formats/DocumentText.h"
 #include "platform/Memos.h"
-#include "platform/Rtf.h"
+#include "formats/Rtf.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "ExchangeSupport.h"
 #include "TestSupport.h"
 #include "exchange/Exchange.h"
-#include "platform/Zip.h"
-#include "platform/DocumentText.h"
+#include "formats/Zip.h"
+#include "formats/DocumentText.h"
 #include "platform/Errors.h"
 #include "platform/Memos.h"
-#include "platform/Rtf.h"
-#include "platform/TextFile.h"
+#include "formats/Rtf.h"
+#include "formats/TextFile.h"
 #include "stats/Statistics.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <deque>
 
+#include "Child.h"
 #include "TestSupport.h"
 #include "Workload.h"
 #include "app/Application.h"

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "TestSupport.h"
-#include "coding/RegExpr.h"
+#include "patterns/RegExpr.h"
 #include "platform/Strings.h"
 #include "platform/Errors.h"
 #include "stats/SegmentExport.h"

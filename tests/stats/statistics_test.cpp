@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "coding/RegExpr.h"
+#include "patterns/RegExpr.h"
 #include "platform/CodePage.h"
 #include "platform/Collation.h"
 #include "stats/Statistics.h"

@@ -4,7 +4,7 @@
 
 #include "TestSupport.h"
 #include "StudyFixture.h"
-#include "platform/TextFile.h"
+#include "formats/TextFile.h"
 #include "study/Attributes.h"
 #include "study/StudyReport.h"
 

@@ -1,3 +1,4 @@
+#include "Child.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@
 #include <QWheelEvent>
 
 #include "codelist/TagInfo.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 
 void WindowTest::SetUp()
 {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "Child.h"
 #include "TestSupport.h"
 #include "app/Unit1.h"
 

@@ -9,7 +9,7 @@
 #include "app/Unit1.h"
 #include "app/WindowState.h"
 #include "platform/Paths.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 
 // A backup tick of a long document on the real window: the window goes on taking
 // keystrokes while the backup is taken, and what was typed is in the backup.

@@ -7,12 +7,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "Child.h"
 #include "WindowFixture.h"
 #include "app/CodePicker.h"
 #include "app/Dialogs.h"
 #include "coding/Highlighter.h"
-#include "platform/DocumentText.h"
-#include "platform/RichEdit.h"
+#include "formats/DocumentText.h"
+#include "editor/RichEdit.h"
 
 // While Open File or Code List colour a long document the window keeps painting,
 // but what the user does meanwhile (a code click, typing, another Open File) must
@@ -29,9 +30,9 @@ struct BusyCase {
 
 void PrintTo(const BusyCase &c, std::ostream *os) { *os << c.name; }
 
-class InputDuringColouring : public WindowTest, public ::testing::WithParamInterface<BusyCase> {};
+class InputDuringColoring : public WindowTest, public ::testing::WithParamInterface<BusyCase> {};
 
-TEST_P(InputDuringColouring, ReachesNothing)
+TEST_P(InputDuringColoring, ReachesNothing)
 {
     const QString first = longDocument(1, "first.txt");
     const QString doc = longDocument(1500);
@@ -42,9 +43,9 @@ TEST_P(InputDuringColouring, ReachesNothing)
         form->OpenDocumentFile(doc);
     const QString expected = ReadDocumentText(doc);
     // The pass lets input in at once, as a long one does after a while.
-    SetColouringPaintInterval(0);
+    SetColoringPaintInterval(0);
     struct Restore {
-        ~Restore() { SetColouringPaintInterval(100); }
+        ~Restore() { SetColoringPaintInterval(100); }
     } restore;
 
     bool running = false;
@@ -93,14 +94,14 @@ TEST_P(InputDuringColouring, ReachesNothing)
     EXPECT_EQ(form->State().DocumentPanel(), doc + "*");
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, InputDuringColouring,
+INSTANTIATE_TEST_SUITE_P(Window, InputDuringColoring,
                          ::testing::Values(BusyCase{"OpenFile", Command::OpenFile},
                                            BusyCase{"CodeList", Command::CodeList}),
                          [](const ::testing::TestParamInfo<BusyCase> &info) { return std::string(info.param.name); });
 
 // A message shown while the window is busy (a pattern the engine rejects) can be
 // read and answered; the command then goes on and the window is enabled again.
-TEST_F(WindowTest, MessageDuringColouringCanBeAnswered)
+TEST_F(WindowTest, MessageDuringColoringCanBeAnswered)
 {
     form->OpenDocumentFile(longDocument(1));
     WriteBytes(dir.path("bad.ini"), "[Open]\nbegin=(\nend=x\ncolor=FF0000\n[Praise]\nbegin=<prs>\nend=</prs>\n"

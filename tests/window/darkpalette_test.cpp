@@ -10,8 +10,9 @@
 #include "app/About.h"
 #include "app/MemoMarks.h"
 #include "platform/Colors.h"
+#include "editor/EditorMemos.h"
 #include "platform/Memos.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 
 namespace {
 

@@ -2,10 +2,11 @@
 #include <QDir>
 #include <QFile>
 
+#include "Child.h"
 #include "WindowFixture.h"
 #include "app/TagToolBar.h"
 #include "app/WindowState.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 
 // Open File, Code List and Save through Qt's own file dialogs, as the user drives them.
 

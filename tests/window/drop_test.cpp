@@ -13,7 +13,7 @@
 #include "app/Unit1.h"
 #include "app/WindowState.h"
 #include "codelist/TagInfo.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 
 // A file dropped on the editor of the real window while the document has unsaved
 // changes: the real "Save the file?" box comes up after the drop is over, and No

@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
+#include "Child.h"
 #include "WindowFixture.h"
 #include "exchange/Project.h"
 

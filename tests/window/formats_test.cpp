@@ -5,10 +5,11 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include "Child.h"
 #include "WindowFixture.h"
 #include "app/WindowState.h"
 #include "app/TagToolBar.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 
 TEST_F(WindowTest, WordOpenDocumentAndPdfOpenCodeAndSaveBesideTheirSource)
 {

@@ -10,13 +10,14 @@
 #include <QMenuBar>
 #include <QTreeView>
 
+#include "Child.h"
 #include "WindowFixture.h"
 #include "app/CodePicker.h"
 #include "app/Dialogs.h"
 #include "app/SegmentsPane.h"
 #include "app/TagToolBar.h"
 #include "app/WindowState.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 
 namespace {
 

@@ -6,10 +6,11 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include "Child.h"
 #include "WindowFixture.h"
 #include "app/FindDialog.h"
 #include "platform/CodePage.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 
 TEST_F(WindowTest, CodingPanelStartsAtItsHeightAndTheEncodingLabelKeepsItsWidth)
 {

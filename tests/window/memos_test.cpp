@@ -8,11 +8,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include "Child.h"
 #include "WindowFixture.h"
 #include "app/WindowState.h"
 #include "app/SegmentsPane.h"
+#include "editor/EditorMemos.h"
 #include "platform/Memos.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 
 namespace {
 

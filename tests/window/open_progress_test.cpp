@@ -5,8 +5,8 @@
 #include "WindowFixture.h"
 #include "app/BusyWindow.h"
 #include "app/DocumentFiles.h"
-#include "platform/DocumentText.h"
-#include "platform/RichEdit.h"
+#include "formats/DocumentText.h"
+#include "editor/RichEdit.h"
 
 // Open File of a long rich-text document fills the bar while it reads, painted on
 // the screen, and hides it when the document is in.

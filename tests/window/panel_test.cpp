@@ -2,6 +2,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "Child.h"
 #include "WindowFixture.h"
 #include "app/TagToolBar.h"
 

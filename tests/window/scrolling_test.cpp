@@ -2,9 +2,10 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "Child.h"
 #include "WindowFixture.h"
 #include "app/DocumentFiles.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 
 namespace {
 

@@ -10,10 +10,11 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include "Child.h"
 #include "WindowFixture.h"
 #include "app/CodePicker.h"
 #include "app/SegmentsPane.h"
-#include "platform/RichEdit.h"
+#include "editor/RichEdit.h"
 
 // The segments pane beside an editor on a real display: clicks, keys and the
 // scrolling they cause, without the main window.

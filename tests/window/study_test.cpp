@@ -13,10 +13,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "Child.h"
 #include "WindowFixture.h"
 #include "app/Application.h"
 #include "app/AdjudicationDialog.h"
-#include "platform/TextFile.h"
+#include "formats/TextFile.h"
 #include "study/Adjudication.h"
 
 namespace {

@@ -1,0 +1,9 @@
+#pragma once
+// The Odt reader behind ReadImportedDocument (see ImportedDocument.h).
+#include <QByteArray>
+#include <QString>
+
+#include "formats/ImportedDocument.h"
+
+// fileName names the file in errors (EFileError).
+TImportedDocument ReadOdt(const QByteArray &bytes, const QString &fileName);

@@ -1,0 +1,107 @@
+#include "formats/RtfAnnotations.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+void appendGroup(QByteArray &out, const char *word, QStringView text)
+{
+    out += "{\\*\\";
+    out += word;
+    out += ' ';
+    AppendRtfText(out, text);
+    out += '}';
+}
+
+// A reader's short form of the author: the first letter of each word.
+QString initialsOf(const QString &author)
+{
+    QString initials;
+    for (const QString &word : author.split(u' ', Qt::SkipEmptyParts))
+        initials += word.front();
+    return initials;
+}
+
+} // namespace
+
+void AppendRtfText(QByteArray &out, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == '\\' || c == '{' || c == '}') {
+            out += '\\';
+            out += char(c);
+        } else if (c == '\t') {
+            out += "\\tab ";
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            out += "\\par ";
+            ++i;
+        } else if (c == '\n') {
+            out += "\\line ";
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += char(c);
+        } else {
+            // A lone CR too: the reader gives back every character as it was.
+            out += "\\u";
+            out += QByteArray::number(c > 32767 ? int(c) - 65536 : int(c));
+            out += '?';
+        }
+    }
+}
+
+QByteArray RtfInfoGroup(const QString &documentMemo)
+{
+    if (documentMemo.isEmpty())
+        return QByteArray();
+    QByteArray out = "{\\info{\\doccomm ";
+    AppendRtfText(out, documentMemo);
+    out += "}}";
+    return out;
+}
+
+TRtfAnnotations::TRtfAnnotations(const QList<TMemo> &memos)
+    : memos(memos), starts(size_t(memos.size())), ends(size_t(memos.size())), started(size_t(memos.size()))
+{
+    std::iota(starts.begin(), starts.end(), size_t(0));
+    std::iota(ends.begin(), ends.end(), size_t(0));
+    std::stable_sort(starts.begin(), starts.end(),
+                     [this](size_t a, size_t b) { return this->memos[a].Start < this->memos[b].Start; });
+    std::stable_sort(ends.begin(), ends.end(),
+                     [this](size_t a, size_t b) { return this->memos[a].End < this->memos[b].End; });
+}
+
+void TRtfAnnotations::start(size_t memo, QByteArray &out)
+{
+    if (started[memo])
+        return;
+    started[memo] = true;
+    out += "{\\*\\atrfstart " + QByteArray::number(memos[memo].Id) + '}';
+}
+
+void TRtfAnnotations::end(size_t memo, QByteArray &out)
+{
+    start(memo, out); // a range the writer never reached still gets both anchors
+    const TMemo &m = memos[memo];
+    const QByteArray id = QByteArray::number(m.Id);
+    out += "{\\*\\atrfend " + id + '}';
+    appendGroup(out, "atnid", initialsOf(m.Author));
+    appendGroup(out, "atnauthor", m.Author);
+    out += "\\chatn{\\*\\annotation{\\*\\atnref " + id + '}';
+    AppendRtfText(out, m.Text);
+    out += '}';
+}
+
+void TRtfAnnotations::Before(qsizetype position, QByteArray &out)
+{
+    for (; nextEnd < ends.size() && memos[ends[nextEnd]].End <= position; ++nextEnd)
+        end(ends[nextEnd], out);
+    for (; nextStart < starts.size() && memos[starts[nextStart]].Start <= position; ++nextStart)
+        start(starts[nextStart], out);
+}
+
+void TRtfAnnotations::Finish(QByteArray &out)
+{
+    for (; nextEnd < ends.size(); ++nextEnd)
+        end(ends[nextEnd], out);
+}

@@ -1,9 +1,0 @@
-#pragma once
-// The Odt reader behind ReadImportedDocument (see ImportedDocument.h).
-#include <QByteArray>
-#include <QString>
-
-#include "platform/ImportedDocument.h"
-
-// fileName names the file in errors (EFileError).
-TImportedDocument ReadOdt(const QByteArray &bytes, const QString &fileName);
