@@ -9,8 +9,11 @@
 #include <poppler/Stream.h>
 #include <poppler/TextOutputDev.h>
 
+#include <QHash>
 #include <QList>
 #include <QRectF>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -57,6 +60,54 @@ bool isLabel(const QString &t)
         if (!t[i].isLetterOrNumber() && !(i == 0 && t[i] == QLatin1Char('(')))
             return false;
     return true;
+}
+
+// "Interviewer:", "Brian Kernighan:", "Q:", "受访者：": a speaker's name and a colon, at the
+// start of a turn. Set apart from a colon inside a sentence by its capital (or Chinese)
+// first letter and its few words.
+qsizetype speakerLabel(const QString &t)
+{
+    static const QRegularExpression latin(QStringLiteral("^\\p{Lu}[\\p{L}\\p{N}.'’-]*(?: [\\p{Lu}\\p{N}][\\p{L}\\p{N}.'’-]*){0,2}:(?= |$)"));
+    static const QRegularExpression han(QStringLiteral("^[\\x{2E80}-\\x{9FFF}]{1,5}："));
+    QRegularExpressionMatch m = latin.match(t);
+    if (!m.hasMatch())
+        m = han.match(t);
+    return m.hasMatch() ? m.capturedLength() : 0;
+}
+
+// A line that starts a turn. A Chinese one only after a sentence's end: a line of
+// Chinese may start with any character, "他说：" too.
+bool startsTurn(const QString &line, const QString &before)
+{
+    const qsizetype n = speakerLabel(line);
+    if (n == 0)
+        return false;
+    if (!isCjk(line.at(0).unicode()))
+        return true;
+    return !before.isEmpty() && QStringView(u"。！？…」』”").contains(before.back());
+}
+
+bool endsSentence(const QString &t)
+{
+    qsizetype i = t.size() - 1;
+    while (i >= 0 && QStringView(u"\"')”’»」』）)]").contains(t[i]))
+        --i;
+    return i >= 0 && QStringView(u".!?…。！？").contains(t[i]);
+}
+
+// "12", "1/5", "- 3 -", "Page 4", "4 of 9": a page's number alone.
+bool isPageNumber(const QString &t)
+{
+    static const QRegularExpression number(QStringLiteral("^[-–— ]*(?:page |p\\. ?)?\\d{1,5}(?: ?(?:/|of) ?\\d{1,5})?[-–— ]*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return number.match(t).hasMatch();
+}
+
+// A table's number: "24", "3.5", "12%".
+bool isNumberCell(const QString &t)
+{
+    static const QRegularExpression number(QStringLiteral("^[-+]?\\d[\\d.,]*%?$"));
+    return number.match(t).hasMatch();
 }
 
 struct Line {
@@ -191,35 +242,107 @@ QList<Line> pageLines(TextOutputDev &dev)
     }
     if (open)
         lines.append(cur);
-    // The layout analysis puts a list's bullets or numbers apart from their items; each
-    // goes back before the item on its baseline.
+    // The layout analysis puts a list's bullets or numbers, and a speaker's name in a
+    // column of its own, apart from what they label, at times all of a column's labels
+    // before the text. Each goes back before the nearest line to its right on its
+    // baseline, where that line is, so that the text after it stays in order.
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!isLabel(lines[i].text))
+        const bool speaker = speakerLabel(lines[i].text) == lines[i].text.size();
+        if (!speaker && !isLabel(lines[i].text))
             continue;
         const QRectF l = lines[i].rect;
-        for (qsizetype j = i + 1; j < lines.size() && j < i + 200; ++j) {
+        qsizetype best = -1;
+        for (qsizetype j = 0; j < lines.size(); ++j) {
             const QRectF r = lines[j].rect;
             const qreal h = std::min(l.height(), r.height());
             const qreal overlap = std::min(l.bottom(), r.bottom()) - std::max(l.top(), r.top());
-            if (overlap > 0.5 * h && r.left() > l.right() &&
-                r.left() - l.right() < 5 * h) {
-                lines[i].text += QLatin1Char(' ') + lines[j].text;
-                lines[i].rect = l.united(r);
-                lines.removeAt(j);
-                break;
-            }
+            if (j != i && overlap > 0.5 * h && r.left() > l.right() && r.left() - l.right() < (speaker ? 12 : 5) * h &&
+                (best < 0 || r.left() < lines[best].rect.left()))
+                best = j;
         }
+        if (best < 0)
+            continue;
+        lines[best].text = lines[i].text + QLatin1Char(' ') + lines[best].text;
+        lines[best].rect = l.united(lines[best].rect);
+        lines[best].firstWord = l.width();
+        lines.removeAt(i);
+        --i;
     }
     return lines;
+}
+
+// A table's number on the baseline of a line to its left is that line's cell: the row
+// stays one line, its cells apart by a tab, and is never joined with another.
+void numberCells(QList<Line> &lines, qreal widest)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].row || lines[i].rect.width() >= 0.4 * widest || !isNumberCell(lines[i].text))
+            continue;
+        const QRectF n = lines[i].rect;
+        qsizetype best = -1;
+        for (qsizetype j = 0; j < lines.size(); ++j)
+            if (j != i && !lines[j].row && sameBaseline(n, lines[j].rect) && lines[j].rect.right() < n.left() &&
+                (best < 0 || lines[j].rect.right() > lines[best].rect.right()))
+                best = j;
+        // A gap of more than two letters: a number just after a word is the text's own.
+        if (best < 0 || n.left() - lines[best].rect.right() < 2 * n.height())
+            continue;
+        lines[best].text += QLatin1Char('\t') + lines[i].text;
+        lines[best].rect = lines[best].rect.united(n);
+        lines[best].row = true;
+        lines.removeAt(i);
+        --i;
+    }
+}
+
+// The right edge of a column: where most of its lines end. A few lines reach past it
+// (a comma hung in the margin, a timestamp that would not break), and in ragged text,
+// where no edge is shared by many lines, it is the furthest any line reaches.
+qreal rightMargin(const QList<qreal> &ends, qreal h)
+{
+    QList<qreal> r = ends;
+    std::sort(r.begin(), r.end());
+    qsizetype best = 0, count = 0;
+    for (qsizetype i = 0, j = 0; i < r.size(); ++i) {
+        while (r[i] - r[j] > 0.25 * h)
+            ++j;
+        if (i - j + 1 >= count) {
+            count = i - j + 1;
+            best = i;
+        }
+    }
+    if (r.isEmpty())
+        return 0;
+    return count >= 3 && 5 * count >= r.size() ? r[best] : r.last();
+}
+
+struct PageText {
+    QString text;
+    Line first, last;
+    qreal lastRoom = 0; // how far the last line stops short of its column's edge
+};
+
+// A line goes on with the next: "self-" + "esteem", Chinese without a space.
+void appendJoined(QString &out, const QString &next)
+{
+    const QChar last = out.isEmpty() ? QChar() : out.back();
+    const QChar first = next.isEmpty() ? QChar() : next.front();
+    const bool wordGoesOn =
+        (isHyphen(last) && out.size() > 1 && out[out.size() - 2].isLetter() && first.isLetter()) || last == QChar(0x00AD);
+    if (!wordGoesOn && !isCjk(last.unicode()) && !isCjk(first.unicode()))
+        out += QLatin1Char(' ');
+    out += next;
 }
 
 // A paragraph goes on when the next line follows at the usual distance, in the same
 // size of type, and this line is full: the next line's first word would not have fit.
 // wide: the widest lines of the whole document, for pages whose own lines are all short.
-QString pageText(QList<Line> lines, const QList<QRectF> &wide)
+PageText pageText(QList<Line> lines, const QList<QRectF> &wide)
 {
-    if (!wide.isEmpty())
+    if (!wide.isEmpty()) {
         tableRows(lines, wide.first().width());
+        numberCells(lines, wide.first().width());
+    }
     QList<qreal> pitches;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QRectF &a = lines[i - 1].rect, &b = lines[i].rect;
@@ -228,49 +351,96 @@ QString pageText(QList<Line> lines, const QList<QRectF> &wide)
     }
     std::sort(pitches.begin(), pitches.end());
     const qreal pitch = pitches.isEmpty() ? 0 : pitches[pitches.size() / 4];
-    QString out;
+    // How far a line stops short of the right edge of its column.
+    auto room = [&](const Line &a) {
+        // Lines in other sizes of type (a title over two columns) are not the column.
+        auto column = [&](const QRectF &l) {
+            return l.left() < a.rect.right() && l.right() > a.rect.left() &&
+                   std::abs(l.height() - a.rect.height()) <= 0.2 * a.rect.height();
+        };
+        QList<qreal> ends{a.rect.right()};
+        for (const Line &l : lines)
+            if (!l.row && column(l.rect) && &l != &a)
+                ends.append(l.rect.right());
+        for (const QRectF &l : wide)
+            if (column(l))
+                ends.append(l.right());
+        return rightMargin(ends, a.rect.height()) - a.rect.right();
+    };
+    PageText page;
+    if (lines.isEmpty())
+        return page;
+    page.first = lines.first();
+    page.last = lines.last();
+    page.lastRoom = room(lines.last());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const Line &b = lines[i];
         if (i == 0) {
-            out += b.text;
+            page.text += b.text;
             continue;
         }
         const Line &a = lines[i - 1];
         const qreal h = std::min(a.rect.height(), b.rect.height());
-        bool join = !a.row && !b.row && b.rect.top() > a.rect.top() + 0.5 * h &&
-                    std::abs(a.rect.height() - b.rect.height()) <= 0.2 * std::max(a.rect.height(), b.rect.height()) &&
-                    b.rect.top() - a.rect.top() <= std::min(pitch * 1.25, 2.5 * h) + 0.01;
+        const bool join = !a.row && !b.row && b.rect.top() > a.rect.top() + 0.5 * h &&
+                          std::abs(a.rect.height() - b.rect.height()) <= 0.2 * std::max(a.rect.height(), b.rect.height()) &&
+                          b.rect.top() - a.rect.top() <= std::min(pitch * 1.25, 2.5 * h) + 0.01 &&
+                          !startsTurn(b.text, a.text) && room(a) < b.firstWord + 0.3 * h;
         if (join) {
-            // The right edge of the column: the furthest any line over the same stretch reaches.
-            qreal right = a.rect.right();
-            // Lines in other sizes of type (a title over two columns) are not the column.
-            auto column = [&](const QRectF &l) {
-                return l.left() < a.rect.right() && l.right() > a.rect.left() &&
-                       std::abs(l.height() - a.rect.height()) <= 0.2 * a.rect.height();
-            };
-            for (const Line &l : lines)
-                if (!l.row && column(l.rect))
-                    right = std::max(right, l.rect.right());
-            for (const QRectF &l : wide)
-                if (column(l))
-                    right = std::max(right, l.right());
-            join = right - a.rect.right() < b.firstWord + 0.3 * h;
+            appendJoined(page.text, b.text);
+        } else {
+            page.text += QLatin1String("\r\n");
+            page.text += b.text;
         }
-        if (!join) {
-            out += QLatin1String("\r\n");
-            out += b.text;
-            continue;
-        }
-        const QChar last = a.text.isEmpty() ? QChar() : a.text.back();
-        const QChar first = b.text.isEmpty() ? QChar() : b.text.front();
-        const bool wordGoesOn = (isHyphen(last) && a.text.size() > 1 && a.text[a.text.size() - 2].isLetter() &&
-                                 first.isLetter()) ||
-                                last == QChar(0x00AD);
-        if (!wordGoesOn && !isCjk(last.unicode()) && !isCjk(first.unicode()))
-            out += QLatin1Char(' ');
-        out += b.text;
     }
-    return out;
+    return page;
+}
+
+// Running heads and feet: a line at a page's top or foot, apart from the text, that is
+// found at the same place on most pages (its digits aside: "page 12" is "page 13"), or
+// a page's number alone there. The only line of a page is its text and stays.
+void dropPageFurniture(QList<QList<Line>> &pages)
+{
+    auto edge = [](const QList<Line> &lines, qsizetype i) {
+        const Line &l = lines[i];
+        qreal above = 1e9, below = 1e9;
+        for (const Line &o : lines) {
+            if (&o == &l || sameBaseline(o.rect, l.rect))
+                continue;
+            if (o.rect.top() < l.rect.top())
+                above = std::min(above, l.rect.top() - o.rect.top());
+            else
+                below = std::min(below, o.rect.top() - l.rect.top());
+        }
+        const qreal apart = 1.8 * l.rect.height();
+        return (above == 1e9 && below > apart && below < 1e9) || (below == 1e9 && above > apart && above < 1e9);
+    };
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    auto key = [](const Line &l, int dy) {
+        return QString(l.text).replace(digits, QStringLiteral("#")) + QLatin1Char('@') + QString::number(qRound(l.rect.top()) + dy);
+    };
+    QList<QList<qsizetype>> edges(pages.size());
+    QHash<QString, int> seen; // pages a line is found on, by its text and place
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        QSet<QString> here;
+        for (qsizetype i = 0; i < pages[p].size(); ++i)
+            if (edge(pages[p], i)) {
+                edges[p].append(i);
+                here.insert(key(pages[p][i], 0));
+            }
+        for (const QString &k : std::as_const(here))
+            ++seen[k];
+    }
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        QList<Line> &lines = pages[p];
+        for (qsizetype e = edges[p].size() - 1; e >= 0; --e) {
+            const qsizetype i = edges[p][e];
+            int count = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                count += seen.value(key(lines[i], dy));
+            if (isPageNumber(lines[i].text.trimmed()) || (count >= 2 && 2 * count > pages.size()))
+                lines.removeAt(i);
+        }
+    }
 }
 
 void quiet(ErrorCategory, Goffset, const char *) {}
@@ -321,16 +491,29 @@ TImportedDocument ReadPdf(const QByteArray &bytes, const QString &fileName, cons
         if (progress)
             progress(i + 1, pages);
     }
+    dropPageFurniture(lines);
+    // A paragraph goes on over a page break when the page's last line is full and does
+    // not end a sentence; other pages stand apart by a blank line.
     TImportedDocument result;
+    PageText before;
     for (const QList<Line> &page : std::as_const(lines)) {
-        const QString text = pageText(page, wide);
-        if (text.trimmed().isEmpty())
+        PageText text = pageText(page, wide);
+        if (text.text.trimmed().isEmpty())
             continue;
-        if (!result.text.isEmpty())
-            result.text += QLatin1String("\r\n");
-        result.text += text;
-        result.text += QLatin1String("\r\n");
+        const Line &a = before.last, &b = text.first;
+        if (!before.text.isEmpty() && !a.row && !b.row && !endsSentence(a.text) && !startsTurn(b.text, a.text) &&
+            std::abs(a.rect.height() - b.rect.height()) <= 0.2 * std::max(a.rect.height(), b.rect.height()) &&
+            before.lastRoom < b.firstWord + 0.3 * std::min(a.rect.height(), b.rect.height())) {
+            appendJoined(result.text, text.text);
+        } else {
+            if (!result.text.isEmpty())
+                result.text += QLatin1String("\r\n\r\n");
+            result.text += text.text;
+        }
+        before = std::move(text);
     }
+    if (!result.text.isEmpty())
+        result.text += QLatin1String("\r\n");
     result.text.remove(QChar(0));
     // No text in a file that had to be pieced together is damage, not a scan.
     if (result.text.isEmpty() && rebuilt)

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <QFont>
 #include <QPainter>
 #include <QPdfWriter>
@@ -47,6 +49,34 @@ TEST(Pdf, FixturesReadAsTheTextTheAuthorSees)
     const QString raw = doc->page(0)->text(QRectF());
     for (char16_t lig : {u'\uFB01', u'\uFB02', u'\uFB03', u'\uFB04', u'\uFB00'})
         EXPECT_TRUE(raw.contains(QChar(lig))) << int(lig);
+}
+
+// Transcripts as printed: a paragraph goes on over a page break, running heads and page
+// numbers are left out, a speaker's label stays with the turn, a Chinese column's edge
+// is where most lines end, a table's row stays one line.
+TEST(Pdf, TranscriptsReadAsTheirParagraphs)
+{
+    ExpectFixtures({"pagebreak.pdf", "speakers.pdf", "chinese.pdf", "table.pdf", "transcript.pdf"});
+    const struct {
+        const char *file;
+        qsizetype lines;
+        std::vector<const char *> has, hasNot;
+    } cases[] = {
+        {"pagebreak.pdf", 6, {"write any-more manuals", "terminal there-- which", "page came.\r\n\r\nThe last page"},
+         {"Kernighan", "/3", "any-\r\n"}},
+        {"transcript.pdf", 14, {}, {"Kernighan", "/3"}},
+        {"speakers.pdf", 8, {"\r\nInterviewer: How did", "\r\nRespondent: Then we waited.\r\nInterviewer: For what?", "years?\r\nRespondent: No"}, {}},
+        {"chinese.pdf", 4, {"我记得是[00:12:31]我们"}, {}},
+        {"table.pdf", 6, {"for the study\t11\r\nUnderstanding feature importance\t7\r\n"}, {}},
+    };
+    for (const auto &c : cases) {
+        const QString text = ReadImportedDocument(DataPath(QStringLiteral("formats/") + QLatin1String(c.file))).text;
+        EXPECT_EQ(text.count(QLatin1String("\r\n")), c.lines) << c.file;
+        for (const char *s : c.has)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << c.file << ": " << s;
+        for (const char *s : c.hasNot)
+            EXPECT_FALSE(text.contains(QString::fromUtf8(s))) << c.file << ": " << s;
+    }
 }
 
 // Lines join when the next follows at the usual distance in the same size and the line

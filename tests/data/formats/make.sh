@@ -33,6 +33,16 @@ lo --convert-to pdf --outdir "$tmp" "$tmp/wrapping.docx" && mv "$tmp/wrapping.pd
 lo --convert-to 'pdf:writer_pdf_Export:{"EncryptFile":{"type":"boolean","value":"true"},"DocumentOpenPassword":{"type":"string","value":"secret"}}' \
    --outdir "$tmp/enc" "$tmp/wrapping.docx" && mkdir -p bad && mv "$tmp/enc/wrapping.pdf" bad/password.pdf
 
+# pagebreak.pdf, speakers.pdf, chinese.pdf, table.pdf: layouts drawn line by line with
+# Qt's QPdfWriter (make_layouts.cpp, fonts-dejavu and fonts-wqy-microhei): running heads
+# and page numbers, a paragraph over a page break, speaker labels in a column beside
+# their turns, Chinese lines with hanging commas and a timestamp, a table of two columns.
+g++ -std=c++20 -fPIC make_layouts.cpp $(pkg-config --cflags --libs Qt6Gui) -o "$tmp/make_layouts"
+QT_QPA_PLATFORM=offscreen "$tmp/make_layouts"
+# transcript.pdf: a justified transcript over three pages, a running head with the page
+# number and "n/3" at the foot (transcript.fodt, written by hand).
+lo --convert-to pdf --outdir . transcript.fodt
+
 # objstreams.pdf: 40 pages of one glyph each, the pages' objects in compressed object
 # streams (written by hand, no PDF library: make_objstreams.py).
 python3 make_objstreams.py 40 objstreams.pdf
