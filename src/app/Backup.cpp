@@ -29,7 +29,8 @@ bool isBlank(const QTextDocument &doc)
 
 } // namespace
 
-TBackup::TBackup(QTextDocument *doc, QObject *parent) : QObject(parent), doc(doc)
+TBackup::TBackup(QTextDocument *doc, const TColorOverlay *coloring, QObject *parent)
+    : QObject(parent), doc(doc), coloring(coloring)
 {
     writer = [](const QString &path, const std::function<bool(QIODevice &)> &fill) { WriteWholeFile(path, fill); };
     // Every change of text or formatting, loading and clearing included.
@@ -50,7 +51,7 @@ bool TBackup::Tick(const QString &path)
 {
     if (Busy() || changes == backedUp || isBlank(*doc))
         return false;
-    snapshot.emplace(*doc);
+    snapshot.emplace(*doc, coloring);
     target = path;
     step(kSliceMs);
     return true;

@@ -24,7 +24,8 @@ class QTextDocument;
 class TBackup : public QObject {
     Q_OBJECT
 public:
-    explicit TBackup(QTextDocument *doc, QObject *parent = nullptr);
+    // coloring: the colouring shown over the document, backed up as its formats.
+    explicit TBackup(QTextDocument *doc, const TColorOverlay *coloring = nullptr, QObject *parent = nullptr);
     ~TBackup() override; // waits for a write in flight
 
     // Starts backing the document up to path as RTF, replacing the file only once
@@ -62,6 +63,7 @@ private:
     void finish();
 
     QTextDocument *doc;
+    const TColorOverlay *coloring;
     quint64 changes = 0;      // content changes seen, formatting included
     quint64 backedUp = 0;     // changes at the last backup or save
     quint64 writing = 0;      // changes at the snapshot being written

@@ -30,7 +30,7 @@ bool SaveDocument(const TRichEdit &editor, const QString &path, int type, QStrin
         switch (type) {
         case stRichText:
             // Written as it is made: a long coded document makes a long file.
-            WriteWholeFile(path, [&](QIODevice &out) { return WriteRtf(*editor.document(), out, progress); });
+            WriteWholeFile(path, [&](QIODevice &out) { return WriteRtf(*editor.document(), out, editor.Overlay(), progress); });
             return true;
         case stUnicodeText:
             bytes = EncodeUnicodeLines(SplitLines(editor.Text()));

@@ -1079,7 +1079,7 @@ void TRichEdit::LoadRichText(const QByteArray &bytes, const TProgress &progress)
     ReadRtf(bytes, *doc, progress);
 }
 
-QByteArray TRichEdit::SaveRichText() const { return WriteRtf(*document()); }
+QByteArray TRichEdit::SaveRichText() const { return WriteRtf(*document(), overlay); }
 
 void TRichEdit::pauseLayout()
 {

@@ -109,6 +109,8 @@ public:
     void ClearColoring();
     // The runs shown, or nullptr.
     const TColorRuns *Coloring() const;
+    // The colouring over the document, for what writes it with its colours.
+    const TColorOverlay *Overlay() const { return overlay; }
     // What the character at index looks like: its own format with the colouring
     // over it.
     QTextCharFormat EffectiveFormat(int index) const;

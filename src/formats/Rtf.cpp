@@ -387,14 +387,14 @@ bool LooksLikeRtf(const QByteArray &bytes)
     return QByteArrayView(bytes).sliced(i).startsWith("{\\rtf");
 }
 
-TRtfSnapshotBuilder::TRtfSnapshotBuilder(const QTextDocument &doc) : doc(doc)
+TRtfSnapshotBuilder::TRtfSnapshotBuilder(const QTextDocument &doc, const TColorOverlay *coloring)
+    : doc(doc), coloring(coloring)
 {
     // Grown a slice at a time, a long document's arrays would be copied whole (and
     // their new pages touched) within one slice, holding the window up.
     s.text.reserve(doc.characterCount());
-    const TColorOverlay *overlay = TColorOverlay::Of(doc);
-    const TColorRuns *coloring = overlay ? overlay->Shown() : nullptr;
-    s.runs.reserve(size_t(doc.blockCount()) * 2 + (coloring ? coloring->size() * 2 : 0));
+    const TColorRuns *runs = coloring ? coloring->Shown() : nullptr;
+    s.runs.reserve(size_t(doc.blockCount()) * 2 + (runs ? runs->size() * 2 : 0));
 }
 
 void TRtfSnapshotBuilder::ChangedFrom(int position)
@@ -421,8 +421,7 @@ bool TRtfSnapshotBuilder::Step(double budgetMs)
     QElapsedTimer clock;
     clock.start();
     QTextBlock block = doc.findBlock(next);
-    const TColorOverlay *overlay = TColorOverlay::Of(doc);
-    const TColorRuns *runs = overlay ? overlay->Shown() : nullptr;
+    const TColorRuns *runs = coloring ? coloring->Shown() : nullptr;
     if (!colored)
         colored = std::make_shared<Colored>();
     int index = block.isValid() && runs ? block.position() + block.blockNumber() : 0; // CR LF index
@@ -522,13 +521,12 @@ bool WriteRtf(const TRtfSnapshot &snapshot, QIODevice &out)
 }
 
 // Straight from the document, a paragraph at a time: no copy of the whole text.
-static bool writeDocument(const QTextDocument &doc, QIODevice *device, QByteArray *bytes,
-                          const TProgress &progress = {})
+static bool writeDocument(const QTextDocument &doc, const TColorOverlay *coloring, QIODevice *device,
+                          QByteArray *bytes, const TProgress &progress = {})
 {
     const std::vector<TRtfSnapshot::Format> base = formatsOf(doc);
     std::vector<TRtfSnapshot::Format> formats = base;
-    const TColorOverlay *overlay = TColorOverlay::Of(doc);
-    const TColorRuns *runs = overlay ? overlay->Shown() : nullptr;
+    const TColorRuns *runs = coloring ? coloring->Shown() : nullptr;
     ColoredFormats colored(int(base.size()), &formats, &base);
     Writer w(formats, [&](bool withText, const std::function<void(QStringView, int, bool, qsizetype)> &f) {
         int index = 0; // CR LF index of the block's start
@@ -555,16 +553,16 @@ static bool writeDocument(const QTextDocument &doc, QIODevice *device, QByteArra
     return w.written();
 }
 
-QByteArray WriteRtf(const QTextDocument &doc)
+QByteArray WriteRtf(const QTextDocument &doc, const TColorOverlay *coloring)
 {
     QByteArray bytes;
-    writeDocument(doc, nullptr, &bytes);
+    writeDocument(doc, coloring, nullptr, &bytes);
     return bytes;
 }
 
-bool WriteRtf(const QTextDocument &doc, QIODevice &out, const TProgress &progress)
+bool WriteRtf(const QTextDocument &doc, QIODevice &out, const TColorOverlay *coloring, const TProgress &progress)
 {
-    return writeDocument(doc, &out, nullptr, progress);
+    return writeDocument(doc, coloring, &out, nullptr, progress);
 }
 
 void ReadRtf(const QByteArray &bytes, QTextDocument &doc, const TProgress &progress)

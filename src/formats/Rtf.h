@@ -14,15 +14,17 @@
 
 class QIODevice;
 class QTextDocument;
+class TColorOverlay;
 
 // True when bytes start like an RTF file ("{\rtf", leading blanks allowed).
 bool LooksLikeRtf(const QByteArray &bytes);
 // The whole document as ASCII-only RTF: a \par between paragraphs (none after
 // the last), non-ASCII as \uN, a font and a colour table for the formats used.
-QByteArray WriteRtf(const QTextDocument &doc);
+// coloring: the colouring shown over the document, written as its formats.
+QByteArray WriteRtf(const QTextDocument &doc, const TColorOverlay *coloring = nullptr);
 // The same bytes, written to out a megabyte at a time; false when a write fell
 // short (nothing more is written then).
-bool WriteRtf(const QTextDocument &doc, QIODevice &out, const TProgress &progress = {});
+bool WriteRtf(const QTextDocument &doc, QIODevice &out, const TColorOverlay *coloring, const TProgress &progress = {});
 
 // What the writer needs of a document, as plain values: taken where the document
 // lives (cheaply: a copy of the text and one entry per format run), written out on
@@ -57,7 +59,7 @@ struct TRtfSnapshot {
 // short slices between which the document may change.
 class TRtfSnapshotBuilder {
 public:
-    explicit TRtfSnapshotBuilder(const QTextDocument &doc);
+    explicit TRtfSnapshotBuilder(const QTextDocument &doc, const TColorOverlay *coloring = nullptr);
     // Takes paragraphs for about budgetMs (negative: no limit); true once the whole
     // document is in.
     bool Step(double budgetMs = -1);
@@ -70,6 +72,7 @@ public:
 
 private:
     const QTextDocument &doc;
+    const TColorOverlay *coloring;
     TRtfSnapshot s;
     int next = 0;         // position of the next paragraph to take
     int changedFrom = -1; // the earliest change not yet looked at

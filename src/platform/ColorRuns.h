@@ -52,17 +52,12 @@ public:
     }
 };
 
-// The colouring laid over a document's own formats. It lives beside the document
-// (a child named "colouring") so that whatever writes the document, the RTF writer
-// included, finds it with the document.
+// The colouring laid over a document's own formats. It lives as long as the
+// document (its child); whatever writes the document with its colours (the RTF
+// writer, the backup) is given it.
 class TColorOverlay : public QObject {
 public:
-    explicit TColorOverlay(QObject *document) : QObject(document) { setObjectName(QStringLiteral("colouring")); }
-    static const TColorOverlay *Of(const QObject &document)
-    {
-        return dynamic_cast<const TColorOverlay *>(
-            document.findChild<QObject *>(QStringLiteral("colouring"), Qt::FindDirectChildrenOnly));
-    }
+    explicit TColorOverlay(QObject *document) : QObject(document) {}
     // The runs to show, or nullptr while the document shows its own formats only.
     const TColorRuns *Shown() const { return source && shown ? &source->Runs() : nullptr; }
 

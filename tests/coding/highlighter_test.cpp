@@ -76,9 +76,9 @@ TEST(Highlighter, SavedRtfIsThatOfFormattedCharacters)
     }
     HighlightTags(codes(), shown);
     formatCharacters(formatted, codes());
-    const QByteArray expected = WriteRtf(*formatted.document());
-    EXPECT_EQ(WriteRtf(*shown.document()), expected);
-    TRtfSnapshotBuilder snapshot(*shown.document());
+    const QByteArray expected = WriteRtf(*formatted.document(), formatted.Overlay());
+    EXPECT_EQ(WriteRtf(*shown.document(), shown.Overlay()), expected);
+    TRtfSnapshotBuilder snapshot(*shown.document(), shown.Overlay());
     EXPECT_EQ(WriteRtf(snapshot.Take()), expected);
     for (int i = 0; i < shown.TextLength(); ++i) {
         const QTextCharFormat a = shown.EffectiveFormat(i), b = formatted.EffectiveFormat(i);
@@ -202,5 +202,5 @@ TEST(Highlighter, DarkPaletteShowsCodeColorsReadably)
     EXPECT_NEAR(shown.hslHueF(), code.hslHueF(), 0.02);
     EXPECT_GT(shown.lightnessF(), code.lightnessF() + 0.2);
     EXPECT_EQ(ed.EffectiveFormat(2).foreground().color(), code);
-    EXPECT_TRUE(WriteRtf(*ed.document()).contains("\\red0\\green0\\blue128;"));
+    EXPECT_TRUE(WriteRtf(*ed.document(), ed.Overlay()).contains("\\red0\\green0\\blue128;"));
 }
