@@ -180,7 +180,7 @@ QList<QList<QKeySequence>> CodeKeys(const TTagArray &tags, const QList<TCommandK
         taken.append({key, QStringLiteral("the code \"%1\"").arg(FromAnsi(tags[i].Name))});
     }
     for (int i = 0; i < int(tags.size()); ++i) {
-        if (IsSeparator(tags[i]) || tags[i].Name.isEmpty())
+        if (!IsCountedCode(tags[i]))
             continue;
         const QString text = FromAnsi(tags[i].Shortcut);
         if (text.isEmpty())

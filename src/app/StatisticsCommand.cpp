@@ -32,7 +32,7 @@ void StatisticsCommand(TCommandHost &host)
         QList<int> statOf(tags.size(), -1);
         for (int i = 0; i < tags.size(); ++i) {
             const TTagInfo &tag = tags[i];
-            if (IsSeparator(tag) || tag.Name.isEmpty())
+            if (!IsCountedCode(tag))
                 continue;
             statOf[i] = int(Stats.size());
             Stats.append(ComputeStatInfo(tag, text));

@@ -76,3 +76,12 @@ void ReadTagList(const TIniFile &reader, TTagArray &list)
         tag.Shortcut = value("shortcut");
     }
 }
+
+TTagArray CountedCodes(const TTagArray &tags)
+{
+    TTagArray out;
+    for (const TTagInfo &t : tags)
+        if (IsCountedCode(t))
+            out.append(t);
+    return out;
+}

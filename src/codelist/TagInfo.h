@@ -23,6 +23,9 @@ struct TTagInfo {
 using TTagArray = QList<TTagInfo>;
 
 inline bool IsSeparator(const TTagInfo &t) { return t.Name == "-"; }
+// The codes that are counted, listed and exchanged: no separators, no unnamed entries.
+inline bool IsCountedCode(const TTagInfo &t) { return !IsSeparator(t) && !t.Name.isEmpty(); }
+TTagArray CountedCodes(const TTagArray &tags);
 
 extern TTagArray Tags;
 extern std::unique_ptr<TIniFile> TagIniFile;

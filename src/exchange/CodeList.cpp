@@ -74,7 +74,7 @@ QList<TCodeListEntry> CodeListFromCodebook(const QList<TExchangeCode> &codes, co
 {
     QHash<QString, qsizetype> knownByName;
     for (qsizetype i = 0; i < known.size(); ++i)
-        if (!IsSeparator(known[i]) && !known[i].Name.isEmpty() && !knownByName.contains(FromAnsi(known[i].Name)))
+        if (IsCountedCode(known[i]) && !knownByName.contains(FromAnsi(known[i].Name)))
             knownByName.insert(FromAnsi(known[i].Name), i);
 
     QList<TCodeListEntry> out;
@@ -159,7 +159,7 @@ TCodebookOfList CodebookFromCodeList(const TTagArray &tags)
     TCodebookOfList out;
     QHash<QString, int> seen;
     for (const TTagInfo &t : tags) {
-        if (IsSeparator(t) || t.Name.isEmpty())
+        if (!IsCountedCode(t))
             continue;
         TExchangeCode c;
         c.Name = FromAnsi(t.Name);

@@ -420,7 +420,7 @@ void TSegmentIndex::Reset(const QString &newText, const TTagArray &tags)
     for (const TTagInfo &tag : tags) {
         auto c = std::make_unique<Code>();
         // Without any tags every place is an empty match and nothing a segment.
-        if (!IsSeparator(tag) && !(tag.BeginTag.isEmpty() && tag.EndTag.isEmpty())) {
+        if (IsCountedCode(tag) && !(tag.BeginTag.isEmpty() && tag.EndTag.isEmpty())) {
             c->literal = literalTags(tag);
             if (c->literal) {
                 c->begin = FromAnsi(tag.BeginTag);

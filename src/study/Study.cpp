@@ -19,15 +19,6 @@
 #include "platform/Strings.h"
 #include "stats/Statistics.h"
 
-TTagArray CountedCodes(const TTagArray &tags)
-{
-    TTagArray out;
-    for (const TTagInfo &t : tags)
-        if (!IsSeparator(t) && !t.Name.isEmpty())
-            out.append(t);
-    return out;
-}
-
 QList<TSegmentMatch> FindSegments(const QString &text, TRegExpr &re)
 {
     QList<TSegmentMatch> found;

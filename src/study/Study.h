@@ -11,8 +11,6 @@
 
 #include "codelist/TagInfo.h"
 
-// The codes Statistics counts: no separators, no unnamed entries.
-TTagArray CountedCodes(const TTagArray &tags);
 
 // One match of a code's segment pattern, as ExtractSegments finds it: the whole
 // match (tags included) and the text between the tags, as [begin, end) indexes.
