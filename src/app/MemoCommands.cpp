@@ -7,7 +7,7 @@
 #include "app/CommandHost.h"
 #include "app/Dialogs.h"
 #include "app/DocumentFiles.h"
-#include "app/StatisticsCommand.h"
+#include "app/Reports.h"
 #include "app/WindowState.h"
 #include "editor/EditorMemos.h"
 #include "platform/Memos.h"

@@ -1,13 +1,10 @@
 #include "app/StatisticsCommand.h"
 
-#include <QDesktopServices>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QUrl>
 
-#include "app/Application.h"
 #include "app/BusyWindow.h"
 #include "app/CommandHost.h"
+#include "app/Reports.h"
 #include "codelist/TagInfo.h"
 #include "editor/EditorMemos.h"
 #include "platform/Memos.h"
@@ -16,7 +13,6 @@
 #include "editor/RichEdit.h"
 #include "stats/Csv.h"
 #include "stats/Report.h"
-#include "stats/Segments.h"
 #include "stats/Statistics.h"
 
 void StatisticsCommand(TCommandHost &host)
@@ -26,31 +22,7 @@ void StatisticsCommand(TCommandHost &host)
         clock.start();
         TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Statistics"));
         busy.Disable();
-        Stats.clear();
-        const TTagArray tags = Tags;
-        const QString text = host.Editor().Text();
-        QList<int> statOf(tags.size(), -1);
-        for (int i = 0; i < tags.size(); ++i) {
-            const TTagInfo &tag = tags[i];
-            if (!IsCountedCode(tag))
-                continue;
-            statOf[i] = int(Stats.size());
-            Stats.append(ComputeStatInfo(tag, text));
-        }
-        // Each segment's memos go with its text into the report and the table.
-        // The memos are taken once (a document holds few), not looked up per segment.
-        if (const QList<TMemoPlace> places = AllMemos(host.Editor()); !places.isEmpty()) {
-            QList<QList<std::pair<QString, QString>>> memos(Stats.size());
-            for (const TSegment &s : ExtractAllSegments(text, tags)) {
-                if (s.Code < 0 || s.Code >= statOf.size() || statOf[s.Code] < 0)
-                    continue;
-                for (const TMemoPlace &m : places)
-                    if (m.Index < s.TextStart + s.TextLength && s.TextStart < m.Index + m.Length)
-                        memos[statOf[s.Code]].append({s.Text.toString(), m.Memo.Text});
-            }
-            for (qsizetype i = 0; i < Stats.size(); ++i)
-                AttachMemos(Stats[i], memos[i]);
-        }
+        Stats = ComputeStatistics(Tags, host.Editor().Text(), AllMemos(host.Editor()));
         const QString report = OutputFile(QStringLiteral("result.htm"));
         if (WriteReport(Stats, FixedFile(QStringLiteral("result.tpl")), report)) {
             const bool memos = HasMemos(*host.Editor().document());
@@ -60,31 +32,4 @@ void StatisticsCommand(TCommandHost &host)
             ShowMessage(QStringLiteral("Failed!"));
         }
     });
-}
-
-void FinishReport(TBusyWindow &busy, const QElapsedTimer &clock, const QString &report,
-                  const std::function<void()> &writeTable)
-{
-    // The table is an extra: the report decides the command, a table that cannot
-    // be written is told afterwards.
-    QString tableError;
-    try {
-        writeTable();
-    } catch (const EPlatformError &e) {
-        tableError = e.message();
-    }
-    busy.Idle();
-    ShowMessage(FormatSeconds(clock.elapsed() / 1000.0) + QStringLiteral(" second(s) used."));
-    OpenReport(report);
-    if (!tableError.isEmpty())
-        ShowErrorReport(tableError);
-}
-
-void OpenReport(const QString &path)
-{
-    // Without a viewer the desktop's opener may still start and then fail unseen.
-    if (!ReportViewerAvailable() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        ShowMessage(QStringLiteral("The report \"%1\" was written, but no program could be started to show it. "
-                                   "Open it in a web browser.")
-                        .arg(QDir::toNativeSeparators(path)));
 }

@@ -13,7 +13,7 @@
 #include "app/BusyWindow.h"
 #include "app/Dialogs.h"
 #include "app/DocumentFiles.h"
-#include "app/StatisticsCommand.h"
+#include "app/Reports.h"
 #include "app/CommandHost.h"
 #include "app/SegmentsPane.h"
 #include "codelist/TagInfo.h"

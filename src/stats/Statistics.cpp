@@ -9,6 +9,8 @@
 #include "patterns/RegExpr.h"
 #include "platform/CodePage.h"
 #include "platform/Collation.h"
+#include "platform/Memos.h"
+#include "stats/Segments.h"
 #include "platform/Strings.h"
 
 TStatArray Stats;
@@ -193,4 +195,31 @@ void AttachMemos(TStatInfo &info, const QList<std::pair<QString, QString>> &memo
             if (!info.Entries[*it].Memos.contains(memo))
                 info.Entries[*it].Memos << memo;
     info.FreqList = FormatFreqList(info.Entries);
+}
+
+TStatArray ComputeStatistics(const TTagArray &tags, const QString &text, const QList<TMemoPlace> &memos)
+{
+    TStatArray stats;
+    QList<int> statOf(tags.size(), -1);
+    for (int i = 0; i < tags.size(); ++i) {
+        if (!IsCountedCode(tags[i]))
+            continue;
+        statOf[i] = int(stats.size());
+        stats.append(ComputeStatInfo(tags[i], text));
+    }
+    // Each segment's memos go with its text into the report and the table. The
+    // memos are taken once (a document holds few), not looked up per segment.
+    if (!memos.isEmpty()) {
+        QList<QList<std::pair<QString, QString>>> onSegments(stats.size());
+        for (const TSegment &s : ExtractAllSegments(text, tags)) {
+            if (s.Code < 0 || s.Code >= statOf.size() || statOf[s.Code] < 0)
+                continue;
+            for (const TMemoPlace &m : memos)
+                if (m.Index < s.TextStart + s.TextLength && s.TextStart < m.Index + m.Length)
+                    onSegments[statOf[s.Code]].append({s.Text.toString(), m.Memo.Text});
+        }
+        for (qsizetype i = 0; i < stats.size(); ++i)
+            AttachMemos(stats[i], onSegments[i]);
+    }
+    return stats;
 }

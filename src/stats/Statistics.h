@@ -55,3 +55,7 @@ QString FormatFreqList(const TEntryList &entries);
 QString EscapeHtml(const QString &text);
 // A code's statistics over the document text.
 TStatInfo ComputeStatInfo(const TTagInfo &tag, const QString &text);
+struct TMemoPlace;
+// Every counted code's statistics over the document text, in code-list order, each
+// segment's memos (memos: all of the document's) with its text.
+TStatArray ComputeStatistics(const TTagArray &tags, const QString &text, const QList<TMemoPlace> &memos = {});
