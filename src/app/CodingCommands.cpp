@@ -88,39 +88,16 @@ void AutoCodeCommand(TCommandHost &host)
             // The replacement lets no events run: show the busy window first.
             busy.Show();
             // The whole text is replaced, and the memos with it: they go back on
-            // their text, which the run only puts tags around.
-            const QList<TMemoPlace> memos = AllMemos(editor);
-            // Only the memos' first and last characters are followed through the run.
-            std::vector<int> ends;
-            for (const TMemoPlace &m : memos) {
-                ends.push_back(m.Index);
-                if (m.Index + m.Length > 0)
-                    ends.push_back(m.Index + m.Length - 1);
-            }
-            std::sort(ends.begin(), ends.end());
-            ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
-            std::vector<int> moved = ends;
-            const auto putMemosBack = [&] {
-                if (memos.isEmpty())
-                    return;
-                const auto to = [&](int index) {
-                    return moved[size_t(std::lower_bound(ends.begin(), ends.end(), index) - ends.begin())];
-                };
-                PutMemosBack(editor, memos, [&](int index, bool end) {
-                    if (end)
-                        return index > 0 ? to(index - 1) + 1 : 0;
-                    return to(index);
-                });
-            };
-            // A faulty pattern ends the run with the earlier codes' changes in the
-            // text: the memos go back on that text too.
+            // their text, which the run only puts tags around, also when a faulty
+            // pattern ends the run with the earlier codes' changes in the text.
+            TMemosThroughRewrite memos(editor);
             try {
-                AutoTag(Tags, editor, memos.isEmpty() ? nullptr : &moved);
+                AutoTag(Tags, editor, memos.Moved());
             } catch (...) {
-                putMemosBack();
+                memos.PutBack(editor);
                 throw;
             }
-            putMemosBack();
+            memos.PutBack(editor);
             // No filling bar here: repainting it while the run's formats join its undo
             // step cost a fifth of the command on a long document.
             if (!Tags.isEmpty())

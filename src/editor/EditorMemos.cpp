@@ -1,6 +1,8 @@
 #include "editor/EditorMemos.h"
 
 #include <QTextCursor>
+
+#include <algorithm>
 #include <QTextDocument>
 
 #include "editor/RichEdit.h"
@@ -102,4 +104,28 @@ int PutComments(TRichEdit &editor, const QList<TImportedComment> &comments)
         PutDocumentMemo(doc, unplaced);
     cursor.endEditBlock();
     return joined;
+}
+
+TMemosThroughRewrite::TMemosThroughRewrite(const TRichEdit &editor) : memos(AllMemos(editor))
+{
+    for (const TMemoPlace &m : memos) {
+        ends.push_back(m.Index);
+        if (m.Index + m.Length > 0)
+            ends.push_back(m.Index + m.Length - 1);
+    }
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    moved = ends;
+}
+
+void TMemosThroughRewrite::PutBack(TRichEdit &editor) const
+{
+    if (memos.isEmpty())
+        return;
+    const auto to = [&](int index) { return moved[size_t(std::lower_bound(ends.begin(), ends.end(), index) - ends.begin())]; };
+    PutMemosBack(editor, memos, [&](int index, bool end) {
+        if (end)
+            return index > 0 ? to(index - 1) + 1 : 0;
+        return to(index);
+    });
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 #include "platform/Memos.h"
 
@@ -31,3 +32,19 @@ int PutComments(TRichEdit &editor, const QList<TImportedComment> &comments);
 // start goes after it (after the begin tag).
 void PutMemosBack(TRichEdit &editor, const QList<TMemoPlace> &before,
                   const std::function<int(int index, bool end)> &newIndex);
+
+// The editor's memos through a rewrite of its whole text that only puts text
+// around theirs (Auto Code): only their first and last characters are followed.
+class TMemosThroughRewrite {
+public:
+    explicit TMemosThroughRewrite(const TRichEdit &editor);
+    // The CR LF indexes the rewrite moves to where their characters went, sorted;
+    // nullptr when there are no memos.
+    std::vector<int> *Moved() { return memos.isEmpty() ? nullptr : &moved; }
+    // Puts the memos back on their characters, in the rewrite's undo step.
+    void PutBack(TRichEdit &editor) const;
+
+private:
+    QList<TMemoPlace> memos;
+    std::vector<int> ends, moved;
+};
