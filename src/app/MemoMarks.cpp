@@ -1,24 +1,16 @@
 #include "app/MemoMarks.h"
 
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QStringList>
 
 #include "platform/Memos.h"
 #include "platform/RichEdit.h"
 
-QList<QTextEdit::ExtraSelection> MemoMarks(const QTextDocument &doc)
+QTextCharFormat MemoMark()
 {
     QTextCharFormat mark;
     mark.setUnderlineStyle(QTextCharFormat::DotLine);
     mark.setUnderlineColor(QColor(0x80, 0x80, 0x80));
-    QList<QTextEdit::ExtraSelection> marks;
-    for (const TMemo &m : AllMemos(doc)) {
-        QTextCursor c(const_cast<QTextDocument *>(&doc));
-        c.setPosition(m.Start);
-        c.setPosition(m.End, QTextCursor::KeepAnchor);
-        marks.append({c, mark});
-    }
-    return marks;
+    return mark;
 }
 
 QString MemoToolTip(const TRichEdit &editor, int index)

@@ -1,16 +1,14 @@
 #pragma once
-// How the editor shows memos: a quiet mark under text that carries one (an extra
-// selection of the editor, so it is never saved and never touches the document's
-// formats), and the memo as the text's tool tip.
-#include <QList>
+// How the editor shows memos: a quiet mark under text that carries one (laid over
+// each paragraph as it is laid out, so it is never saved and never touches the
+// document's formats), and the memo as the text's tool tip.
 #include <QString>
-#include <QTextEdit>
+#include <QTextCharFormat>
 
-class QTextDocument;
 class TRichEdit;
 
-// A dotted grey underline on the range of every memo.
-QList<QTextEdit::ExtraSelection> MemoMarks(const QTextDocument &doc);
+// A dotted grey underline, for TRichEdit::SetMemoMark.
+QTextCharFormat MemoMark();
 // The tool tip for the memos on the character at CR LF index: each memo's text
 // (and author) as plain text, long lines wrapped; empty when there is none.
 QString MemoToolTip(const TRichEdit &editor, int index);

@@ -146,7 +146,6 @@ private:
     TCodePicker *picker;
     QAction *actSegments, *actPicker, *actLastCode;
     QAction *actMemo, *actDocumentMemo, *actMemos;
-    QTimer *memoMarks; // the quiet marks of memos follow the text after a pause
     // One window-wide key a code, made anew with each code list.
     QList<QAction *> codeKeys;
     int lastCode = -1;
