@@ -949,6 +949,25 @@ int keysRun(int size)
     return 0;
 }
 
+// A generated document of size characters and its code list in a fresh folder, and
+// the window with the code list loaded and the backup's timer stopped.
+struct CodedWindow {
+    QTemporaryDir tmp;
+    QString ini = tmp.path() + "/codes.ini", txt = tmp.path() + "/doc.txt";
+    int chars = 0;
+    std::unique_ptr<Window> win;
+    explicit CodedWindow(int size)
+    {
+        const Workload w = MakeWorkload(size);
+        chars = int(w.text.size());
+        writeFile(ini, w.codeList);
+        writeFile(txt, QByteArray("\xEF\xBB\xBF") + w.text.toUtf8());
+        win = std::make_unique<Window>(tmp.path());
+        win->form->LoadCodeListFile(ini);
+        Child<QTimer>(*win->form, "Timer1")->stop();
+    }
+};
+
 // A keystroke typed 0.2 s after the last, in the middle of a coloured document with
 // count memos spread evenly through it (one on the very place typed at), measured
 // whole: whatever came due in the pause runs first, as it would when the key came,
@@ -1002,27 +1021,20 @@ std::pair<double, double> keyAfterPauseMs(TForm1 &form, const QString &txt, int 
 
 int memosRun(int size)
 {
-    QTemporaryDir tmp;
-    const Workload w = MakeWorkload(size);
-    const QString ini = tmp.path() + "/codes.ini", txt = tmp.path() + "/doc.txt";
-    writeFile(ini, w.codeList);
-    writeFile(txt, QByteArray("\xEF\xBB\xBF") + w.text.toUtf8());
-    Window win(tmp.path());
-    win.form->LoadCodeListFile(ini);
-    Child<QTimer>(*win.form, "Timer1")->stop();
+    const CodedWindow w(size);
     const int keys = std::max(runs, 15);
-    std::printf("keystroke 0.2 s after the last, mid-text, %d chars, %d keys: median / longest ms\n",
-                int(w.text.size()), keys);
+    std::printf("keystroke 0.2 s after the last, mid-text, %d chars, %d keys: median / longest ms\n", w.chars,
+                keys);
     // Without memos before and after, so that a change of the machine's load shows.
-    std::vector<std::pair<double, double>> none;
+    double none = -1;
     for (int count : {0, 1, 1000, 10000, 0}) {
-        const auto [med, worst] = keyAfterPauseMs(*win.form, txt, count, keys);
-        Child<QTimer>(*win.form, "Timer1")->stop();
-        if (count == 0)
-            none.push_back({med, worst});
+        const auto [med, worst] = keyAfterPauseMs(*w.win->form, w.txt, count, keys);
+        Child<QTimer>(*w.win->form, "Timer1")->stop();
+        if (none < 0)
+            none = med;
         std::printf("  %5d memos: %7.2f / %7.2f", count, med, worst);
         if (count > 0)
-            std::printf("   (%+.2f ms on the median without memos)", med - none.front().first);
+            std::printf("   (%+.2f ms on the median without memos)", med - none);
         std::printf("\n");
         std::fflush(stdout);
     }
@@ -1032,16 +1044,10 @@ int memosRun(int size)
 // One command again and again on a document of size characters, for a profiler.
 int repeatRun(const QString &what, int size)
 {
-    QTemporaryDir tmp;
-    const Workload w = MakeWorkload(size);
-    const QString ini = tmp.path() + "/codes.ini", txt = tmp.path() + "/doc.txt";
-    writeFile(ini, w.codeList);
-    writeFile(txt, QByteArray("\xEF\xBB\xBF") + w.text.toUtf8());
-    Window win(tmp.path());
-    TForm1 &form = *win.form;
+    const CodedWindow w(size);
+    const QString &ini = w.ini, &txt = w.txt;
+    TForm1 &form = *w.win->form;
     TRichEdit &ed = form.Editor();
-    form.LoadCodeListFile(ini);
-    Child<QTimer>(form, "Timer1")->stop();
     const TTagArray tags = readTags(ini);
     double total = 0, cpu = 0;
     auto threadCpuMs = [] {
