@@ -7,6 +7,7 @@
 //   QT_QPA_PLATFORM=offscreen velmora_bench [--runs N] [--sizes 100000,1000000,10000000]
 //   velmora_bench --memory SIZE      (one size, prints the memory figures only)
 //   velmora_bench --keys SIZE        (keystrokes and codings at the end, for a profiler)
+//   velmora_bench --memos SIZE       (a keystroke after a pause, with 0 to 10,000 memos)
 //   velmora_bench --colouring 1 ...  (only the rows up to HighlightTags)
 //   velmora_bench --repeat codelist|highlight|open|redo SIZE  (one command 20 times, for a profiler)
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -32,6 +33,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -62,6 +64,7 @@
 #include "patterns/RegExprParser.h"
 #include "platform/ColorRuns.h"
 #include "formats/IniFile.h"
+#include "platform/Memos.h"
 #include "platform/Paths.h"
 #include "editor/RichEdit.h"
 #include "formats/Rtf.h"
@@ -946,19 +949,105 @@ int keysRun(int size)
     return 0;
 }
 
+// A generated document of size characters and its code list in a fresh folder, and
+// the window with the code list loaded and the backup's timer stopped.
+struct CodedWindow {
+    QTemporaryDir tmp;
+    QString ini = tmp.path() + "/codes.ini", txt = tmp.path() + "/doc.txt";
+    int chars = 0;
+    std::unique_ptr<Window> win;
+    explicit CodedWindow(int size)
+    {
+        const Workload w = MakeWorkload(size);
+        chars = int(w.text.size());
+        writeFile(ini, w.codeList);
+        writeFile(txt, QByteArray("\xEF\xBB\xBF") + w.text.toUtf8());
+        win = std::make_unique<Window>(tmp.path());
+        win->form->LoadCodeListFile(ini);
+        Child<QTimer>(*win->form, "Timer1")->stop();
+    }
+};
+
+// A keystroke typed 0.2 s after the last, in the middle of a coloured document with
+// count memos spread evenly through it (one on the very place typed at), measured
+// whole: whatever came due in the pause runs first, as it would when the key came,
+// then the key with its layout and paint. Medians and the longest of keys runs.
+std::pair<double, double> keyAfterPauseMs(TForm1 &form, const QString &txt, int count, int keys)
+{
+    TRichEdit &ed = form.Editor();
+    form.OpenDocumentFile(txt);
+    QTextDocument &doc = *ed.document();
+    const int chars = doc.characterCount() - 1, middle = chars / 2;
+    if (count > 0) {
+        QTextCursor c(&doc);
+        c.beginEditBlock();
+        const int first = FreshMemoId(doc);
+        for (int k = 0; k < count; ++k) {
+            const int at = int((middle + qint64(k) * chars / count) % chars);
+            PutMemo(c, at, std::min(at + 8, chars), QStringLiteral("memo %1").arg(k), QString(), first + k);
+        }
+        c.endEditBlock();
+        ed.ClearUndo();
+    }
+    QTextCursor caret(&doc);
+    caret.setPosition(middle + 3);
+    ed.setTextCursor(caret);
+    ed.ensureCursorVisible();
+    auto type = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&ed, &press);
+    };
+    // Once untimed: what a first pause costs is not a keystroke's.
+    type();
+    flushEvents();
+    QThread::msleep(250);
+    flushEvents();
+    std::vector<double> ms;
+    for (int i = 0; i < keys; ++i) {
+        type(); // the last key before the pause
+        flushEvents();
+        QThread::msleep(210); // events wait meanwhile, as they do while the user pauses
+        QElapsedTimer t;
+        t.start();
+        QCoreApplication::processEvents(); // what came due in the pause
+        type();
+        flushEvents();
+        ms.push_back(elapsedMs(t));
+    }
+    if (count > 0 && AllMemos(doc).size() != count)
+        std::printf("!! %d memos put, %d found\n", count, int(AllMemos(doc).size()));
+    return {median(ms), *std::max_element(ms.begin(), ms.end())};
+}
+
+int memosRun(int size)
+{
+    const CodedWindow w(size);
+    const int keys = std::max(runs, 15);
+    std::printf("keystroke 0.2 s after the last, mid-text, %d chars, %d keys: median / longest ms\n", w.chars,
+                keys);
+    // Without memos before and after, so that a change of the machine's load shows.
+    double none = -1;
+    for (int count : {0, 1, 1000, 10000, 0}) {
+        const auto [med, worst] = keyAfterPauseMs(*w.win->form, w.txt, count, keys);
+        Child<QTimer>(*w.win->form, "Timer1")->stop();
+        if (none < 0)
+            none = med;
+        std::printf("  %5d memos: %7.2f / %7.2f", count, med, worst);
+        if (count > 0)
+            std::printf("   (%+.2f ms on the median without memos)", med - none);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 // One command again and again on a document of size characters, for a profiler.
 int repeatRun(const QString &what, int size)
 {
-    QTemporaryDir tmp;
-    const Workload w = MakeWorkload(size);
-    const QString ini = tmp.path() + "/codes.ini", txt = tmp.path() + "/doc.txt";
-    writeFile(ini, w.codeList);
-    writeFile(txt, QByteArray("\xEF\xBB\xBF") + w.text.toUtf8());
-    Window win(tmp.path());
-    TForm1 &form = *win.form;
+    const CodedWindow w(size);
+    const QString &ini = w.ini, &txt = w.txt;
+    TForm1 &form = *w.win->form;
     TRichEdit &ed = form.Editor();
-    form.LoadCodeListFile(ini);
-    Child<QTimer>(form, "Timer1")->stop();
     const TTagArray tags = readTags(ini);
     double total = 0, cpu = 0;
     auto threadCpuMs = [] {
@@ -1018,6 +1107,8 @@ int main(int argc, char **argv)
             return memoryRun(args[i + 1].toInt());
         if (args[i] == "--keys")
             return keysRun(args[i + 1].toInt());
+        if (args[i] == "--memos")
+            return memosRun(args[i + 1].toInt());
         if (args[i] == "--repeat" && i + 2 < args.size())
             return repeatRun(args[i + 1], args[i + 2].toInt());
         if (args[i] == "--runs")

@@ -1,7 +1,11 @@
 #include "TestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <cerrno>
 #include <csignal>
@@ -10,6 +14,18 @@
 #include <unistd.h>
 
 #include "platform/Paths.h"
+
+QStringList MarkedText(const QTextDocument &doc)
+{
+    QStringList marked;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        doc.documentLayout()->blockBoundingRect(b); // what painting asks first
+        for (const QTextLayout::FormatRange &r : b.layout()->formats())
+            if (r.format.underlineStyle() == QTextCharFormat::DotLine)
+                marked << b.text().mid(r.start, r.length);
+    }
+    return marked;
+}
 
 QString DataPath(const QString &name) { return QStringLiteral(VELMORA_TEST_DATA "/") + name; }
 

@@ -2,6 +2,7 @@
 // Small helpers shared by the tests.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <ostream>
@@ -11,6 +12,12 @@
 
 // Failures show a QString as its text, not as code units.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+class QTextDocument;
+
+// The text under each memo mark the editor shows (a dotted underline), paragraph
+// by paragraph, with every paragraph laid out as painting would.
+QStringList MarkedText(const QTextDocument &doc);
 
 // Path of a fixture in tests/data.
 QString DataPath(const QString &name);

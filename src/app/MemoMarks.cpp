@@ -1,26 +1,18 @@
 #include "app/MemoMarks.h"
 
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QStringList>
 
 #include "platform/Colors.h"
 #include "editor/EditorMemos.h"
 #include "platform/Memos.h"
 #include "editor/RichEdit.h"
 
-QList<QTextEdit::ExtraSelection> MemoMarks(const QTextDocument &doc, const QColor &base)
+QTextCharFormat MemoMark(const QColor &base)
 {
     QTextCharFormat mark;
     mark.setUnderlineStyle(QTextCharFormat::DotLine);
     mark.setUnderlineColor(ReadableGrey(base, 3.0));
-    QList<QTextEdit::ExtraSelection> marks;
-    for (const TMemo &m : AllMemos(doc)) {
-        QTextCursor c(const_cast<QTextDocument *>(&doc));
-        c.setPosition(m.Start);
-        c.setPosition(m.End, QTextCursor::KeepAnchor);
-        marks.append({c, mark});
-    }
-    return marks;
+    return mark;
 }
 
 QString MemoToolTip(const TRichEdit &editor, int index)

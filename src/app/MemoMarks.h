@@ -1,20 +1,17 @@
 #pragma once
-// How the editor shows memos: a quiet mark under text that carries one (an extra
-// selection of the editor, so it is never saved and never touches the document's
-// formats), and the memo as the text's tool tip.
+// How the editor shows memos: a quiet mark under text that carries one (laid over
+// each paragraph as it is laid out, so it is never saved and never touches the
+// document's formats), and the memo as the text's tool tip.
 #include <QGuiApplication>
-#include <QList>
 #include <QPalette>
 #include <QString>
-#include <QTextEdit>
+#include <QTextCharFormat>
 
-class QTextDocument;
 class TRichEdit;
 
-// A dotted grey underline on the range of every memo, grey that reads at 3:1 on
+// A dotted grey underline, for TRichEdit::SetMemoMark: grey that reads at 3:1 on
 // the view's base colour (a dark palette gets a lighter one).
-QList<QTextEdit::ExtraSelection> MemoMarks(const QTextDocument &doc,
-                                           const QColor &base = QGuiApplication::palette().color(QPalette::Base));
+QTextCharFormat MemoMark(const QColor &base = QGuiApplication::palette().color(QPalette::Base));
 // The tool tip for the memos on the character at CR LF index: each memo's text
 // (and author) as plain text, long lines wrapped; empty when there is none.
 QString MemoToolTip(const TRichEdit &editor, int index);

@@ -369,11 +369,7 @@ void TForm1::createMemoActions()
     actMemos->setObjectName(QStringLiteral("actMemos"));
     actMemos->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     connect(actMemos, &QAction::triggered, this, [this] { RunCommand([&] { MemosReportCommand(*this); }); });
-    memoMarks = new QTimer(this);
-    memoMarks->setSingleShot(true);
-    memoMarks->setInterval(200);
-    connect(memoMarks, &QTimer::timeout, this, [this] { ui->rdtText->setExtraSelections(MemoMarks(*ui->rdtText->document())); });
-    connect(ui->rdtText->document(), &QTextDocument::contentsChanged, memoMarks, qOverload<>(&QTimer::start));
+    ui->rdtText->SetMemoMark(MemoMark());
     for (QAction *a : {actMemo, actDocumentMemo, actMemos}) {
         a->setEnabled(false);
         a->setShortcutContext(Qt::WindowShortcut);

@@ -161,7 +161,6 @@ private:
     QAction *actSegments, *actPicker, *actLastCode;
     QAction *actMemo, *actDocumentMemo, *actMemos;
     QAction *actCut, *actCopy, *actPaste;
-    QTimer *memoMarks; // the quiet marks of memos follow the text after a pause
     // One window-wide key a code, made anew with each code list.
     QList<QAction *> codeKeys;
     int lastCode = -1;

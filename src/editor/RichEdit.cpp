@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "platform/ColorRuns.h"
+#include "platform/Memos.h"
 #include "formats/Rtf.h"
 
 namespace {
@@ -110,6 +111,9 @@ public:
     // paragraph whose stamp (its user state) is not the current generation gets
     // its formats again.
     const TColorOverlay *overlay = nullptr;
+    // Laid over the text of memos, on top of the colouring.
+    bool markMemos = false;
+    QTextCharFormat memoMark;
     int generation = 0;
     void recolorAll() { generation = generation == INT_MAX ? 0 : generation + 1; }
     // Paragraphs whose colouring an edit changed beyond the paragraphs it touched:
@@ -144,6 +148,9 @@ public:
                     ranges.append({from - start, to - from, shownFormatOf(r)});
             }
         }
+        if (markMemos)
+            for (const auto &[from, to] : MemoStretches(block))
+                ranges.append({from, to - from, memoMark});
         QTextLayout *layout = block.layout();
         if (!ranges.isEmpty() || !layout->formats().isEmpty()) {
             layout->setFormats(ranges);
@@ -170,6 +177,9 @@ public:
     {
         dark = base.lightnessF() < 0.5;
         baseLuminance = luminance(base);
+        // The memo mark's grey reads at 3:1 on any base.
+        if (memoMark.underlineStyle() != QTextCharFormat::NoUnderline)
+            memoMark.setUnderlineColor(ReadableGrey(base, 3.0));
         text = textColor;
         shown.clear();
     }
@@ -330,6 +340,12 @@ void TRichEdit::contentsChange(int position, int charsRemoved, int charsAdded)
         coloringStale = coloringStale || overlay->source;
         textValid = false;
         cachedText = QString(); // a long document's text is not kept past its use
+        // The memo marks of the paragraphs edited (recolour does it with the
+        // colouring's); over a long stretch a new generation beats a walk.
+        if (charsAdded > 64 * 1024)
+            editLayout->recolorAll();
+        else
+            restamp(position, position + charsAdded);
     }
     emit Changed();
 }
@@ -393,13 +409,9 @@ void TRichEdit::recolor(int position, int removed, int added, bool textKnown)
     const auto [lo, hi] = overlay->source->Update(cachedText, at, gone, come);
     const int docFrom = std::min(DocPos(lo), position);
     const int docTo = std::max(DocPos(hi), position + added);
-    QTextBlock first = document()->findBlock(docFrom);
+    const QTextBlock first = document()->findBlock(docFrom);
     const QTextBlock last = document()->findBlock(docTo);
-    for (QTextBlock b = first; b.isValid(); b = b.next()) {
-        b.setUserState(-1);
-        if (b == last)
-            break;
-    }
+    restamp(docFrom, docTo);
     // The edit lays out the paragraphs it touched; others the colouring changed
     // (an end tag typed far from its begin tag) are laid out right after.
     const QTextBlock editFirst = document()->findBlock(position);
@@ -413,6 +425,16 @@ void TRichEdit::recolor(int position, int removed, int added, bool textKnown)
         ++formatting;
         emit document()->contentsChange(docFrom, position - docFrom, position - docFrom);
         --formatting;
+    }
+}
+
+void TRichEdit::restamp(int docFrom, int docTo)
+{
+    const QTextBlock last = document()->findBlock(docTo);
+    for (QTextBlock b = document()->findBlock(docFrom); b.isValid(); b = b.next()) {
+        b.setUserState(-1);
+        if (b == last)
+            break;
     }
 }
 
@@ -459,12 +481,7 @@ void TRichEdit::coloringChanged(int docFrom, int docTo, bool all)
     if (all) {
         editLayout->recolorAll();
     } else {
-        const QTextBlock last = document()->findBlock(docTo);
-        for (QTextBlock b = document()->findBlock(docFrom); b.isValid(); b = b.next()) {
-            b.setUserState(-1);
-            if (b == last)
-                break;
-        }
+        restamp(docFrom, docTo);
     }
     // Whoever keeps a copy of the document's formats (the backup) hears of it.
     const int n = docTo - docFrom;
@@ -504,6 +521,17 @@ void TRichEdit::ClearColoring()
 }
 
 const TColorRuns *TRichEdit::Coloring() const { return overlay->Shown(); }
+
+void TRichEdit::SetMemoMark(const QTextCharFormat &mark)
+{
+    editLayout->markMemos = true;
+    editLayout->memoMark = mark;
+    editLayout->memoMark.setUnderlineColor(ReadableGrey(palette().color(QPalette::Active, QPalette::Base), 3.0));
+    editLayout->recolorAll();
+    const int n = document()->characterCount() - 1;
+    editLayout->documentChanged(0, n, n);
+    viewport()->update();
+}
 
 QTextCharFormat TRichEdit::EffectiveFormat(int index) const
 {

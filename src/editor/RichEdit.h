@@ -115,6 +115,11 @@ public:
     // over it.
     QTextCharFormat EffectiveFormat(int index) const;
 
+    // Text that carries a memo is shown with mark laid over its look (a quiet
+    // underline): like the colouring, each paragraph gets it as it is laid out,
+    // from its own formats, and it is never stored. Until set, none is shown.
+    void SetMemoMark(const QTextCharFormat &mark);
+
     // Many selections and attribute changes in a row (the highlighter): between
     // Begin and End, selections are kept aside and shown only at the end, and the
     // view is neither laid out, scrolled nor repainted per change. Calls nest.
@@ -159,6 +164,8 @@ private:
     // all: every paragraph's colouring may have changed, not only those in the stretch.
     void coloringChanged(int docFrom, int docTo, bool all = true);
     void flushLayoutFormats();
+    // The paragraphs of [docFrom, docTo] get their shown formats again when next laid out.
+    void restamp(int docFrom, int docTo);
 
     mutable QString cachedText;
     mutable bool textValid = false;

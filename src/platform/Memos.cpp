@@ -153,6 +153,25 @@ QList<TMemo> MemosOfFormat(const QTextFormat &format)
     return memos;
 }
 
+std::vector<std::pair<int, int>> MemoStretches(const QTextBlock &block)
+{
+    std::vector<std::pair<int, int>> stretches;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        // Memo keys come in order from kFirstKey: the first key past it tells.
+        const QMap<int, QVariant> props = fragment.charFormat().properties();
+        const auto key = props.upperBound(kFirstKey);
+        if (key == props.constEnd() || !isMemoKey(key.key()))
+            continue;
+        const int from = fragment.position() - block.position(), to = from + fragment.length();
+        if (!stretches.empty() && stretches.back().second == from)
+            stretches.back().second = to;
+        else
+            stretches.emplace_back(from, to);
+    }
+    return stretches;
+}
+
 QTextCharFormat WithoutMemos(QTextCharFormat format)
 {
     for (int key : format.properties().keys())

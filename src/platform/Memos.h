@@ -17,7 +17,10 @@
 
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
+class QTextBlock;
 class QTextCursor;
 class QTextDocument;
 class QTextFormat;
@@ -76,6 +79,12 @@ private:
 // pasted elsewhere). Quick: it looks at that run only.
 QList<TMemo> MemosAt(const QTextDocument &doc, int position);
 QList<TMemo> MemosIn(const QTextDocument &doc, int from, int to); // touching [from, to)
+
+// The stretches of block's text that carry any memo, as [from, to) offsets into
+// the block, in order, neighbours joined: read from the block's own fragments,
+// so that a paragraph's memos are known as it is laid out, without a walk
+// through the document.
+std::vector<std::pair<int, int>> MemoStretches(const QTextBlock &block);
 
 // True when the document has a memo on any text or a document memo (a plain-text
 // save would lose them).

@@ -146,6 +146,7 @@ TEST_F(FormTest, AutoCodeKeepsTheMemosAlsoWhenAPatternFails)
     ASSERT_EQ(memos.size(), 1);
     EXPECT_EQ(form->Editor().Text().mid(memos[0].Index, memos[0].Length), "home");
     EXPECT_EQ(memos[0].Memo.Text, "where she lives");
+    EXPECT_EQ(MarkedText(*form->Editor().document()), QStringList{"home"});
 }
 
 // Each memo stays on its own characters, also where a tag holds the same letters as

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MemoDialog.h"
+#include "TestSupport.h"
 #include "app/MemoMarks.h"
 #include "editor/EditorMemos.h"
 #include "platform/Memos.h"
@@ -127,16 +128,13 @@ TEST(MemoDialog, AnswersSaveCancelOrDelete)
 TEST(MemoMarks, MarksAndToolTipsShowMemosWithoutChangingTheDocument)
 {
     TRichEdit edit;
+    edit.SetMemoMark(MemoMark());
     edit.SetText("plain <b>marked</b> text");
     const int at = int(edit.Text().indexOf("marked"));
     AddMemo(edit, at, 6, "a <i>memo</i>\nline two", "Ana & Co");
     const QByteArray rtf = edit.SaveRichText();
 
-    const QList<QTextEdit::ExtraSelection> marks = MemoMarks(*edit.document());
-    ASSERT_EQ(marks.size(), 1);
-    EXPECT_EQ(marks[0].cursor.selectedText(), "marked");
-    EXPECT_EQ(marks[0].format.underlineStyle(), QTextCharFormat::DotLine);
-    edit.setExtraSelections(marks);
+    EXPECT_EQ(MarkedText(*edit.document()), QStringList{"marked"});
     EXPECT_EQ(edit.SaveRichText(), rtf); // the mark is not part of the document
 
     const QString tip = MemoToolTip(edit, at + 2);

@@ -6,11 +6,18 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
+#include <functional>
+#include <memory>
+
+#include "TestSupport.h"
 #include "platform/CodePage.h"
-#include "platform/Colors.h"
+#include "platform/ColorRuns.h"
+#include "editor/EditorMemos.h"
 #include "editor/RichEdit.h"
 #include "formats/TextFile.h"
+#include "platform/Memos.h"
 
 namespace {
 
@@ -398,5 +405,66 @@ TEST(RichEditNormalizedText, MatchesWhatTheEditorReports)
                              QString("x") + QChar(0x2028) + "y" + QChar(0x2029) + "z", QString("\n\n")}) {
         e.SetText(s);
         EXPECT_EQ(TRichEdit::NormalizedText(s), e.Text()) << s.toStdString();
+    }
+}
+
+namespace {
+
+// Colours the first two characters, whatever the edit: the edits then go the way
+// of a coloured document's.
+struct FirstTwoRed : TColorSource {
+    TColorRuns runs{{0, 2, kRed, false}};
+    const TColorRuns &Runs() const override { return runs; }
+    void Scan(const QString &) override {}
+    std::pair<int, int> Update(const QString &, int from, int, int added) override { return {from, from + added}; }
+};
+
+} // namespace
+
+// The marks are laid over each paragraph with its colouring, from its own formats,
+// and follow every edit at once: typing, undo, memos added and deleted.
+TEST(RichEditMemoMarks, FollowEveryEditOfTheirParagraphs)
+{
+    QTextCharFormat mark;
+    mark.setUnderlineStyle(QTextCharFormat::DotLine);
+    for (const bool colored : {false, true}) {
+        SCOPED_TRACE(colored ? "coloured" : "plain");
+        TRichEdit ed;
+        ed.SetMemoMark(mark);
+        ed.SetText("we moved to the city\r\nlast year");
+        if (colored)
+            ed.SetColoring(std::make_unique<FirstTwoRed>());
+        int moved = 0;
+        struct Step {
+            const char *what;
+            std::function<void()> act;
+            QStringList marked;
+        };
+        const std::vector<Step> steps = {
+            {"added", [&] { moved = AddMemo(ed, 3, 5, "m"); }, {"moved"}},
+            {"typed inside",
+             [&] {
+                 ed.Select(5, 0);
+                 QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+                 QApplication::sendEvent(&ed, &press);
+             },
+             {"moxved"}},
+            {"typing undone", [&] { ed.Undo(); }, {"moved"}},
+            {"across a break", [&] { AddMemo(ed, 16, 10, "c"); }, {"moved", "city", "last"}},
+            {"a neighbour joins", [&] { AddMemo(ed, 8, 3, "n"); }, {"moved to", "city", "last"}},
+            {"deleted", [&] { DeleteMemo(*ed.document(), moved); }, {" to", "city", "last"}},
+            {"deleting undone", [&] { ed.Undo(); }, {"moved to", "city", "last"}},
+            {"new text", [&] { ed.SetText("other words"); }, {}},
+        };
+        for (const Step &step : steps) {
+            SCOPED_TRACE(step.what);
+            step.act();
+            EXPECT_EQ(MarkedText(*ed.document()), step.marked);
+            // The colouring stays beside the marks (a new text drops it).
+            const QList<QTextLayout::FormatRange> shown = ed.document()->begin().layout()->formats();
+            const bool red = !shown.isEmpty() && shown[0].start == 0 &&
+                             NumberFromColor(shown[0].format.foreground().color()) == kRed;
+            EXPECT_EQ(red, colored && ed.Coloring());
+        }
     }
 }

@@ -1,6 +1,7 @@
 // The window on a dark palette set on the application: uncoded text in the
 // palette's text colour, codes, memo marks and About's text readable on the dark
 // base, codes that differ only in lightness still apart; the document keeps its colours.
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -72,9 +73,15 @@ TEST_F(WindowTest, DarkPaletteShowsEveryTextReadably)
     }
 
     AddMemo(*editor(), 0, 5, "first words");
-    const QList<QTextEdit::ExtraSelection> marks = MemoMarks(*editor()->document());
-    ASSERT_EQ(marks.size(), 1);
-    EXPECT_GE(Contrast(marks[0].format.underlineColor(), dark.base()), 3.0);
+    const QTextBlock block = editor()->document()->firstBlock();
+    editor()->document()->documentLayout()->blockBoundingRect(block);
+    int marks = 0;
+    for (const QTextLayout::FormatRange &r : block.layout()->formats())
+        if (r.format.underlineStyle() == QTextCharFormat::DotLine) {
+            ++marks;
+            EXPECT_GE(Contrast(r.format.underlineColor(), dark.base()), 3.0);
+        }
+    EXPECT_EQ(marks, 1);
 
     TfrmAbout *about = ShowAboutWindow(form.get());
     const QPalette memo = about->Memo1->palette();

@@ -1,6 +1,7 @@
 // Memos through the real window and the real memo dialog: added on a coded
 // segment with the keyboard, kept through Save as RTF and reopening, edited and
-// deleted, each one undo step; the close prompt guards them.
+// deleted, each one undo step; the close prompt guards them. The quiet mark under
+// a memo's text follows each of those steps at once.
 #include <QApplication>
 #include <QDialog>
 #include <QPlainTextEdit>
@@ -61,6 +62,7 @@ TEST_F(WindowTest, MemoOnACodedSegmentIsAddedEditedDeletedAndKept)
     QList<TMemoPlace> memos = AllMemos(editor);
     ASSERT_EQ(memos.size(), 1);
     EXPECT_EQ(memos[0].Memo.Text, "why: family support");
+    EXPECT_EQ(MarkedText(*editor.document()), QStringList{"mother"}); // marked at once, no pause needed
     EXPECT_TRUE(form->State().Unsaved());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     editor.Select(6, 6);
@@ -69,6 +71,7 @@ TEST_F(WindowTest, MemoOnACodedSegmentIsAddedEditedDeletedAndKept)
     memos = AllMemos(editor);
     ASSERT_EQ(memos.size(), 1);
     EXPECT_EQ(editor.Text().mid(memos[0].Index, memos[0].Length), "mother");
+    EXPECT_EQ(MarkedText(*editor.document()), QStringList{"mother"});
 
     // The segments pane shows the memo beside the segment, and keeps only segments
     // with memos when asked.
@@ -91,6 +94,7 @@ TEST_F(WindowTest, MemoOnACodedSegmentIsAddedEditedDeletedAndKept)
     ASSERT_EQ(memos.size(), 1);
     EXPECT_EQ(memos[0].Memo.Text, "why: family support");
     EXPECT_EQ(editor.Text().mid(memos[0].Index, memos[0].Length), "mother");
+    EXPECT_EQ(MarkedText(*editor.document()), QStringList{"mother"});
 
     // Edited from the caret in the segment, then deleted; undo brings it back.
     form->activateWindow();
@@ -106,8 +110,15 @@ TEST_F(WindowTest, MemoOnACodedSegmentIsAddedEditedDeletedAndKept)
     answerMemo(QString(), "Delete");
     QTest::keyClick(&editor, Qt::Key_M, Qt::ControlModifier);
     EXPECT_TRUE(AllMemos(editor).isEmpty());
+    EXPECT_TRUE(MarkedText(*editor.document()).isEmpty());
     editor.Undo();
     ASSERT_EQ(AllMemos(editor).size(), 1);
     EXPECT_EQ(AllMemos(editor)[0].Memo.Text, "checked with R");
+    EXPECT_EQ(MarkedText(*editor.document()), QStringList{"mother"});
     EXPECT_TRUE(form->State().Unsaved());
+
+    // Typing inside the memo: the mark takes the new letter in at once.
+    editor.Select(memos[0].Index + 2, 0);
+    QTest::keyClick(&editor, Qt::Key_X);
+    EXPECT_EQ(MarkedText(*editor.document()), QStringList{"moxther"});
 }
