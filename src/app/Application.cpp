@@ -7,6 +7,7 @@
 
 #include "app/Dialogs.h"
 #include "app/Headless.h"
+#include "formats/DocumentFormats.h"
 #include "platform/Messages.h"
 #include "velmora/Version.h"
 
@@ -28,21 +29,17 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 
 namespace {
 
-// Readers for further formats add their suffixes here.
-const QStringList DocumentSuffixes = {QStringLiteral("txt"), QStringLiteral("rtf"), QStringLiteral("docx"),
-                                      QStringLiteral("odt"), QStringLiteral("pdf")};
-
 QString suffixList()
 {
     QStringList shown;
-    for (const QString &s : DocumentSuffixes)
+    for (const QString &s : DocumentSuffixes())
         shown << '.' + s;
     return shown.join(QLatin1String(", "));
 }
 
 } // namespace
 
-bool IsDocumentPath(const QString &path) { return DocumentSuffixes.contains(QFileInfo(path).suffix().toLower()); }
+bool IsDocumentPath(const QString &path) { return DocumentFormatOf(path) != nullptr; }
 
 bool IsCodeListPath(const QString &path) { return QFileInfo(path).suffix().toLower() == QLatin1String("ini"); }
 bool IsStudyPath(const QString &path) { return QFileInfo(path).suffix().toLower() == QLatin1String("vstudy"); }

@@ -8,16 +8,13 @@
 #include "platform/Errors.h"
 #include "formats/ImportedDocument.h"
 #include "editor/RichEdit.h"
+#include "formats/DocumentFormats.h"
 #include "formats/Rtf.h"
 #include "formats/TextFile.h"
 
 #include <memory>
 
-// The transcripts researchers are given come as Word, OpenDocument and PDF files too.
-const QString DocumentFilter =
-    QStringLiteral("Text or Rich Text Format(*.txt;*.rtf)|*.txt;*.rtf|"
-                   "Word, OpenDocument or PDF(*.docx;*.odt;*.pdf)|*.docx;*.odt;*.pdf|"
-                   "All documents(*.txt;*.rtf;*.docx;*.odt;*.pdf)|*.txt;*.rtf;*.docx;*.odt;*.pdf");
+const QString DocumentFilter = DocumentDialogFilter();
 const QString CodeListFilter = QStringLiteral("Tagset File(*.ini)|*.ini");
 const QString SaveFilter = QStringLiteral(
     "Rich Text Format (*.rft)|*.rtf|Unicode Text Format (*.txt)|*.txt|ANSI Text Format (*.txt)|*.txt");

@@ -7,6 +7,7 @@
 
 #include "formats/Docx.h"
 #include "platform/Errors.h"
+#include "formats/DocumentFormats.h"
 #include "formats/Odt.h"
 #include "formats/Pdf.h"
 #include "formats/TextFile.h"
@@ -16,18 +17,12 @@ namespace {
 
 constexpr qint64 FileLimit = 512ll * 1024 * 1024;
 
-QString extension(const QString &path)
-{
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : path.mid(dot).toLower();
-}
-
 } // namespace
 
 bool IsImportedDocumentPath(const QString &path)
 {
-    const QString ext = extension(path);
-    return ext == QLatin1String(".docx") || ext == QLatin1String(".odt") || ext == QLatin1String(".pdf");
+    const TDocumentFormat *format = DocumentFormatOf(path);
+    return format && format->Read;
 }
 
 namespace {
@@ -57,14 +52,9 @@ QString tooLarge(const QString &path)
 
 TImportedDocument ImportedDocument(const QByteArray &bytes, const QString &path, const TProgress &progress)
 {
-    const QString ext = extension(path);
     try {
-        if (ext == QLatin1String(".docx"))
-            return ReadDocx(bytes, path);
-        if (ext == QLatin1String(".odt"))
-            return ReadOdt(bytes, path);
-        if (ext == QLatin1String(".pdf"))
-            return ReadPdf(bytes, path, progress);
+        if (const TDocumentFormat *format = DocumentFormatOf(path); format && format->Read)
+            return format->Read(bytes, path, progress);
     } catch (const ETextTooLong &) {
         throw EFileError(expandsTooFar(path));
     }

@@ -32,7 +32,7 @@ struct TImportedDocument {
     QList<TImportedComment> comments; // ordered by start
 };
 
-// ".docx", ".odt" or ".pdf" at the end of the path, in any case of letters.
+// A path whose format has a reader of its own (DocumentFormats: .docx, .odt, .pdf).
 bool IsImportedDocumentPath(const QString &path);
 // Reads the whole file first (at most 512 MB); throws EFileError naming the path and
 // the reason (not a zip, damaged, protected by a password, no text layer, ...).
