@@ -157,9 +157,7 @@ void coderAgreement(TCommandHost &host, StudyDialogs &dialogs)
     if (!AskSegmentThreshold(&host.Window(), dialogs.threshold))
         return;
     const auto work = [&] {
-        QStringList texts;
-        for (const QString &p : paths)
-            texts.append(ReadDocumentText(p));
+        const QStringList texts = ReadDocumentTexts(paths);
         dialogs.lastAgreement =
             std::make_shared<const TCoderAgreement>(CompareVersions(codes, paths, texts, dialogs.threshold));
         return dialogs.lastAgreement;

@@ -299,12 +299,32 @@ void OnThreads(int count, int threads, const std::function<void(int)> &work)
 {
     QThreadPool pool;
     std::atomic<int> next{0};
+    std::vector<std::exception_ptr> failed(size_t(std::max(count, 0)));
     for (int t = threadsFor(count, threads); t > 0; --t)
         pool.start([&] {
-            for (int i = next++; i < count; i = next++)
-                work(i);
+            for (int i = next++; i < count; i = next++) {
+                try {
+                    work(i);
+                } catch (...) {
+                    failed[size_t(i)] = std::current_exception();
+                }
+            }
         });
     pool.waitForDone();
+    for (const std::exception_ptr &e : failed)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+QStringList ReadDocumentTexts(const QStringList &paths, int threads)
+{
+    std::vector<QString> texts(size_t(paths.size()));
+    OnThreads(int(paths.size()), threads, [&](int i) { texts[size_t(i)] = ReadDocumentText(paths[i]); });
+    QStringList out;
+    out.reserve(paths.size());
+    for (QString &t : texts)
+        out.append(std::move(t));
+    return out;
 }
 
 TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::function<void(int, int)> &progress,

@@ -86,5 +86,11 @@ private:
 TStudy CountStudy(const TTagArray &tags, const QStringList &paths,
                   const std::function<void(int, int)> &progress = {}, int threads = 0);
 // Runs work(i) for every i in [0, count) on up to threads threads (0: one per
-// core), taking the indexes in order; the calling thread waits.
+// core), taking the indexes in order; the calling thread waits. What work throws
+// is thrown here once all are done: that of the lowest i, as one thread going
+// through them in order would have met first.
 void OnThreads(int count, int threads, const std::function<void(int)> &work);
+// Every document read as Open File reads it (ReadDocumentText), on several
+// threads; a document that cannot be read ends it with its EFileError (the first
+// such in the list).
+QStringList ReadDocumentTexts(const QStringList &paths, int threads = 0);
