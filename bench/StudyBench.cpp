@@ -7,13 +7,18 @@
 // - counting the documents one after another as Statistics counts one
 //   (ComputeStatInfo of every code), as the earlier bound.
 //
+// With --segments instead: Segments over Documents on the same documents, the time
+// to its first rows painted and to its end, against reading and extracting the
+// first document alone and the floor of every document read and extracted on
+// every core; and the memory the pane keeps against the text its rows show.
+//
 // With --agreement N instead: Coder Agreement as the user triggers it over N coded
 // versions of one generated transcript of --size characters, against the floor of
 // every version read and its segments found on every core, and CompareVersions on
 // one thread and on every core.
 //
 //   QT_QPA_PLATFORM=offscreen velmora_study_bench [--runs N] [--documents N] [--size CHARS]
-//     [--profile floor|count|turns|report|size] [--agreement VERSIONS]
+//     [--profile floor|count|turns|report|size] [--agreement VERSIONS] [--segments]
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -24,6 +29,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -36,6 +42,7 @@
 #include "../tests/Child.h"
 #include "app/Application.h"
 #include "app/Dialogs.h"
+#include "app/SegmentsPane.h"
 #include "app/Unit1.h"
 #include "codelist/TagInfo.h"
 #include "coding/RegExpr.h"
@@ -222,6 +229,91 @@ QString codedVersion(const Plain &plain, const TTagArray &codes, int v)
     return out;
 }
 
+// Resident memory of the process, in bytes, after giving back what is free.
+double residentBytes()
+{
+    malloc_trim(0);
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
+    return 0;
+}
+
+// Paints of a widget once its model has rows: the time of the first.
+class FirstRowsPaint : public QObject {
+public:
+    FirstRowsPaint(QAbstractItemView *view) : view(view) { view->viewport()->installEventFilter(this); }
+    void Start()
+    {
+        clock.start();
+        ms = -1;
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && ms < 0 && view->model()->rowCount() > 0)
+            ms = double(clock.nsecsElapsed()) / 1e6;
+        return false;
+    }
+    double ms = -1;
+
+private:
+    QAbstractItemView *view;
+    QElapsedTimer clock;
+};
+
+int segmentsBench(int runs, const QStringList &paths, const TTagArray &codes, const QString &codeList)
+{
+    ScriptedStudy study(paths, codeList);
+    auto *pane = study.form.findChild<TSegmentsPane *>();
+    FirstRowsPaint first(pane->View());
+    QAction *command = study.Command("actStudySegments");
+    // The memory the pane keeps: the process's growth over one command.
+    const double before = residentBytes();
+    command->trigger();
+    const double kept = residentBytes() - before;
+    const TSegmentsModel *model = pane->Model();
+    double shown = 0; // the rows' text and context, in bytes
+    for (int r = 0; r < model->rowCount(); ++r)
+        shown += 2.0 * double(model->index(r, 2).data(Qt::ToolTipRole).toString().size()
+                              + model->index(r, 5).data().toString().size());
+    const TTagArray counted = CountedCodes(codes);
+    std::vector<double> firstRows;
+    const std::vector<double> ms = takingTurns(
+        runs, {[&] {
+                   TSegmentIndex index;
+                   index.Reset(ReadDocumentText(paths[0]), counted);
+               },
+               [&] {
+                   OnThreads(int(paths.size()), 0, [&](int i) {
+                       thread_local TSegmentIndex index;
+                       thread_local bool made = false;
+                       made ? index.Reset(ReadDocumentText(paths[i])) : index.Reset(ReadDocumentText(paths[i]), counted);
+                       made = true;
+                   });
+               },
+               [&] {
+                   first.Start();
+                   command->trigger();
+                   firstRows.push_back(first.ms);
+               }});
+    std::sort(firstRows.begin(), firstRows.end());
+    std::printf("Segments over Documents: %d documents, %d rows, %d cores, %d runs, median ms\n", int(paths.size()),
+                model->rowCount(), QThread::idealThreadCount(), runs);
+    std::printf("first document read and extracted alone:                    %8.1f\n", ms[0]);
+    std::printf("first rows painted:                                         %8.1f  %.2f x the first document\n",
+                firstRows[firstRows.size() / 2], firstRows[firstRows.size() / 2] / ms[0]);
+    std::printf("floor, every document read and extracted, %2d threads:      %8.1f\n", QThread::idealThreadCount(),
+                ms[1]);
+    std::printf("whole command, every row in the pane:                       %8.1f  %.2f x the floor\n", ms[2],
+                ms[2] / ms[1]);
+    std::printf("memory kept: %.1f MB for %.1f MB of the rows' text and context: %.2f x\n", kept / 1e6, shown / 1e6,
+                kept / shown);
+    return 0;
+}
+
 int agreementBench(int runs, int versions, int size)
 {
     QTemporaryDir tmp;
@@ -311,6 +403,7 @@ int main(int argc, char **argv)
     }
     if (versions > 0)
         return agreementBench(runs, versions, size);
+    const bool segments = args.contains("--segments");
 
     QTemporaryDir tmp;
     SetExeDir(tmp.path() + '/');
@@ -328,6 +421,8 @@ int main(int argc, char **argv)
     }
     TTagArray codes;
     ReadTagList(TIniFile(tmp.filePath("codes.ini")), codes);
+    if (segments)
+        return segmentsBench(runs, paths, codes, tmp.filePath("codes.ini"));
 
     // The bound: every document read and counted on its own, one after another.
     const double bound = medianMs(runs, [&] {

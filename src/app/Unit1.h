@@ -74,6 +74,8 @@ public:
     void EnableStatistics() override;
     void FocusEditor() override;
     void ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTagArray &tags) override;
+    void BeginSegmentsOf(const TTagArray &tags) override;
+    void AppendSegmentsOf(std::vector<TDocumentSegments> &&documents) override;
 
 public slots:
     void btnOpenClick();

@@ -5,6 +5,9 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <latch>
 #include <exception>
 #include <vector>
@@ -412,4 +415,69 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
     QThreadPool::globalInstance()->start(
         [left = std::make_shared<std::vector<std::unique_ptr<Tally>>>(std::move(tallies))] {});
     return study;
+}
+
+void KeepSegmentsOf(const QStringList &paths, const TTagArray &tags,
+                    const std::function<void(std::vector<TDocumentSegments> &&)> &deliver, int threads)
+{
+    const int total = int(paths.size());
+    std::mutex lock;
+    std::condition_variable doneOne;
+    std::vector<std::optional<TDocumentSegments>> done(static_cast<size_t>(total));
+    std::vector<std::exception_ptr> failed(static_cast<size_t>(total));
+    std::atomic<int> next{0};
+    std::atomic<bool> stop{false};
+    QThreadPool pool;
+    const int workers = threadsFor(total, threads);
+    pool.setMaxThreadCount(workers);
+    for (int t = 0; t < workers; ++t)
+        pool.start([&] {
+            TSegmentIndex index; // its searches made once per thread
+            bool made = false;
+            for (int i = next++; i < total && !stop; i = next++) {
+                std::optional<TDocumentSegments> kept;
+                std::exception_ptr error;
+                try {
+                    const QString text = ReadDocumentText(paths[i]);
+                    made ? index.Reset(text) : index.Reset(text, tags);
+                    made = true;
+                    kept = KeepSegments(paths[i], index);
+                    index.Reset(QString()); // the text is not kept until the next
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                const std::lock_guard<std::mutex> hold(lock);
+                done[size_t(i)] = std::move(kept);
+                failed[size_t(i)] = error;
+                doneOne.notify_one();
+            }
+        });
+    // However this ends, the threads stop taking documents and are waited for.
+    struct Join {
+        QThreadPool &pool;
+        std::atomic<bool> &stop;
+        ~Join()
+        {
+            stop = true;
+            pool.waitForDone();
+        }
+    } join{pool, stop};
+    for (int from = 0; from < total;) {
+        std::vector<TDocumentSegments> ready;
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            doneOne.wait(hold, [&] { return done[size_t(from)] || failed[size_t(from)]; });
+            for (; from < total && done[size_t(from)]; ++from) {
+                ready.push_back(std::move(*done[size_t(from)]));
+                done[size_t(from)].reset();
+            }
+        }
+        if (!ready.empty())
+            deliver(std::move(ready));
+        if (from < total) {
+            const std::lock_guard<std::mutex> hold(lock);
+            if (failed[size_t(from)])
+                std::rethrow_exception(failed[size_t(from)]);
+        }
+    }
 }

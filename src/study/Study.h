@@ -10,6 +10,9 @@
 #include <memory>
 
 #include "codelist/TagInfo.h"
+#include "stats/Segments.h"
+
+#include <vector>
 
 // The codes Statistics counts: no separators, no unnamed entries.
 TTagArray CountedCodes(const TTagArray &tags);
@@ -94,3 +97,12 @@ void OnThreads(int count, int threads, const std::function<void(int)> &work);
 // threads; a document that cannot be read ends it with its EFileError (the first
 // such in the list).
 QStringList ReadDocumentTexts(const QStringList &paths, int threads = 0);
+
+// Every document read as Open File reads it and its segments kept (KeepSegments),
+// on several threads. deliver gets the documents that are done, in list order, on
+// the calling thread, as soon as they and all before them are: the first rows can
+// be shown while the rest are read, and the threads go on while deliver works. A
+// document that cannot be read ends it with its EFileError once those before it
+// were delivered. threads: how many at most, 0 for one per core.
+void KeepSegmentsOf(const QStringList &paths, const TTagArray &tags,
+                    const std::function<void(std::vector<TDocumentSegments> &&)> &deliver, int threads = 0);
