@@ -298,6 +298,16 @@ int segmentsBench(int runs, const QStringList &paths, const TTagArray &codes, co
                    first.Start();
                    command->trigger();
                    firstRows.push_back(first.ms);
+               },
+               [&] {
+                   // The earlier design, before its first row: every document read and
+                   // extracted one after another, their texts kept.
+                   QList<QString> texts;
+                   std::vector<TSegmentList> segments;
+                   for (const QString &p : paths) {
+                       texts.append(ReadDocumentText(p));
+                       segments.push_back(ExtractAllSegments(texts.back(), counted));
+                   }
                }});
     std::sort(firstRows.begin(), firstRows.end());
     std::printf("Segments over Documents: %d documents, %d rows, %d cores, %d runs, median ms\n", int(paths.size()),
@@ -309,6 +319,7 @@ int segmentsBench(int runs, const QStringList &paths, const TTagArray &codes, co
                 ms[1]);
     std::printf("whole command, every row in the pane:                       %8.1f  %.2f x the floor\n", ms[2],
                 ms[2] / ms[1]);
+    std::printf("earlier design before its first row (read one after another, texts kept): %8.1f\n", ms[3]);
     std::printf("memory kept: %.1f MB for %.1f MB of the rows' text and context: %.2f x\n", kept / 1e6, shown / 1e6,
                 kept / shown);
     return 0;
