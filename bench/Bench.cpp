@@ -120,18 +120,27 @@ QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
-// A pattern of the program's dialect compiled straight with PCRE2 and JIT, as the
-// engine would, but without its search limits.
+// A pattern compiled straight with PCRE2 and JIT, without the engine's search
+// limits. Of the program's dialect, translated as the engine would; or, Native,
+// given to PCRE2 as it stands (with PCRE2_CASELESS for case): the best form of the
+// workload's patterns, whose every construct means in PCRE2 what it means in the
+// dialect (the bench checks the texts come out the same).
 class Pcre {
 public:
-    Pcre(const QString &pattern, bool caseInsensitive)
+    enum Form { Dialect, Native };
+    Pcre(const QString &pattern, bool caseInsensitive, Form form = Dialect)
     {
         using namespace regexpr;
-        const Translation t = TranslatePattern(pattern, DefaultModifiers | (caseInsensitive ? unsigned(ModI) : 0u));
+        QString text = pattern;
+        uint32_t options = PCRE2_DOTALL | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP;
+        if (form == Native)
+            options |= caseInsensitive ? PCRE2_CASELESS : 0;
+        else
+            text = TranslatePattern(pattern, DefaultModifiers | (caseInsensitive ? unsigned(ModI) : 0u)).pcre;
         int error = 0;
         PCRE2_SIZE offset = 0;
-        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t.pcre.utf16()), PCRE2_SIZE(t.pcre.size()),
-                             PCRE2_DOTALL | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP, &error, &offset, nullptr);
+        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.utf16()), PCRE2_SIZE(text.size()), options, &error,
+                             &offset, nullptr);
         if (!code)
             qFatal("pcre2_compile failed");
         pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
@@ -684,7 +693,7 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         for (const TTagInfo &tag : tags) {
             if (tag.RegExpr.trimmed().isEmpty())
                 continue;
-            Pcre re(QString::fromUtf8(tag.RegExpr), tag.RegExprCase.toLower() != "true");
+            Pcre re(QString::fromUtf8(tag.RegExpr), tag.RegExprCase.toLower() != "true", Pcre::Native);
             t = re.substituteAll(t, QString::fromUtf8(tag.BeginTag + "$0" + tag.EndTag));
         }
         return t;

@@ -7,8 +7,18 @@
 // - counting the documents one after another as Statistics counts one
 //   (ComputeStatInfo of every code), as the earlier bound.
 //
+// With --segments instead: Segments over Documents on the same documents, the time
+// to its first rows painted and to its end, against reading and extracting the
+// first document alone and the floor of every document read and extracted on
+// every core; and the memory the pane keeps against the text its rows show.
+//
+// With --agreement N instead: Coder Agreement as the user triggers it over N coded
+// versions of one generated transcript of --size characters, against the floor of
+// every version read and its segments found on every core, and CompareVersions on
+// one thread and on every core.
+//
 //   QT_QPA_PLATFORM=offscreen velmora_study_bench [--runs N] [--documents N] [--size CHARS]
-//     [--profile floor|count|turns|report|size]
+//     [--profile floor|count|turns|report|size] [--agreement VERSIONS] [--segments]
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -19,6 +29,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -31,6 +42,7 @@
 #include "../tests/Child.h"
 #include "app/Application.h"
 #include "app/Dialogs.h"
+#include "app/SegmentsPane.h"
 #include "app/Unit1.h"
 #include "codelist/TagInfo.h"
 #include "patterns/RegExpr.h"
@@ -39,6 +51,8 @@
 #include "platform/Paths.h"
 #include "platform/Strings.h"
 #include "stats/Statistics.h"
+#include "app/AgreementDialog.h"
+#include "study/Agreement.h"
 #include "study/Study.h"
 #include "study/StudyReport.h"
 
@@ -94,6 +108,44 @@ public:
     int opened = 0;
 };
 
+// The main window with its study commands answered by a script: the documents,
+// then the code list; the report goes to a viewer that only counts.
+class ScriptedStudy {
+public:
+    ScriptedStudy(const QStringList &paths, const QString &codeList)
+    {
+        form.show();
+        script.fileDialog = [this, paths, codeList](TFileDialog &d) {
+            d.FileNames = dialog++ % 2 == 0 ? paths : QStringList{codeList};
+            d.FileName = d.FileNames.first();
+            return true;
+        };
+        script.message = [this](const QString &text, bool) { message = text; };
+        SetDialogScript(&script);
+        QDesktopServices::setUrlHandler("file", &viewer, "open");
+        SetReportViewerCheck([] { return true; });
+    }
+    ~ScriptedStudy()
+    {
+        QDesktopServices::unsetUrlHandler("file");
+        SetDialogScript(nullptr);
+    }
+    ScriptedStudy(const ScriptedStudy &) = delete;
+    ScriptedStudy &operator=(const ScriptedStudy &) = delete;
+    QAction *Command(const char *name)
+    {
+        return Child<QMenu>(form, "mnuStudy")->findChild<QAction *>(QString::fromLatin1(name));
+    }
+
+    TForm1 form;
+    QString message; // the last message shown
+    Viewer viewer;
+
+private:
+    TDialogScript script;
+    int dialog = 0;
+};
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -107,6 +159,237 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A coded transcript without any tags, and per code its outermost segments there.
+struct Plain {
+    QString text;
+    std::vector<std::vector<std::pair<int, int>>> coded;
+};
+Plain withoutTags(const QString &coded, const TTagArray &codes)
+{
+    Plain p;
+    p.coded.resize(size_t(codes.size()));
+    std::vector<QString> begins, ends;
+    for (const TTagInfo &t : codes)
+        begins.push_back(QString::fromUtf8(t.BeginTag)), ends.push_back(QString::fromUtf8(t.EndTag));
+    std::vector<std::vector<int>> open(size_t(codes.size()));
+    for (qsizetype i = 0; i < coded.size();) {
+        bool tag = false;
+        for (size_t c = 0; c < begins.size() && !tag; ++c) {
+            if (QStringView(coded).mid(i).startsWith(begins[c])) {
+                open[c].push_back(int(p.text.size()));
+                i += begins[c].size();
+                tag = true;
+            } else if (QStringView(coded).mid(i).startsWith(ends[c])) {
+                if (!open[c].empty()) {
+                    const int b = open[c].back();
+                    open[c].pop_back();
+                    if (open[c].empty() && b < p.text.size())
+                        p.coded[c].push_back({b, int(p.text.size())});
+                }
+                i += ends[c].size();
+                tag = true;
+            }
+        }
+        if (!tag)
+            p.text += coded[i++];
+    }
+    return p;
+}
+
+// Version v: the text without tags, with the tags of about four in five of its
+// segments (which ones depends on v), some of them a character shorter at the end.
+QString codedVersion(const Plain &plain, const TTagArray &codes, int v)
+{
+    struct Mark {
+        int at;
+        int order; // ends before begins at one place
+        QByteArray tag;
+    };
+    std::vector<Mark> marks;
+    for (size_t c = 0; c < plain.coded.size(); ++c)
+        for (size_t r = 0; r < plain.coded[c].size(); ++r) {
+            const unsigned h = unsigned(r * 2654435761u) ^ unsigned((v + 1) * 40503) ^ unsigned(c * 977);
+            if (h % 5 == 0)
+                continue;
+            const auto [b, e] = plain.coded[c][r];
+            const int end = h % 7 == 0 && e - b > 2 ? e - 1 : e;
+            marks.push_back({b, 1, codes[qsizetype(c)].BeginTag});
+            marks.push_back({end, 0, codes[qsizetype(c)].EndTag});
+        }
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const Mark &x, const Mark &y) { return std::pair(x.at, x.order) < std::pair(y.at, y.order); });
+    QString out;
+    int from = 0;
+    for (const Mark &m : marks) {
+        out += QStringView(plain.text).mid(from, m.at - from);
+        out += QString::fromUtf8(m.tag);
+        from = m.at;
+    }
+    out += QStringView(plain.text).mid(from);
+    return out;
+}
+
+// Resident memory of the process, in bytes, after giving back what is free.
+double residentBytes()
+{
+    malloc_trim(0);
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
+    return 0;
+}
+
+// Paints of a widget once its model has rows: the time of the first.
+class FirstRowsPaint : public QObject {
+public:
+    FirstRowsPaint(QAbstractItemView *view) : view(view) { view->viewport()->installEventFilter(this); }
+    void Start()
+    {
+        clock.start();
+        ms = -1;
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && ms < 0 && view->model()->rowCount() > 0)
+            ms = double(clock.nsecsElapsed()) / 1e6;
+        return false;
+    }
+    double ms = -1;
+
+private:
+    QAbstractItemView *view;
+    QElapsedTimer clock;
+};
+
+int segmentsBench(int runs, const QStringList &paths, const TTagArray &codes, const QString &codeList)
+{
+    ScriptedStudy study(paths, codeList);
+    auto *pane = study.form.findChild<TSegmentsPane *>();
+    FirstRowsPaint first(pane->View());
+    QAction *command = study.Command("actStudySegments");
+    // The memory the pane keeps: the process's growth over one command.
+    const double before = residentBytes();
+    command->trigger();
+    const double kept = residentBytes() - before;
+    const TSegmentsModel *model = pane->Model();
+    double shown = 0; // the rows' text and context, in bytes
+    for (int r = 0; r < model->rowCount(); ++r)
+        shown += 2.0 * double(model->index(r, 2).data(Qt::ToolTipRole).toString().size()
+                              + model->index(r, 5).data().toString().size());
+    const TTagArray counted = CountedCodes(codes);
+    std::vector<double> firstRows;
+    const std::vector<double> ms = takingTurns(
+        runs, {[&] {
+                   TSegmentIndex index;
+                   index.Reset(ReadDocumentText(paths[0]), counted);
+               },
+               [&] {
+                   OnThreads(int(paths.size()), 0, [&](int i) {
+                       thread_local TSegmentIndex index;
+                       thread_local bool made = false;
+                       made ? index.Reset(ReadDocumentText(paths[i])) : index.Reset(ReadDocumentText(paths[i]), counted);
+                       made = true;
+                   });
+               },
+               [&] {
+                   first.Start();
+                   command->trigger();
+                   firstRows.push_back(first.ms);
+               },
+               [&] {
+                   // The earlier design, before its first row: every document read and
+                   // extracted one after another, their texts kept.
+                   QList<QString> texts;
+                   std::vector<TSegmentList> segments;
+                   for (const QString &p : paths) {
+                       texts.append(ReadDocumentText(p));
+                       segments.push_back(ExtractAllSegments(texts.back(), counted));
+                   }
+               }});
+    std::sort(firstRows.begin(), firstRows.end());
+    std::printf("Segments over Documents: %d documents, %d rows, %d cores, %d runs, median ms\n", int(paths.size()),
+                model->rowCount(), QThread::idealThreadCount(), runs);
+    std::printf("first document read and extracted alone:                    %8.1f\n", ms[0]);
+    std::printf("first rows painted:                                         %8.1f  %.2f x the first document\n",
+                firstRows[firstRows.size() / 2], firstRows[firstRows.size() / 2] / ms[0]);
+    std::printf("floor, every document read and extracted, %2d threads:      %8.1f\n", QThread::idealThreadCount(),
+                ms[1]);
+    std::printf("whole command, every row in the pane:                       %8.1f  %.2f x the floor\n", ms[2],
+                ms[2] / ms[1]);
+    std::printf("earlier design before its first row (read one after another, texts kept): %8.1f\n", ms[3]);
+    std::printf("memory kept: %.1f MB for %.1f MB of the rows' text and context: %.2f x\n", kept / 1e6, shown / 1e6,
+                kept / shown);
+    return 0;
+}
+
+int agreementBench(int runs, int versions, int size)
+{
+    QTemporaryDir tmp;
+    SetExeDir(tmp.path() + '/');
+    QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/res/agreement.tpl"), tmp.filePath("agreement.tpl"));
+    const Workload w = MakeWorkload(size, 11);
+    writeFile(tmp.filePath("codes.ini"), w.codeList);
+    TTagArray codes;
+    ReadTagList(TIniFile(tmp.filePath("codes.ini")), codes);
+    const TTagArray counted = CountedCodes(codes);
+    const Plain plain = withoutTags(w.text, counted);
+    QStringList paths;
+    for (int v = 0; v < versions; ++v) {
+        paths << tmp.filePath(QStringLiteral("coder%1.txt").arg(v + 1, 2, 10, QChar('0')));
+        writeFile(paths.back(), QByteArray("\xEF\xBB\xBF") + codedVersion(plain, counted, v).toUtf8());
+    }
+    // The floor: what any design does, every version read and every code's segments
+    // found in it, the versions shared out over every core, each thread making the
+    // patterns once.
+    const auto floor = [&] {
+        OnThreads(int(paths.size()), 0, [&](int i) {
+            thread_local std::vector<std::unique_ptr<TRegExpr>> patterns;
+            if (patterns.empty())
+                for (const TTagInfo &tag : counted)
+                    patterns.push_back(std::make_unique<TRegExpr>(SegmentPattern(tag)));
+            const QString text = ReadDocumentText(paths[i]);
+            for (auto &re : patterns)
+                FindSegments(text, *re);
+        });
+    };
+    const auto compareOn = [&](int threads) {
+        return CompareVersions(codes, paths, ReadDocumentTexts(paths, threads), DefaultSegmentThreshold, threads);
+    };
+    std::vector<double> ms;
+    QString message;
+    {
+        ScriptedStudy study(paths, tmp.filePath("codes.ini"));
+        std::function<bool(int &)> threshold = [](int &) { return true; };
+        SetSegmentThresholdScript(&threshold);
+        QAction *command = study.Command("actCoderAgreement");
+        ms = takingTurns(runs, {floor, [&] { compareOn(1); }, [&] { compareOn(0); }, [&] { command->trigger(); }});
+        SetSegmentThresholdScript(nullptr);
+        message = study.message;
+    }
+    const TCoderAgreement one = compareOn(1);
+    WriteAgreementReport(one, tmp.filePath("agreement.tpl"), tmp.filePath("one.htm"));
+    const bool sameCsv = readFile(tmp.filePath("agreement.csv")) == FormatAgreementCsv(one);
+    const bool sameHtml = readFile(tmp.filePath("agreement.htm")) == readFile(tmp.filePath("one.htm"));
+    const int cores = QThread::idealThreadCount();
+    std::printf("Coder Agreement: %d versions of %d characters, %lld pairs, %lld differences, %d runs, %d cores, "
+                "median ms\n",
+                versions, size, (long long)one.Pairs.size(), (long long)one.All.Differences.size(), runs, cores);
+    std::printf("floor, every version read and its segments found, %2d threads: %8.1f\n", cores, ms[0]);
+    std::printf("CompareVersions on 1 thread (versions read too):            %8.1f  %.2f x the floor\n", ms[1],
+                ms[1] / ms[0]);
+    std::printf("CompareVersions on %2d threads:                              %8.1f  %.2f x the floor, %.2f x "
+                "faster than on 1\n",
+                cores, ms[2], ms[2] / ms[0], ms[1] / ms[2]);
+    std::printf("Coder Agreement, whole command with reports:                %8.1f  %.2f x the floor  (%s)\n", ms[3],
+                ms[3] / ms[0], qPrintable(message));
+    std::printf("agreement.csv on every core %s the one on one thread\n", sameCsv ? "equals" : "DIFFERS FROM");
+    std::printf("agreement.htm on every core %s the one on one thread\n", sameHtml ? "equals" : "DIFFERS FROM");
+    return sameCsv && sameHtml ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -115,6 +398,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     int runs = 3, documents = 1000, size = 200000;
     QString profile; // floor or count: only that, on every core, for a profiler
+    int versions = 0; // Coder Agreement over this many versions instead
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--runs")
@@ -125,7 +409,12 @@ int main(int argc, char **argv)
             profile = args[i + 1];
         if (args[i] == "--size")
             size = std::max(1000, args[i + 1].toInt());
+        if (args[i] == "--agreement")
+            versions = std::max(2, args[i + 1].toInt());
     }
+    if (versions > 0)
+        return agreementBench(runs, versions, size);
+    const bool segments = args.contains("--segments");
 
     QTemporaryDir tmp;
     SetExeDir(tmp.path() + '/');
@@ -143,6 +432,8 @@ int main(int argc, char **argv)
     }
     TTagArray codes;
     ReadTagList(TIniFile(tmp.filePath("codes.ini")), codes);
+    if (segments)
+        return segmentsBench(runs, paths, codes, tmp.filePath("codes.ini"));
 
     // The bound: every document read and counted on its own, one after another.
     const double bound = medianMs(runs, [&] {
@@ -208,29 +499,17 @@ int main(int argc, char **argv)
         }
         return 0;
     }
-    TForm1 form;
-    form.show();
-    TDialogScript script;
-    int dialog = 0;
-    script.fileDialog = [&](TFileDialog &d) {
-        d.FileNames = dialog++ % 2 == 0 ? paths : QStringList{tmp.filePath("codes.ini")};
-        d.FileName = d.FileNames.first();
-        return true;
-    };
+    std::vector<double> ms;
     QString message;
-    script.message = [&](const QString &text, bool) { message = text; };
-    SetDialogScript(&script);
-    Viewer viewer;
-    QDesktopServices::setUrlHandler("file", &viewer, "open");
-    SetReportViewerCheck([] { return true; });
-    QAction *command = Child<QMenu>(form, "mnuStudy")->findChild<QAction *>(QStringLiteral("actStudyStatistics"));
-    // Taking turns run by run, so that all see the same load on a shared machine.
-    const std::vector<double> ms = takingTurns(runs, {floorOn(1), [&] { CountStudy(codes, paths, {}, 1); },
-                                                      floorOn(0), [&] { CountStudy(codes, paths); },
-                                                      [&] { command->trigger(); }});
+    {
+        ScriptedStudy study(paths, tmp.filePath("codes.ini"));
+        QAction *command = study.Command("actStudyStatistics");
+        // Taking turns run by run, so that all see the same load on a shared machine.
+        ms = takingTurns(runs, {floorOn(1), [&] { CountStudy(codes, paths, {}, 1); }, floorOn(0),
+                                [&] { CountStudy(codes, paths); }, [&] { command->trigger(); }});
+        message = study.message;
+    }
     const double floorOne = ms[0], one = ms[1], floor = ms[2], counting = ms[3], whole = ms[4];
-    QDesktopServices::unsetUrlHandler("file");
-    SetDialogScript(nullptr);
 
     // The reports the command wrote last (counted on every core) against those of the
     // documents counted one by one on this thread.

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <vector>
 
 #include "codelist/TagInfo.h"
 
@@ -17,6 +18,7 @@ class TFindDialog;
 class TRichEdit;
 class TWindowState;
 struct TSegmentDocument;
+struct TDocumentSegments;
 
 class TCommandHost {
 public:
@@ -51,4 +53,8 @@ public:
     virtual void TextChangedByCommand() = 0;
     // The segments pane, shown, over several documents read with tags.
     virtual void ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTagArray &tags) = 0;
+    // The same, filled as the documents come: shown empty, then each batch's rows
+    // added and painted.
+    virtual void BeginSegmentsOf(const TTagArray &tags) = 0;
+    virtual void AppendSegmentsOf(std::vector<TDocumentSegments> &&documents) = 0;
 };

@@ -151,17 +151,55 @@ bool TSegmentsModel::UpdateDocument(const QString &text)
 
 void TSegmentsModel::SetDocuments(const QList<TSegmentDocument> &docs, const TTagArray &codes)
 {
+    std::vector<TDocumentSegments> kept;
+    TSegmentIndex index;
+    for (const TSegmentDocument &d : docs) {
+        index.Reset(d.Text, codes);
+        kept.push_back(KeepSegments(d.Path, index));
+    }
+    BeginDocuments(codes);
+    AppendDocuments(std::move(kept));
+}
+
+void TSegmentsModel::BeginDocuments(const TTagArray &codes)
+{
     beginResetModel();
     tags = codes;
     several = true;
     sortKeys.clear();
     open.Reset(QString(), TTagArray());
     documents.clear();
-    for (const TSegmentDocument &d : docs)
-        documents.push_back({d.Path, d.Text, ExtractAllSegments(d.Text, tags)});
     rebuildRows();
     endResetModel();
     countCodes();
+}
+
+void TSegmentsModel::AppendDocuments(std::vector<TDocumentSegments> &&docs)
+{
+    const int first = int(documents.size());
+    for (TDocumentSegments &d : docs)
+        documents.push_back(std::move(d));
+    if (order == TSegmentOrder::ByPlace) {
+        // By place the new rows come after all others: they are only added.
+        const size_t before = rows.size();
+        addRows(first);
+        if (rows.size() > before) {
+            std::vector<Row> added(rows.begin() + qsizetype(before), rows.end());
+            rows.resize(before);
+            beginInsertRows({}, int(before), int(before + added.size()) - 1);
+            rows.insert(rows.end(), added.begin(), added.end());
+            endInsertRows();
+        }
+    } else {
+        beginResetModel();
+        rebuildRows();
+        endResetModel();
+    }
+    counts.resize(size_t(tags.size()), 0);
+    for (size_t d = size_t(first); d < documents.size(); ++d)
+        for (const TSegment &seg : documents[d].Segments)
+            ++counts[size_t(seg.Code)];
+    emit CountsChanged();
 }
 
 void TSegmentsModel::SetCodeFilter(const QList<int> &codes)
@@ -194,10 +232,16 @@ void TSegmentsModel::SetOrder(TSegmentOrder o)
 
 const TSegmentList &TSegmentsModel::segmentsOf(int doc) const
 {
-    return several ? documents[size_t(doc)].segments : open.Segments();
+    return several ? documents[size_t(doc)].Segments : open.Segments();
 }
 
-const QString &TSegmentsModel::textOf(int doc) const { return several ? documents[size_t(doc)].text : open.Text(); }
+TSegmentContext TSegmentsModel::contextOf(int doc, int seg) const
+{
+    if (several)
+        return documents[size_t(doc)].Context(size_t(seg));
+    const TSegment &s = open.Segments()[size_t(seg)];
+    return SegmentContext(open.Text(), s.TextStart, s.TextLength);
+}
 
 void TSegmentsModel::SetMemoSource(TMemoSource source)
 {
@@ -227,15 +271,14 @@ QString TSegmentsModel::memoOf(const TSegment &s) const
     return texts.join(QLatin1String("; "));
 }
 
-void TSegmentsModel::rebuildRows()
+void TSegmentsModel::addRows(int fromDocument)
 {
-    rows.clear();
     std::vector<char> wanted(size_t(tags.size()), codeFilter.isEmpty());
     for (int c : codeFilter)
         if (c >= 0 && c < int(wanted.size()))
             wanted[size_t(c)] = 1;
     const int docs = several ? int(documents.size()) : 1;
-    for (int d = 0; d < docs; ++d) {
+    for (int d = fromDocument; d < docs; ++d) {
         const TSegmentList &segs = segmentsOf(d);
         for (int i = 0; i < int(segs.size()); ++i) {
             const TSegment &s = segs[size_t(i)];
@@ -245,6 +288,12 @@ void TSegmentsModel::rebuildRows()
                 rows.push_back({d, i});
         }
     }
+}
+
+void TSegmentsModel::rebuildRows()
+{
+    rows.clear();
+    addRows(0);
     if (order == TSegmentOrder::ByCode) {
         std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
             return segmentsOf(a.doc)[size_t(a.seg)].Code < segmentsOf(b.doc)[size_t(b.seg)].Code;
@@ -277,8 +326,8 @@ void TSegmentsModel::countCodes()
         for (int c = 0; c < int(tags.size()); ++c)
             counts[size_t(c)] = open.Count(c);
     } else {
-        for (const Document &d : documents)
-            for (const TSegment &s : d.segments)
+        for (const TDocumentSegments &d : documents)
+            for (const TSegment &s : d.Segments)
                 ++counts[size_t(s.Code)];
     }
     emit CountsChanged();
@@ -299,7 +348,7 @@ const TSegment &TSegmentsModel::SegmentAt(int row) const
 
 QString TSegmentsModel::PathAt(int row) const
 {
-    return several ? documents[size_t(rows[size_t(row)].doc)].path : QString();
+    return several ? documents[size_t(rows[size_t(row)].doc)].Path : QString();
 }
 
 TQuoteList TSegmentsModel::Quotes() const
@@ -309,8 +358,8 @@ TQuoteList TSegmentsModel::Quotes() const
     for (const Row &r : rows)
     {
         const TSegment &s = segmentsOf(r.doc)[size_t(r.seg)];
-        quotes.append(MakeQuote(textOf(r.doc), s, several ? documents[size_t(r.doc)].path : QString()));
-        quotes.last().Memo = memoOf(s);
+        quotes.append({s.Code, several ? documents[size_t(r.doc)].Path : QString(), s.Line, s.Column,
+                       s.Text.toString(), contextOf(r.doc, r.seg), memoOf(s)});
     }
     return quotes;
 }
@@ -365,7 +414,7 @@ QVariant TSegmentsModel::data(const QModelIndex &mi, int role) const
     case CodeRole: return s.Code;
     case StartRole: return s.Start;
     case LengthRole: return s.Length;
-    case PathRole: return several ? documents[size_t(r.doc)].path : QString();
+    case PathRole: return several ? documents[size_t(r.doc)].Path : QString();
     default: break;
     }
     const int col = column(mi.column());
@@ -374,12 +423,12 @@ QVariant TSegmentsModel::data(const QModelIndex &mi, int role) const
     if (role == Qt::TextAlignmentRole && (col == ColLine || col == ColColumn))
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role == MarkRole && col == ColContext) {
-        const TSegmentContext c = SegmentContext(textOf(r.doc), s.TextStart, s.TextLength);
+        const TSegmentContext c = contextOf(r.doc, r.seg);
         return QPoint(c.Mark, c.MarkLength);
     }
     if (role == Qt::AccessibleTextRole && col == ColContext) {
         // Read aloud without the codes' tags, which a listener cannot tell from words.
-        QString t = SegmentContext(textOf(r.doc), s.TextStart, s.TextLength).Text;
+        QString t = contextOf(r.doc, r.seg).Text;
         for (const TTagInfo &tag : tags)
             for (const QByteArray &mark : {tag.BeginTag, tag.EndTag})
                 if (!mark.isEmpty() && !IsSeparator(tag))
@@ -391,8 +440,8 @@ QVariant TSegmentsModel::data(const QModelIndex &mi, int role) const
     switch (col) {
     case ColCode: return s.Code < tags.size() ? FromAnsi(tags[s.Code].Name) : QString();
     case ColDocument:
-        return role == Qt::ToolTipRole ? documents[size_t(r.doc)].path
-                                       : QFileInfo(documents[size_t(r.doc)].path).fileName();
+        return role == Qt::ToolTipRole ? documents[size_t(r.doc)].Path
+                                       : QFileInfo(documents[size_t(r.doc)].Path).fileName();
     case ColSegment: {
         // One line of it in the list, the whole text as tooltip.
         if (role == Qt::ToolTipRole)
@@ -405,7 +454,7 @@ QVariant TSegmentsModel::data(const QModelIndex &mi, int role) const
     }
     case ColLine: return s.Line;
     case ColColumn: return s.Column;
-    case ColContext: return SegmentContext(textOf(r.doc), s.TextStart, s.TextLength).Text;
+    case ColContext: return contextOf(r.doc, r.seg).Text;
     case ColMemo: return memoOf(s);
     }
     return {};
@@ -528,6 +577,24 @@ void TSegmentsPane::ShowDocuments(const QList<TSegmentDocument> &documents, cons
     followTimer->stop();
     listPending = false;
     fill([&] { model->SetDocuments(documents, codes); });
+}
+
+void TSegmentsPane::BeginDocuments(const TTagArray &codes)
+{
+    followTimer->stop();
+    listPending = false;
+    fill([&] { model->BeginDocuments(codes); });
+}
+
+void TSegmentsPane::AppendDocuments(std::vector<TDocumentSegments> &&documents)
+{
+    // Rows added at the end leave the view where it is; any other order moves them.
+    if (model->Order() == TSegmentOrder::ByPlace) {
+        model->AppendDocuments(std::move(documents));
+        updateSummary();
+    } else {
+        fill([&] { model->AppendDocuments(std::move(documents)); });
+    }
 }
 
 void TSegmentsPane::SetExportDialog(TFileDialog *dialog) { exportDialog = dialog; }

@@ -59,6 +59,10 @@ public:
     bool UpdateDocument(const QString &text);
     // Several documents, each extracted here.
     void SetDocuments(const QList<TSegmentDocument> &documents, const TTagArray &tags);
+    // Several documents, as they come: none at first, then each batch's rows added.
+    // Only what the rows show is kept of them, not their texts.
+    void BeginDocuments(const TTagArray &tags);
+    void AppendDocuments(std::vector<TDocumentSegments> &&documents);
     bool SeveralDocuments() const { return several; }
 
     // The memos of the open document's text, each at its CR LF place: the memo
@@ -108,20 +112,16 @@ private:
         int doc;
         int seg;
     };
-    struct Document {
-        QString path;
-        QString text;
-        TSegmentList segments;
-    };
     const TSegmentList &segmentsOf(int doc) const;
-    const QString &textOf(int doc) const;
+    TSegmentContext contextOf(int doc, int seg) const;
+    void addRows(int fromDocument); // the rows of these documents on, filtered
     int column(int section) const; // the section's Column
     void rebuildRows();
     void countCodes();
 
     TTagArray tags;
     TSegmentIndex open; // the open document
-    std::vector<Document> documents;
+    std::vector<TDocumentSegments> documents;
     bool several = false;
     std::vector<Row> rows;
     std::vector<int> counts;
@@ -149,6 +149,10 @@ public:
     void SetCodeList(const TTagArray &tags);
     // The several-documents mode; SetEditor or SetCodeList go back to the editor.
     void ShowDocuments(const QList<TSegmentDocument> &documents, const TTagArray &tags);
+    // The same, filled as the documents come: empty at first, then their rows added
+    // batch by batch.
+    void BeginDocuments(const TTagArray &tags);
+    void AppendDocuments(std::vector<TDocumentSegments> &&documents);
     // The save dialog the export buttons use (the pane makes one when none is given).
     void SetExportDialog(TFileDialog *dialog);
     // The open document's name, for the title of an exported page.

@@ -24,6 +24,7 @@
 #include "formats/TextFile.h"
 #include "stats/Report.h"
 #include "study/Attributes.h"
+#include "study/Study.h"
 #include "study/StudyReport.h"
 
 namespace {
@@ -157,9 +158,7 @@ void coderAgreement(TCommandHost &host, StudyDialogs &dialogs)
     if (!AskSegmentThreshold(&host.Window(), dialogs.threshold))
         return;
     const auto work = [&] {
-        QStringList texts;
-        for (const QString &p : paths)
-            texts.append(ReadDocumentText(p));
+        const QStringList texts = ReadDocumentTexts(paths);
         dialogs.lastAgreement =
             std::make_shared<const TCoderAgreement>(CompareVersions(codes, paths, texts, dialogs.threshold));
         return dialogs.lastAgreement;
@@ -191,15 +190,22 @@ void segmentsOverDocuments(TCommandHost &host, StudyDialogs &dialogs)
     TTagArray codes;
     if (!dialogs.ChooseCounted(QStringLiteral("Segments over documents: the documents"), paths, codes))
         return;
-    QList<TSegmentDocument> documents;
-    {
-        TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Segments"));
-        for (const QString &path : paths) {
-            busy.Progress(documents.size(), paths.size());
-            documents.append({path, ReadDocumentText(path)});
+    // The documents are read on every core and their rows shown as they come; only
+    // what the rows show is kept, not the documents' texts.
+    TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Segments"));
+    host.BeginSegmentsOf(codes);
+    qsizetype done = 0;
+    QElapsedTimer shown;
+    KeepSegmentsOf(paths, codes, [&](std::vector<TDocumentSegments> &&documents) {
+        done += qsizetype(documents.size());
+        host.AppendSegmentsOf(std::move(documents));
+        busy.Progress(done, paths.size());
+        // The first rows are painted at once, later ones a few times a second.
+        if (!shown.isValid() || shown.elapsed() >= 250) {
+            busy.Show();
+            shown.start();
         }
-    }
-    host.ShowSegmentsOf(documents, codes);
+    });
 }
 
 void AddStudyCommands(TCommandHost &host, QMenu &menu)

@@ -703,6 +703,17 @@ void TForm1::ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTag
     segmentsPane->ShowDocuments(documents, tags);
 }
 
+void TForm1::BeginSegmentsOf(const TTagArray &tags)
+{
+    dockSegments->show();
+    segmentsPane->BeginDocuments(tags);
+}
+
+void TForm1::AppendSegmentsOf(std::vector<TDocumentSegments> &&documents)
+{
+    segmentsPane->AppendDocuments(std::move(documents));
+}
+
 void TForm1::openSegment(const QString &path, int start, int length)
 {
     // Another document replaces this one only as Open File would: unsaved coding

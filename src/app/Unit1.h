@@ -76,6 +76,8 @@ public:
     void FocusEditor() override;
     void TextChangedByCommand() override;
     void ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTagArray &tags) override;
+    void BeginSegmentsOf(const TTagArray &tags) override;
+    void AppendSegmentsOf(std::vector<TDocumentSegments> &&documents) override;
 
 public slots:
     void btnOpenClick();

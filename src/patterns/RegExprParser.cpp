@@ -15,17 +15,12 @@ constexpr int MaxCountedNesting = 10;
 constexpr int MaxCountDigits = 8;
 constexpr int MaxCount = 65535; // the largest repeat count PCRE2 accepts
 
-// Spelled out, so PCRE2's tables and newline settings play no part.
-const QString WordClass = QStringLiteral("[0-9A-Z_a-z]");
+// Line separators spelled out, so PCRE2's newline settings play no part.
 const QString NotLineSeparator = QStringLiteral("[^\\n\\r\\x{b}\\x{c}\\x{2028}\\x{2029}]");
 const QString LineStart =
     QStringLiteral("(?:\\A|(?<=[\\n\\x{b}\\x{c}\\x{2028}\\x{2029}])|(?<=\\r)(?!\\n))");
 const QString LineEnd =
     QStringLiteral("(?:\\z|(?=[\\r\\x{b}\\x{c}\\x{2028}\\x{2029}])|(?<!\\r)(?=\\n))");
-const QString WordBoundary = QStringLiteral(
-    "(?:(?<=[0-9A-Z_a-z])(?![0-9A-Z_a-z])|(?<![0-9A-Z_a-z])(?=[0-9A-Z_a-z]))");
-const QString NotWordBoundary = QStringLiteral(
-    "(?:(?<=[0-9A-Z_a-z])(?=[0-9A-Z_a-z])|(?<![0-9A-Z_a-z])(?![0-9A-Z_a-z]))");
 const QString NeverMatches = QStringLiteral("[^\\x{0}-\\x{ffff}]");
 
 [[noreturn]] void Fail(const QString &fault, int pos)
@@ -147,6 +142,7 @@ public:
     Translation Run()
     {
         // Groups are at most 14 deep, so the recursion through groups stays shallow.
+        AppendCaseChange(0, startMods);
         ParseAlternatives(startMods, -1);
         for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
             // A reference to a group the pattern does not have never matches.
@@ -403,25 +399,25 @@ private:
                 out += c == u'^' ? QStringLiteral("\\A") : QStringLiteral("\\z");
             return it;
         case u'\\':
-            ParseEscape(it, mods);
+            ParseEscape(it);
             return it;
         default:
             ++pos;
-            AppendLiteral(c.unicode(), mods);
+            AppendCodeUnit(out, c.unicode());
             return it;
         }
     }
 
-    void AppendLiteral(char16_t c, unsigned mods)
+    // Letters under i are given as they stand, with PCRE2's own caseless matching
+    // switched as our i is: one caseless compare, which its start-of-match search
+    // knows too, where "[aA]" per letter was slower. Without UTF or UCP and with its
+    // built-in tables, PCRE2's caseless matching gives a second case to A-Z and a-z
+    // only, exactly as our i; and "(?i)" and "(?-i)" hold to the end of their group,
+    // over later alternatives too, as ours do.
+    void AppendCaseChange(unsigned before, unsigned after)
     {
-        if ((mods & ModI) && IsAsciiLetter(c)) {
-            out += u'[';
-            out += QChar(c);
-            out += QChar(c ^ 0x20);
-            out += u']';
-        } else {
-            AppendCodeUnit(out, c);
-        }
+        if ((before ^ after) & ModI)
+            out += (after & ModI) ? QStringLiteral("(?i)") : QStringLiteral("(?-i)");
     }
 
     // "(?" seen at pos: a comment or a change of modifiers; both match nothing.
@@ -443,7 +439,9 @@ private:
             Fail(QStringLiteral("unmatched \"(\""), start);
         if (pat[end] != u')')
             Fail(QStringLiteral("unsupported construct after \"(?\""), end);
+        const unsigned before = mods;
         ApplyModifierLetters(pat.mid(pos, end - pos), mods);
+        AppendCaseChange(before, mods);
         pos = end + 1;
     }
 
@@ -483,7 +481,7 @@ private:
         }
     }
 
-    void ParseEscape(Item &it, unsigned mods)
+    void ParseEscape(Item &it)
     {
         const int start = pos;
         if (pos + 1 >= n)
@@ -503,15 +501,18 @@ private:
         switch (e.unicode()) {
         case u'A': assertion(QStringLiteral("\\A")); return;
         case u'Z': assertion(QStringLiteral("\\z")); return;
-        case u'b': assertion(WordBoundary); return;
-        case u'B': assertion(NotWordBoundary); return;
-        case u'w': out += WordClass; return;
-        case u'W': set(&CharSet::AddWord, true); return;
-        case u'd': set(&CharSet::AddDigits, false); return;
-        case u'D': set(&CharSet::AddDigits, true); return;
+        // PCRE2's own forms where they mean exactly ours: without UTF or UCP and with
+        // its built-in tables, its word characters are 0-9, A-Z, a-z and "_", and
+        // its digits 0-9. Its "\b" is a single test where two lookarounds were slow.
+        case u'b': assertion(QStringLiteral("\\b")); return;
+        case u'B': assertion(QStringLiteral("\\B")); return;
+        case u'w': out += QStringLiteral("\\w"); return;
+        case u'W': out += QStringLiteral("\\W"); return;
+        case u'd': out += QStringLiteral("\\d"); return;
+        case u'D': out += QStringLiteral("\\D"); return;
         case u's': set(&CharSet::AddSpace, false); return;
         case u'S': set(&CharSet::AddSpace, true); return;
-        case u'x': AppendLiteral(ReadHex(start), mods); return;
+        case u'x': AppendCodeUnit(out, ReadHex(start)); return;
         default: break;
         }
         if (const int control = ControlEscape(e); control >= 0) {
@@ -521,10 +522,10 @@ private:
             // A group not yet closed may still turn out to match nothing.
             it.nullable = g > groupCount || !groupClosed[g] || groupNullable[g];
             const int at = int(out.size());
-            out += (mods & ModI) ? QStringLiteral("(?i:\\g{%1})").arg(g) : QStringLiteral("\\g{%1}").arg(g);
+            out += QStringLiteral("\\g{%1}").arg(g);
             refs.push_back({at, int(out.size()) - at, g});
         } else {
-            AppendLiteral(e.unicode(), mods);
+            AppendCodeUnit(out, e.unicode());
         }
     }
 

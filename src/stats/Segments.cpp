@@ -442,6 +442,21 @@ void TSegmentIndex::Reset(const QString &newText, const TTagArray &tags)
     rebuildAll(0);
 }
 
+void TSegmentIndex::Reset(const QString &newText)
+{
+    text = newText;
+    lines.Reset(text);
+    for (auto &c : codes) {
+        if (!c->literal && c->pattern.isEmpty())
+            continue; // no tags: never a segment
+        c->scanAll(text);
+        for (TSegment &m : c->matches)
+            m.Id = nextId++;
+    }
+    rescanned = text.size();
+    rebuildAll(0);
+}
+
 bool TSegmentIndex::Update(const QString &newText)
 {
     const qsizetype oldLen = text.size(), newLen = newText.size();
@@ -530,4 +545,47 @@ TSegmentList ExtractAllSegments(const QString &text, const TTagArray &tags)
     TSegmentIndex index;
     index.Reset(text, tags);
     return index.Segments();
+}
+
+TSegmentContext TDocumentSegments::Context(size_t segment) const
+{
+    const Place &p = Contexts[segment];
+    return {Store.mid(p.At, p.Length), p.Mark, p.MarkLength};
+}
+
+TDocumentSegments KeepSegments(const QString &path, const TSegmentIndex &index)
+{
+    TDocumentSegments out;
+    out.Path = path;
+    out.Segments = index.Segments();
+    const QString &text = index.Text();
+    std::vector<TSegmentContext> contexts;
+    contexts.reserve(out.Segments.size());
+    std::vector<char> ownText(out.Segments.size(), 0); // the text is not the context's mark
+    qsizetype size = 0;
+    for (size_t i = 0; i < out.Segments.size(); ++i) {
+        const TSegment &s = out.Segments[i];
+        contexts.push_back(SegmentContext(text, s.TextStart, s.TextLength));
+        const TSegmentContext &c = contexts.back();
+        ownText[i] = QStringView(c.Text).mid(c.Mark, c.MarkLength) != s.Text;
+        size += c.Text.size() + (ownText[i] ? s.TextLength : 0);
+    }
+    out.Store.reserve(size);
+    out.Contexts.reserve(contexts.size());
+    std::vector<int> textAt(out.Segments.size());
+    for (size_t i = 0; i < out.Segments.size(); ++i) {
+        const TSegmentContext &c = contexts[i];
+        const int at = int(out.Store.size());
+        out.Contexts.push_back({at, int(c.Text.size()), c.Mark, c.MarkLength});
+        out.Store += c.Text;
+        textAt[i] = at + c.Mark;
+        if (ownText[i]) {
+            textAt[i] = int(out.Store.size());
+            out.Store += out.Segments[i].Text;
+        }
+    }
+    // Only now that Store is whole do its characters stay where they are.
+    for (size_t i = 0; i < out.Segments.size(); ++i)
+        out.Segments[i].Text = QStringView(out.Store).mid(textAt[i], out.Segments[i].TextLength);
+    return out;
 }

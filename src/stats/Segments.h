@@ -57,6 +57,29 @@ private:
 // then code). Codes whose tags form no valid pattern give none.
 TSegmentList ExtractAllSegments(const QString &text, const TTagArray &tags);
 
+class TSegmentIndex;
+
+// The segments of one document among many, kept without the document: each
+// segment's text and its context, which is all a list of them shows.
+struct TDocumentSegments {
+    QString Path;
+    TSegmentList Segments; // their Text: views into Store
+    struct Place {
+        int At = 0;     // the context's text in Store
+        int Length = 0;
+        int Mark = 0;   // as TSegmentContext's
+        int MarkLength = 0;
+    };
+    std::vector<Place> Contexts; // per segment
+    // The contexts' texts, and the segments' where their context does not hold them
+    // as written (a line break, a cut). Never changed once made, so that the views
+    // stay valid however the whole is moved.
+    QString Store;
+    TSegmentContext Context(size_t segment) const;
+};
+// index: the document's text and its segments (Reset(text) or Reset(text, tags)).
+TDocumentSegments KeepSegments(const QString &path, const TSegmentIndex &index);
+
 // The segments of one document, updated edit by edit: an update rescans only from
 // the last segment that ends before the changed stretch until the scan meets the
 // old segments again behind it, and moves those.
@@ -69,6 +92,10 @@ public:
 
     // A whole new extraction.
     void Reset(const QString &text, const TTagArray &tags);
+    // A whole new extraction of another text with the same code list: the codes'
+    // searches, made once, are used again (threads that make many queue on each
+    // other, as a search is compiled into executable memory).
+    void Reset(const QString &text);
     // Brings the index to text, which differs from Text() in one stretch (found by
     // comparing the two). False when nothing changed but positions and lines.
     bool Update(const QString &text);

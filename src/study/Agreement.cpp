@@ -1,20 +1,40 @@
 #include "study/Agreement.h"
 
+#include <QThread>
+
 #include <algorithm>
-#include <bit>
+#include <atomic>
+#include <memory>
+#include <exception>
+#include <functional>
 #include <map>
 #include <vector>
 
+#include "patterns/RegExpr.h"
 #include "platform/Errors.h"
 #include "platform/Strings.h"
+#include "stats/Statistics.h"
 #include "study/Study.h"
 
-TUncodedText UncodeText(const QString &coded, const TTagArray &codes)
+namespace {
+
+using Patterns = std::vector<std::unique_ptr<TRegExpr>>;
+
+Patterns patternsOf(const TTagArray &codes)
+{
+    Patterns out;
+    for (const TTagInfo &tag : codes)
+        out.push_back(std::make_unique<TRegExpr>(SegmentPattern(tag)));
+    return out;
+}
+
+TUncodedText uncode(const QString &coded, Patterns &patterns)
 {
     std::vector<char> isTag(coded.size(), 0);
     QList<QList<TSegmentMatch>> found;
-    for (const TTagInfo &tag : codes) {
-        found.append(FindSegments(coded, tag));
+    for (const auto &re : patterns) {
+        found.append(FindSegments(coded, *re));
+        re->Forget();
         for (const TSegmentMatch &m : found.back()) {
             std::fill(isTag.begin() + m.Begin, isTag.begin() + m.InnerBegin, 1);
             std::fill(isTag.begin() + m.InnerEnd, isTag.begin() + m.End, 1);
@@ -23,18 +43,21 @@ TUncodedText UncodeText(const QString &coded, const TTagArray &codes)
     // at[i]: the index in the text without tags of coded index i.
     std::vector<int> at(coded.size() + 1);
     TUncodedText out;
-    out.Text.reserve(coded.size());
+    const qsizetype kept = std::count(isTag.begin(), isTag.end(), 0);
+    out.Text.resize(kept);
+    out.Source.resize(kept + 1);
+    QChar *to = out.Text.data();
+    int *source = out.Source.data();
+    int n = 0;
     for (qsizetype i = 0; i < coded.size(); ++i) {
-        at[i] = int(out.Text.size());
-        if (!isTag[i])
-            out.Text += coded[i];
+        at[i] = n;
+        if (!isTag[i]) {
+            to[n] = coded[i];
+            source[n++] = int(i);
+        }
     }
-    at[coded.size()] = int(out.Text.size());
-    out.Source.reserve(out.Text.size() + 1);
-    for (qsizetype i = 0; i < coded.size(); ++i)
-        if (!isTag[i])
-            out.Source.append(int(i));
-    out.Source.append(int(coded.size()));
+    at[coded.size()] = n;
+    source[n] = int(coded.size());
     const QString &text = out.Text;
     for (const QList<TSegmentMatch> &matches : found) {
         QList<std::pair<int, int>> ranges;
@@ -47,6 +70,14 @@ TUncodedText UncodeText(const QString &coded, const TTagArray &codes)
         out.Coded.append(ranges);
     }
     return out;
+}
+
+} // namespace
+
+TUncodedText UncodeText(const QString &coded, const TTagArray &codes)
+{
+    Patterns patterns = patternsOf(codes);
+    return uncode(coded, patterns);
 }
 
 TAgreementCounts &TAgreementCounts::operator+=(const TAgreementCounts &o)
@@ -276,49 +307,85 @@ TAgreement measure(const TTagArray &codes, const QList<TUncodedText> &uncoded, c
     result.Units = places.Units(0, text.size());
     result.OverallCoders = QList<qint64>(m + 1, 0);
     result.OverallSegments = QList<TSegmentCounts>(m);
-    const unsigned all = (1u << m) - 1;
+    // Per code, a sweep over where the versions' segments begin and end: between two
+    // such places every character is coded by the same versions. Segments of one
+    // version never overlap.
+    struct Edge {
+        int at;
+        int version;
+        int step; // +1 a segment begins, -1 it ends
+    };
+    std::vector<Edge> edges;
+    std::vector<int> inside(size_t(m), 0); // per version: its segments open here
+    std::vector<int> change(size_t(m), 0);
     for (qsizetype c = 0; c < codes.size(); ++c) {
         TAgreementCode code;
         code.Name = codes[c].Name;
         code.TagText = codes[c].BeginTag + "..." + codes[c].EndTag;
         code.ColorHex = codes[c].ColorHex;
         code.Coders = QList<qint64>(m + 1, 0);
-        std::vector<unsigned> mask(text.size(), 0); // bit v: version v codes the character
+        edges.clear();
         for (qsizetype v = 0; v < m; ++v)
-            for (const auto &[b, e] : uncoded[versions[v]].Coded[c])
-                for (int i = b; i < e; ++i)
-                    mask[i] |= 1u << v;
+            for (const auto &[b, e] : uncoded[versions[v]].Coded[c]) {
+                edges.push_back({b, int(v), 1});
+                edges.push_back({e, int(v), -1});
+            }
+        std::sort(edges.begin(), edges.end(), [](const Edge &x, const Edge &y) { return x.at < y.at; });
+        std::fill(inside.begin(), inside.end(), 0);
         TAgreementCounts &n = code.Counts;
-        qsizetype run = 0; // start of the current stretch of one kind
-        for (qsizetype i = 0; i <= text.size(); ++i) {
-            const bool end = i == text.size();
-            const unsigned kind = end ? ~0u : mask[i];
-            if (!end && isUnit(text, i)) {
-                ++code.Coders[std::popcount(kind)];
-                if (m == 2) {
-                    switch (kind) {
-                    case 0: ++n.Neither; break;
-                    case 1: ++n.FirstOnly; break;
-                    case 2: ++n.SecondOnly; break;
-                    default: ++n.Both;
-                    }
+        int coding = 0;     // versions coding the current stretch
+        qsizetype run = 0;  // start of the current stretch of one set of versions
+        qsizetype from = 0; // start of the part of it not yet counted
+        const auto count = [&](qsizetype to) {
+            const qint64 units = places.Units(from, to);
+            code.Coders[coding] += units;
+            if (m == 2) {
+                const bool first = inside[0] > 0, second = inside[1] > 0;
+                (first && second ? n.Both : first ? n.FirstOnly : second ? n.SecondOnly : n.Neither) += units;
+            }
+            from = to;
+        };
+        const auto differ = [&](qsizetype to) {
+            if (coding == 0 || coding == m || to == run)
+                return;
+            const auto [line, column] = places.LineColumn(int(run));
+            TDifference d{int(c), 0, line, column, places.Units(run, to), text.mid(run, to - run), {}, int(run),
+                          int(to)};
+            for (qsizetype v = 0; v < m; ++v)
+                if (inside[size_t(v)] > 0)
+                    d.Coders.append(int(v + 1));
+            d.Coder = d.Coders.size() == 1 ? d.Coders[0] : 0;
+            result.Differences.append(std::move(d));
+        };
+        for (size_t k = 0; k < edges.size();) {
+            const int at = edges[k].at;
+            count(at);
+            size_t last = k;
+            for (; last < edges.size() && edges[last].at == at; ++last)
+                change[size_t(edges[last].version)] += edges[last].step;
+            // A segment that ends where the same version's next begins changes nothing.
+            bool changed = false;
+            for (size_t j = k; j < last; ++j) {
+                const size_t v = size_t(edges[j].version);
+                changed = changed || (inside[v] > 0) != (inside[v] + change[v] > 0);
+            }
+            if (changed)
+                differ(at);
+            for (size_t j = k; j < last; ++j) {
+                const size_t v = size_t(edges[j].version);
+                if (change[v] != 0) {
+                    const bool was = inside[v] > 0;
+                    inside[v] += change[v];
+                    coding += int(inside[v] > 0) - int(was);
+                    change[v] = 0;
                 }
             }
-            const unsigned before = run < text.size() ? mask[run] : ~0u;
-            if (kind == before)
-                continue;
-            if (before != 0 && before != all && before != ~0u) {
-                const auto [line, column] = places.LineColumn(int(run));
-                TDifference d{int(c), 0, line, column, places.Units(run, i), text.mid(run, i - run), {}, int(run),
-                              int(i)};
-                for (qsizetype v = 0; v < m; ++v)
-                    if (before & (1u << v))
-                        d.Coders.append(int(v + 1));
-                d.Coder = d.Coders.size() == 1 ? d.Coders[0] : 0;
-                result.Differences.append(std::move(d));
-            }
-            run = i;
+            if (changed)
+                run = at;
+            k = last;
         }
+        count(text.size());
+        differ(text.size());
         // A segment is matched when another version has one of the same code that
         // overlaps it by the threshold of the longer; segments of one version never
         // overlap and come in text order.
@@ -370,30 +437,49 @@ TAgreement measure(const TTagArray &codes, const QList<TUncodedText> &uncoded, c
 } // namespace
 
 TCoderAgreement CompareVersions(const TTagArray &tags, const QStringList &names, const QStringList &texts,
-                                int threshold)
+                                int threshold, int threads)
 {
-    // A version is a bit of a 32-bit mask, and all bits set marks the end.
-    if (names.size() < 2 || names.size() != texts.size() || names.size() > 31)
-        throw EPlatformError(QStringLiteral("Compare two to 31 versions (%1 given)").arg(names.size()));
+    if (names.size() < 2 || names.size() != texts.size() || names.size() > MaxVersions)
+        throw EPlatformError(QStringLiteral("Compare two to %1 versions (%2 given)").arg(MaxVersions).arg(names.size()));
     TCoderAgreement out;
     out.Codes = CountedCodes(tags);
     out.Texts = texts;
-    for (const QString &t : texts)
-        out.Uncoded.append(UncodeText(t, out.Codes));
+    // Versions, and then pairs, are independent: each is measured on its own thread.
+    // Each thread makes the patterns once: a JIT compile maps executable memory,
+    // which makes threads queue on each other.
+    std::vector<TUncodedText> uncoded(size_t(texts.size()));
+    const int count = int(texts.size());
+    std::atomic<int> next{0};
+    OnThreads(std::min(count, threads > 0 ? threads : QThread::idealThreadCount()), threads, [&](int) {
+        Patterns patterns = patternsOf(out.Codes);
+        for (int v = next++; v < count; v = next++)
+            uncoded[size_t(v)] = uncode(texts[v], patterns);
+    });
+    out.Uncoded.reserve(texts.size());
+    for (TUncodedText &u : uncoded)
+        out.Uncoded.append(std::move(u));
     for (qsizetype v = 1; v < names.size(); ++v)
         checkSameText(names[0], out.Uncoded[0].Text, names[v], out.Uncoded[v].Text);
     const TextPlaces places(out.Uncoded[0].Text);
     QList<int> every;
     for (int v = 0; v < names.size(); ++v)
         every.append(v);
-    out.All = measure(out.Codes, out.Uncoded, places, names, every, threshold);
     for (int i = 0; i < names.size(); ++i)
-        for (int j = i + 1; j < names.size(); ++j) {
-            // Two versions make one pair: the one just measured.
-            out.Pairs.append(names.size() == 2 ? out.All
-                                               : measure(out.Codes, out.Uncoded, places, names, {i, j}, threshold));
+        for (int j = i + 1; j < names.size(); ++j)
             out.PairOf.append({i, j});
-        }
+    // Two versions make one pair: the whole measure. The whole, the longest, goes first.
+    const int pairs = names.size() == 2 ? 0 : int(out.PairOf.size());
+    std::vector<TAgreement> measured(size_t(pairs) + 1);
+    OnThreads(pairs + 1, threads, [&](int p) {
+        measured[size_t(p)] = p == 0 ? measure(out.Codes, out.Uncoded, places, names, every, threshold)
+                                     : measure(out.Codes, out.Uncoded, places, names,
+                                               {out.PairOf[p - 1].first, out.PairOf[p - 1].second}, threshold);
+    });
+    out.All = std::move(measured[0]);
+    if (pairs == 0)
+        out.Pairs.append(out.All);
+    for (int p = 1; p <= pairs; ++p)
+        out.Pairs.append(std::move(measured[size_t(p)]));
     return out;
 }
 

@@ -124,7 +124,14 @@ struct TCoderAgreement {
     QStringList Texts;                   // each version as read, tags and all
     QList<TUncodedText> Uncoded;         // each version taken apart
 };
+// The most versions compared at once. Every pair is measured, kept with its
+// differences and reported with a table of its own, so work, memory and report
+// grow as the square of the versions: 100 make 4950 pairs, two and a half times a
+// class of 40 and still a report one can open.
+constexpr int MaxVersions = 100;
 // Throws EPlatformError when a version's text without tags differs from the
-// first's; ERegExpr for faulty tags.
+// first's, or for fewer than two or more than MaxVersions versions; ERegExpr for
+// faulty tags. threads: how many at most, 0 for one per core; the result is the
+// same on any number.
 TCoderAgreement CompareVersions(const TTagArray &tags, const QStringList &names, const QStringList &texts,
-                                int threshold = DefaultSegmentThreshold);
+                                int threshold = DefaultSegmentThreshold, int threads = 0);

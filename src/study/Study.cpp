@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <optional>
 #include <exception>
 #include <latch>
 #include <mutex>
@@ -308,9 +309,15 @@ static int StartThreads(int wanted, const std::function<void(int)> &body, std::v
 void OnThreads(int count, int threads, const std::function<void(int)> &work)
 {
     std::atomic<int> next{0};
+    std::vector<std::exception_ptr> failed(size_t(std::max(count, 0)));
     auto take = [&](int) {
-        for (int i = next++; i < count; i = next++)
-            work(i);
+        for (int i = next++; i < count; i = next++) {
+            try {
+                work(i);
+            } catch (...) {
+                failed[size_t(i)] = std::current_exception();
+            }
+        }
     };
     // The calling thread takes its share too.
     std::vector<std::thread> helpers;
@@ -318,6 +325,20 @@ void OnThreads(int count, int threads, const std::function<void(int)> &work)
     take(0);
     for (std::thread &h : helpers)
         h.join();
+    for (const std::exception_ptr &e : failed)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+QStringList ReadDocumentTexts(const QStringList &paths, int threads)
+{
+    std::vector<QString> texts(size_t(paths.size()));
+    OnThreads(int(paths.size()), threads, [&](int i) { texts[size_t(i)] = ReadDocumentText(paths[i]); });
+    QStringList out;
+    out.reserve(paths.size());
+    for (QString &t : texts)
+        out.append(std::move(t));
+    return out;
 }
 
 TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::function<void(int, int)> &progress,
@@ -433,4 +454,69 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
     QThreadPool::globalInstance()->start(
         [left = std::make_shared<std::vector<std::unique_ptr<Tally>>>(std::move(tallies))] {});
     return study;
+}
+
+void KeepSegmentsOf(const QStringList &paths, const TTagArray &tags,
+                    const std::function<void(std::vector<TDocumentSegments> &&)> &deliver, int threads)
+{
+    const int total = int(paths.size());
+    std::mutex lock;
+    std::condition_variable doneOne;
+    std::vector<std::optional<TDocumentSegments>> done(static_cast<size_t>(total));
+    std::vector<std::exception_ptr> failed(static_cast<size_t>(total));
+    std::atomic<int> next{0};
+    std::atomic<bool> stop{false};
+    QThreadPool pool;
+    const int workers = threadsFor(total, threads);
+    pool.setMaxThreadCount(workers);
+    for (int t = 0; t < workers; ++t)
+        pool.start([&] {
+            TSegmentIndex index; // its searches made once per thread
+            bool made = false;
+            for (int i = next++; i < total && !stop; i = next++) {
+                std::optional<TDocumentSegments> kept;
+                std::exception_ptr error;
+                try {
+                    const QString text = ReadDocumentText(paths[i]);
+                    made ? index.Reset(text) : index.Reset(text, tags);
+                    made = true;
+                    kept = KeepSegments(paths[i], index);
+                    index.Reset(QString()); // the text is not kept until the next
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                const std::lock_guard<std::mutex> hold(lock);
+                done[size_t(i)] = std::move(kept);
+                failed[size_t(i)] = error;
+                doneOne.notify_one();
+            }
+        });
+    // However this ends, the threads stop taking documents and are waited for.
+    struct Join {
+        QThreadPool &pool;
+        std::atomic<bool> &stop;
+        ~Join()
+        {
+            stop = true;
+            pool.waitForDone();
+        }
+    } join{pool, stop};
+    for (int from = 0; from < total;) {
+        std::vector<TDocumentSegments> ready;
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            doneOne.wait(hold, [&] { return done[size_t(from)] || failed[size_t(from)]; });
+            for (; from < total && done[size_t(from)]; ++from) {
+                ready.push_back(std::move(*done[size_t(from)]));
+                done[size_t(from)].reset();
+            }
+        }
+        if (!ready.empty())
+            deliver(std::move(ready));
+        if (from < total) {
+            const std::lock_guard<std::mutex> hold(lock);
+            if (failed[size_t(from)])
+                std::rethrow_exception(failed[size_t(from)]);
+        }
+    }
 }

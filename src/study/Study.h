@@ -10,6 +10,9 @@
 #include <memory>
 
 #include "codelist/TagInfo.h"
+#include "stats/Segments.h"
+
+#include <vector>
 
 
 // One match of a code's segment pattern, as ExtractSegments finds it: the whole
@@ -84,5 +87,20 @@ private:
 TStudy CountStudy(const TTagArray &tags, const QStringList &paths,
                   const std::function<void(int, int)> &progress = {}, int threads = 0);
 // Runs work(i) for every i in [0, count) on up to threads threads (0: one per
-// core), taking the indexes in order; the calling thread waits.
+// core), taking the indexes in order; the calling thread waits. What work throws
+// is thrown here once all are done: that of the lowest i, as one thread going
+// through them in order would have met first.
 void OnThreads(int count, int threads, const std::function<void(int)> &work);
+// Every document read as Open File reads it (ReadDocumentText), on several
+// threads; a document that cannot be read ends it with its EFileError (the first
+// such in the list).
+QStringList ReadDocumentTexts(const QStringList &paths, int threads = 0);
+
+// Every document read as Open File reads it and its segments kept (KeepSegments),
+// on several threads. deliver gets the documents that are done, in list order, on
+// the calling thread, as soon as they and all before them are: the first rows can
+// be shown while the rest are read, and the threads go on while deliver works. A
+// document that cannot be read ends it with its EFileError once those before it
+// were delivered. threads: how many at most, 0 for one per core.
+void KeepSegmentsOf(const QStringList &paths, const TTagArray &tags,
+                    const std::function<void(std::vector<TDocumentSegments> &&)> &deliver, int threads = 0);

@@ -250,6 +250,54 @@ TEST_F(PaneFixture, SeveralDocuments)
     EXPECT_NE(pane.View()->itemDelegateForColumn(4), nullptr);
 }
 
+// Documents that come in batches: their rows are added after those shown, by place
+// without a reset (the view stays where it is), and the pane ends as with all at
+// once, in every order; the counts follow each batch.
+TEST_F(PaneFixture, DocumentsComingInBatchesAddTheirRows)
+{
+    const QList<TSegmentDocument> docs = {{u8("/data/a.txt"), document()},
+                                          {u8("/data/b.txt"), u8("x <m>cash</m> y\r\n<m>debt\r\nowed</m>")},
+                                          {u8("/data/c.txt"), u8("<fam>aunt</fam> <work>job</work>")}};
+    std::vector<TDocumentSegments> kept;
+    for (const TSegmentDocument &d : docs) {
+        TSegmentIndex index;
+        index.Reset(d.Text, codes());
+        kept.push_back(KeepSegments(d.Path, index));
+    }
+    for (int order = 0; order < 3; ++order) {
+        pane.ShowDocuments(docs, codes());
+        pane.SetOrder(TSegmentOrder(order));
+        QList<QStringList> whole;
+        for (int col = 0; col < model()->columnCount(); ++col)
+            whole << column(model(), col);
+
+        int resets = 0, inserted = 0;
+        const auto r = QObject::connect(model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+        const auto i = QObject::connect(model(), &QAbstractItemModel::rowsInserted,
+                                        [&](const QModelIndex &, int first, int last) { inserted += last - first + 1; });
+        pane.BeginDocuments(codes());
+        EXPECT_EQ(model()->rowCount(), 0);
+        resets = 0;
+        pane.AppendDocuments({kept[0]});
+        EXPECT_EQ(model()->rowCount(), 6);
+        EXPECT_EQ(model()->CodeCount(3), 1);
+        pane.AppendDocuments({kept[1], kept[2]});
+        EXPECT_EQ(model()->CodeCount(3), 3);
+        EXPECT_EQ(model()->rowCount(), 10);
+        if (order == int(TSegmentOrder::ByPlace)) {
+            EXPECT_EQ(std::pair(resets, inserted), std::pair(0, 10));
+        }
+        QList<QStringList> batched;
+        for (int col = 0; col < model()->columnCount(); ++col)
+            batched << column(model(), col);
+        EXPECT_EQ(batched, whole) << "order " << order;
+        const QModelIndex ctx = model()->index(model()->rowCount() - 1, 5);
+        EXPECT_TRUE(ctx.data(TSegmentsModel::MarkRole).isValid());
+        QObject::disconnect(r);
+        QObject::disconnect(i);
+    }
+}
+
 TEST_F(PaneFixture, ExportsTheRowsShownThroughTheDialog)
 {
     ScratchDir dir;

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
 #include <QFile>
 #include <QStringList>
 #include <initializer_list>
 #include <memory>
+#include <random>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "patterns/RegExpr.h"
+#include "patterns/RegExprParser.h"
 
 namespace {
 
@@ -265,6 +270,96 @@ TEST(RegExpr, AlternationAndIteration)
         {u"\\b", u"", u"ab cd", u"0:;2:;3:;5:"},
         {u"aa", u"", u"aaaaa", u"0:aa;2:aa"},
     });
+}
+
+namespace {
+
+// Every match of a plain PCRE2 pattern, searched as the engine searches (from the
+// end of the last match, one further after an empty one), rendered as Render does.
+std::string RenderPcre(const QString &pattern, const QString &subject)
+{
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.utf16()), pattern.size(),
+                                     PCRE2_DOTALL | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP, &error, &offset, nullptr);
+    if (!code)
+        return "!compile";
+    pcre2_match_data *md = pcre2_match_data_create_from_pattern(code, nullptr);
+    const PCRE2_SIZE *ov = pcre2_get_ovector_pointer(md);
+    const int groups = int(pcre2_get_ovector_count(md)) - 1;
+    QStringList out;
+    PCRE2_SIZE at = 0;
+    while (at <= PCRE2_SIZE(subject.size()) && out.size() < 100
+           && pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.utf16()), subject.size(), at, 0, md, nullptr) >= 0) {
+        QString m = QString::number(ov[0]) + ":" + subject.mid(qsizetype(ov[0]), qsizetype(ov[1] - ov[0]));
+        for (int g = 1; g <= groups; ++g)
+            m += "/" + (ov[2 * g] == PCRE2_UNSET ? QString("-")
+                                                : subject.mid(qsizetype(ov[2 * g]), qsizetype(ov[2 * g + 1] - ov[2 * g])));
+        out << m;
+        at = ov[1] == ov[0] ? ov[1] + 1 : ov[1];
+    }
+    pcre2_match_data_free(md);
+    pcre2_code_free(code);
+    return out.join(";").toStdString();
+}
+
+} // namespace
+
+// The engine uses PCRE2's own \b, \B, \w, \W, \d and \D: on any text they must
+// mean what the dialect says, which is spelled out here with lookarounds and
+// explicit classes. Subjects mix ASCII word characters with letters and digits
+// that are not: Latin-1 letters (some locales' tables call them word characters),
+// Cyrillic, Chinese, full-width and Arabic digits, a surrogate pair.
+TEST(RegExpr, NativeWordAndDigitFormsMeanTheDialects)
+{
+    const QString word = "[0-9A-Z_a-z]";
+    const QString boundary = "(?:(?<=" + word + ")(?!" + word + ")|(?<!" + word + ")(?=" + word + "))";
+    const QString inside = "(?:(?<=" + word + ")(?=" + word + ")|(?<!" + word + ")(?!" + word + "))";
+    struct Form {
+        const char16_t *pattern, *mods, *spelled; // in spelled, <b> and <B> stand for the assertions
+    };
+    const Form forms[] = {
+        {u"\\b", u"", u"<b>"},
+        {u"\\B", u"", u"<B>"},
+        {u"\\w+", u"", u"[0-9A-Z_a-z]+"},
+        {u"\\W+", u"", u"[^0-9A-Z_a-z]+"},
+        {u"\\d+", u"", u"[0-9]+"},
+        {u"\\D+", u"", u"[^0-9]+"},
+        {u"\\b(妈妈|job|a)s?\\b", u"", u"<b>(妈妈|job|a)s?<b>"},
+        {u"\\B\\w\\w?\\b", u"", u"<B>[0-9A-Z_a-z][0-9A-Z_a-z]?<b>"},
+        {u"\\b?_\\B?", u"", u"(?:<b>)?_(?:<B>)?"},
+        {u"\\bA\\B", u"i", u"<b>[Aa]<B>"},
+        {u"\\W\\b\\d", u"", u"[^0-9A-Z_a-z]<b>[0-9]"},
+        // i: only A-Z and a-z have a second case, in literals and back references
+        {u"job|\u00e9|\u0436|\u00ff|z", u"i", u"[jJ][oO][bB]|\u00e9|\u0436|\u00ff|[zZ]"},
+        {u"(a)\\1|(\u00e9)\\2", u"i", u"([aA])[aA]|(\u00e9)\u00e9"},
+        {u"a(?-i)a|a", u"i", u"[aA]a|a"},
+        {u"(a(?i)b|c)a", u"", u"(a[bB]|[cC])a"},
+    };
+    const QStringList alphabet = {"a", "A", "Z", "s", "0", "9", "_", " ", "-", "\r\n", "\u00e9", "\u00aa", "\u00b5",
+                                  "\u00ba", "\u00df", "\u00ff", "\u00a0", "\u0416", "\u5988", "\u5de5", "\uff0c",
+                                  "\uff21", "\uff10", "\u0663", "\u3000", "\U0001f600", "job"};
+    std::mt19937 rng(7);
+    QStringList subjects = {"", "妈妈", "job妈妈s a妈妈", "éa_é", "x\u00b5y"};
+    while (subjects.size() < 400) {
+        QString s;
+        for (int n = int(rng() % 10); n > 0; --n)
+            s += alphabet[int(rng() % alphabet.size())];
+        subjects << s;
+    }
+    for (const Form &f : forms) {
+        QString spelled = QString::fromUtf16(f.spelled);
+        spelled.replace("<b>", boundary).replace("<B>", inside);
+        for (const QString &subject : subjects)
+            ASSERT_EQ(Render(U(f.pattern), U(f.mods), subject), RenderPcre(spelled, subject))
+                << "pattern " << U(f.pattern).toStdString() << " subject " << subject.toStdString();
+    }
+    // And they are the engine's own, not lookarounds or a class per letter (which
+    // made Auto Code slow).
+    EXPECT_EQ(regexpr::TranslatePattern(U(u"\\bx\\B\\w\\d"), regexpr::DefaultModifiers).pcre.toStdString(),
+              "\\bx\\B\\w\\d");
+    EXPECT_EQ(regexpr::TranslatePattern(U(u"jo(?-i)b"), regexpr::DefaultModifiers | regexpr::ModI).pcre.toStdString(),
+              "(?i)jo(?-i)b");
 }
 
 TEST(RegExpr, CountedAndLazyGroupNesting)

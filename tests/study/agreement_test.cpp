@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/Errors.h"
 #include "StudyFixture.h"
 #include "study/Agreement.h"
+#include "study/StudyReport.h"
 
 namespace {
 
@@ -239,4 +241,61 @@ TEST(Agreement, SegmentsMatchByTheShareOfTheLonger)
     const TAgreement other = compare("<a>ab</a>", "<b>ab</b>");
     EXPECT_EQ(other.AllSegments().Matched, 0);
     EXPECT_FALSE(MatchedPercent(compare("ab", "ab").AllSegments()));
+}
+
+// A class of 40 students coding one text: more versions than a 32-bit mask holds.
+// Every character's coders, counted here one by one, and the differences (the
+// stretches some but not all code) agree with the measure; so do the report's
+// bytes on one thread and on every core.
+TEST(Agreement, FortyVersionsOnEveryCoreAsOnOne)
+{
+    constexpr int versions = 40, words = 60;
+    QStringList names, texts;
+    QString plain;
+    // coded[v][c]: per character of the plain text, whether version v codes it with code c.
+    std::vector<std::vector<std::vector<char>>> coded(versions, std::vector<std::vector<char>>(2));
+    for (int v = 0; v < versions; ++v) {
+        QString t;
+        for (int w = 0; w < words; ++w) {
+            const QString word = QString("w%1 ").arg(w);
+            // Code A on some words (neighbours too, so segments touch), code B nested
+            // inside A or alone, each version differently.
+            const bool a = (w * 7 + v) % 5 < 2, b = (w * 3 + v * v) % 7 == 0;
+            const QString inner = b ? "<b>" + word.trimmed() + "</b> " : word;
+            t += a ? "<a>" + inner.trimmed() + "</a> " : inner;
+            if (v == 0)
+                plain += word;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < word.size(); ++i)
+                    coded[v][c].push_back((c == 0 ? a : b) && i + 1 < word.size());
+        }
+        names << QString("%1.txt").arg(v + 1);
+        texts << t;
+    }
+    const TCoderAgreement one = CompareVersions(codes, names, texts, DefaultSegmentThreshold, 1);
+    const TCoderAgreement all = CompareVersions(codes, names, texts);
+    ASSERT_EQ(one.All.Versions.size(), versions);
+    EXPECT_EQ(one.Pairs.size(), versions * (versions - 1) / 2);
+    ASSERT_EQ(one.Uncoded[0].Text, plain);
+    int differences = 0;
+    for (int c = 0; c < 2; ++c) {
+        QList<qint64> coders(versions + 1, 0);
+        for (int i = 0; i < plain.size(); ++i) {
+            int k = 0;
+            for (int v = 0; v < versions; ++v)
+                k += coded[v][c][i];
+            ++coders[k];
+            // A stretch of one set of coders starts here when it differs from the last.
+            bool starts = i == 0;
+            for (int v = 0; v < versions && !starts; ++v)
+                starts = coded[v][c][i] != coded[v][c][i - 1];
+            differences += starts && k > 0 && k < versions;
+        }
+        EXPECT_EQ(one.All.Codes[c].Coders, coders) << "code " << c;
+    }
+    EXPECT_EQ(one.All.Differences.size(), differences);
+    EXPECT_EQ(FormatAgreementCsv(one), FormatAgreementCsv(all));
+
+    EXPECT_THROW(CompareVersions(codes, QStringList(MaxVersions + 1, "x.txt"), QStringList(MaxVersions + 1, "x")),
+                 EPlatformError);
 }

@@ -7,10 +7,13 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <tuple>
+#include <vector>
 
 #include "TestSupport.h"
 #include "StudyFixture.h"
 #include "platform/Errors.h"
+#include "stats/Segments.h"
 #include "stats/Statistics.h"
 #include "study/Study.h"
 
@@ -210,4 +213,77 @@ TEST(Study, CountsWhereNoThreadCanStart)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Segments over documents keep of each document only what its rows show: every
+// segment's text, place and context as the whole document gives them; the
+// documents come in list order on every core as on one, also with a second code
+// list on the same thread (its searches made anew); one that cannot be read ends
+// it after those before it.
+TEST(Study, SegmentsOfDocumentsKeepTheirTextsAndContextsNotTheDocuments)
+{
+    ScratchDir dir;
+    const TTagArray tags = twoCodes();
+    const QString filler = QString(" and so on").repeated(400);
+    QStringList paths, texts;
+    for (int d = 0; d < 12; ++d) {
+        // Segments over a line break (its context has a space there), a long one
+        // (its context is cut), nested ones, Chinese.
+        const QString text = filler + QString("<a>one\r\ntwo</a>%1. <b>\xE5\xAD\xA6 <a>%2</a></b>. ").arg(d).arg(d * 3)
+                             + "<a>" + QString("long ").repeated(60 + d) + "</a>" + filler;
+        texts << text;
+        paths << dir.path(QStringLiteral("d%1.txt").arg(d));
+        WriteBytes(paths.back(), text.toUtf8());
+    }
+    for (int threads : {1, 0}) {
+        std::vector<TDocumentSegments> got;
+        int batches = 0;
+        KeepSegmentsOf(paths, tags, [&](std::vector<TDocumentSegments> &&docs) {
+            ++batches;
+            for (TDocumentSegments &d : docs)
+                got.push_back(std::move(d));
+        }, threads);
+        ASSERT_EQ(got.size(), size_t(paths.size()));
+        EXPECT_GE(batches, 1);
+        for (size_t d = 0; d < got.size(); ++d) {
+            const QString &text = texts[qsizetype(d)];
+            const TSegmentList whole = ExtractAllSegments(text, tags);
+            EXPECT_EQ(got[d].Path, paths[qsizetype(d)]);
+            ASSERT_EQ(got[d].Segments.size(), whole.size());
+            EXPECT_EQ(whole.size(), 4u);
+            for (size_t i = 0; i < whole.size(); ++i) {
+                const TSegment &s = got[d].Segments[i];
+                EXPECT_EQ(s.Text, whole[i].Text);
+                EXPECT_EQ(std::tie(s.Code, s.Start, s.Length, s.Line, s.Column),
+                          std::tie(whole[i].Code, whole[i].Start, whole[i].Length, whole[i].Line, whole[i].Column));
+                const TSegmentContext c = got[d].Context(i), want = SegmentContext(text, s.TextStart, s.TextLength);
+                EXPECT_EQ(std::tie(c.Text, c.Mark, c.MarkLength), std::tie(want.Text, want.Mark, want.MarkLength));
+            }
+            EXPECT_LT(got[d].Store.size(), text.size() / 2) << "the document's text is not kept";
+        }
+    }
+    std::vector<QString> delivered;
+    EXPECT_THROW(KeepSegmentsOf({paths[0], paths[1], dir.path("missing.txt"), paths[2]}, tags,
+                                [&](std::vector<TDocumentSegments> &&docs) {
+                                    for (const TDocumentSegments &d : docs)
+                                        delivered.push_back(d.Path);
+                                }),
+                 EFileError);
+    EXPECT_EQ(delivered, (std::vector<QString>{paths[0], paths[1]}));
+}
+
+// A thread's error reaches the caller: that of the first index, however the
+// threads took them.
+TEST(Study, OnThreadsThrowsTheFirstError)
+{
+    for (int threads : {1, 4})
+        try {
+            OnThreads(50, threads, [](int i) {
+                if (i == 17 || i == 40)
+                    throw EPlatformError(QString::number(i));
+            });
+            ADD_FAILURE() << "no error";
+        } catch (const EPlatformError &e) {
+            EXPECT_EQ(e.message(), "17");
+        }
 }
