@@ -28,14 +28,8 @@ void StatisticsCommand(TCommandHost &host)
         Stats.clear();
         const TTagArray tags = Tags;
         const QString text = host.Editor().Text();
-        QList<int> statOf(tags.size(), -1);
-        for (int i = 0; i < tags.size(); ++i) {
-            const TTagInfo &tag = tags[i];
-            if (IsSeparator(tag) || tag.Name.isEmpty())
-                continue;
-            statOf[i] = int(Stats.size());
-            Stats.append(ComputeStatInfo(tag, text));
-        }
+        QList<int> statOf;
+        Stats = ComputeAllStats(tags, text, &statOf);
         // Each segment's memos go with its text into the report and the table.
         // The memos are taken once (a document holds few), not looked up per segment.
         if (const QList<TMemoPlace> places = AllMemos(host.Editor()); !places.isEmpty()) {
