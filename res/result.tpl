@@ -19,7 +19,7 @@ th {
 }
 td { padding: .45em .6em; border-bottom: 1px solid #e2e2e2; vertical-align: top; }
 tr.o td { background: #f6f7f9; }
-th.num, td.no, td.co, td.f { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
+th.num, td.no, td.co, td.f, td.tt { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
 td.no { color: #888; }
 td.n { font-weight: 600; }
 td.t { white-space: nowrap; font-family: Consolas, "DejaVu Sans Mono", Menlo, monospace; font-size: .88em; }
@@ -41,7 +41,7 @@ footer { margin-top: 2em; padding-top: .6em; border-top: 1px solid #e2e2e2; font
 <p class="summary">Codes counted: <b>{@item}</b> · codes with segments: <b>{@hit}</b></p>
 <table>
 <thead>
-<tr><th class="num">No.</th><th>Code</th><th>Tags</th><th class="num">Distinct</th><th class="num">Segments</th><th>Segments and frequencies</th></tr>
+<tr><th class="num">No.</th><th>Code</th><th>Tags</th><th class="num">Distinct</th><th class="num">Segments</th>{@total}<th>Segments and frequencies</th></tr>
 </thead>
 <tbody>
 {@table}

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,9 +11,18 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "codelist/CodeTree.h"
 #include "platform/CodePage.h"
 #include "platform/Colors.h"
 #include "platform/Strings.h"
+
+namespace {
+
+// An item's parent's row (-1 at the top), and whether it matches the filter.
+constexpr int ParentRowRole = Qt::UserRole + 3;
+constexpr int MatchRole = Qt::UserRole + 4;
+
+} // namespace
 
 TCodePicker::TCodePicker(QWidget *parent)
     : QFrame(parent, Qt::Popup), filter(new QLineEdit(this)), list(new QListWidget(this))
@@ -38,18 +48,24 @@ TCodePicker::TCodePicker(QWidget *parent)
 void TCodePicker::SetCodes(const TTagArray &tags)
 {
     list->clear();
-    for (int i = 0; i < int(tags.size()); ++i) {
+    // In tree order, each code indented under its parent.
+    const TCodeTree tree = CodeTreeOf(tags);
+    QHash<int, int> rowOf;
+    for (int i : tree.Order()) {
         const TTagInfo &t = tags[i];
         if (IsSeparator(t))
             continue;
         QPixmap swatch(12, 12);
         swatch.fill(ColorFromNumber(t.Color));
         const QString abbr = FromAnsi(t.Abbr), name = FromAnsi(t.Name);
-        auto *item = new QListWidgetItem(QIcon(swatch), abbr.isEmpty() ? name : abbr + QLatin1String("  ") + name);
+        const QString indent(3 * tree.Depth[i], QChar(0x2002));
+        auto *item = new QListWidgetItem(QIcon(swatch), indent + (abbr.isEmpty() ? name : abbr + QLatin1String("  ") + name));
         item->setData(Qt::UserRole, i);
         item->setData(Qt::UserRole + 1, name);
         item->setData(Qt::UserRole + 2, abbr);
+        item->setData(ParentRowRole, tree.Parent[i] >= 0 ? rowOf.value(tree.Parent[i], -1) : -1);
         item->setToolTip(FromAnsi(t.Description));
+        rowOf.insert(i, list->count());
         list->addItem(item);
     }
     // As high as the codes need, up to a dozen rows.
@@ -86,9 +102,18 @@ void TCodePicker::SetFilter(const QString &text)
     const QString wanted = text.trimmed();
     for (int r = 0; r < list->count(); ++r) {
         QListWidgetItem *item = list->item(r);
-        const bool shown = wanted.isEmpty() || item->data(Qt::UserRole + 1).toString().contains(wanted, Qt::CaseInsensitive)
+        const bool match = wanted.isEmpty() || item->data(Qt::UserRole + 1).toString().contains(wanted, Qt::CaseInsensitive)
                            || item->data(Qt::UserRole + 2).toString().contains(wanted, Qt::CaseInsensitive);
-        item->setHidden(!shown);
+        item->setData(MatchRole, match);
+        item->setHidden(!match);
+    }
+    // A match's parents stay in sight, so the tree still reads; the first match
+    // itself is chosen.
+    for (int r = 0; r < list->count(); ++r) {
+        if (!list->item(r)->data(MatchRole).toBool())
+            continue;
+        for (int p = list->item(r)->data(ParentRowRole).toInt(); p >= 0; p = list->item(p)->data(ParentRowRole).toInt())
+            list->item(p)->setHidden(false);
     }
     chooseFirstShown();
 }
@@ -96,7 +121,7 @@ void TCodePicker::SetFilter(const QString &text)
 void TCodePicker::chooseFirstShown()
 {
     for (int r = 0; r < list->count(); ++r) {
-        if (!list->item(r)->isHidden()) {
+        if (list->item(r)->data(MatchRole).toBool()) {
             list->setCurrentRow(r);
             return;
         }

@@ -23,6 +23,7 @@
 #include <numeric>
 
 #include "app/Dialogs.h"
+#include "codelist/CodeTree.h"
 #include "platform/CodePage.h"
 #include "platform/Collation.h"
 #include "platform/Colors.h"
@@ -746,15 +747,18 @@ void TSegmentsPane::rebuildCodeMenu()
     QAction *all = codesMenu->addAction(QStringLiteral("All codes (%1)").arg(model->TotalCount()));
     connect(all, &QAction::triggered, this, [this] { SetCodeFilter({}); });
     codesMenu->addSeparator();
-    for (int i = 0; i < int(codes.size()); ++i) {
+    // In tree order, each code indented under its parent.
+    const TCodeTree tree = CodeTreeOf(codes);
+    for (int i : tree.Order()) {
         if (IsSeparator(codes[i])) {
             codesMenu->addSeparator();
             continue;
         }
         const QString error = model->CodeError(i);
+        const QString name = QString(3 * tree.Depth[i], QChar(0x2002)) + FromAnsi(codes[i].Name);
         QAction *a = codesMenu->addAction(swatch(codes[i].Color),
-                                          error.isEmpty() ? QStringLiteral("%1 (%2)").arg(FromAnsi(codes[i].Name)).arg(model->CodeCount(i))
-                                                          : QStringLiteral("%1 (tags are no valid pattern)").arg(FromAnsi(codes[i].Name)));
+                                          error.isEmpty() ? QStringLiteral("%1 (%2)").arg(name).arg(model->CodeCount(i))
+                                                          : QStringLiteral("%1 (tags are no valid pattern)").arg(name));
         a->setToolTip(error);
         a->setCheckable(true);
         a->setChecked(checked.contains(i));

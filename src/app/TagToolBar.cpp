@@ -26,6 +26,8 @@ void TTagToolBar::InsertFirst(QWidget *button)
 
 void TTagToolBar::Clear()
 {
+    order.clear();
+    depth.clear();
     // Deleting now (not later) so that names tb0, tb1, ... are free for the rebuild.
     const QList<QWidget *> old = std::exchange(buttons, {});
     for (QWidget *w : old)
@@ -33,12 +35,50 @@ void TTagToolBar::Clear()
     updateGeometry();
 }
 
+void TTagToolBar::SetArrangement(const QList<int> &shownOrder, const QList<int> &depths)
+{
+    order = shownOrder.size() == buttons.size() ? shownOrder : QList<int>();
+    depth = depths.size() == buttons.size() ? depths : QList<int>();
+    place(width(), true);
+    updateGeometry();
+    update();
+}
+
+QList<int> TTagToolBar::ShownOrder() const
+{
+    if (!order.isEmpty())
+        return order;
+    QList<int> all;
+    for (int i = 0; i < int(buttons.size()); ++i)
+        all << i;
+    return all;
+}
+
+int TTagToolBar::groupLength(const QList<int> &shown, int at) const
+{
+    if (depth.isEmpty() || depth[shown[at]] != 0)
+        return 1;
+    int n = 1;
+    while (at + n < shown.size() && depth[shown[at + n]] > 0)
+        ++n;
+    return n;
+}
+
 int TTagToolBar::place(int width, bool apply) const
 {
     int x = BorderWidth, y = BorderWidth, rowHeight = 0;
-    for (QWidget *w : buttons) {
+    const QList<int> shown = ShownOrder();
+    for (int at = 0; at < shown.size(); ++at) {
+        QWidget *w = buttons[shown[at]];
         const QSize s = w->size();
-        if (x > BorderWidth && x + s.width() > width - BorderWidth) {
+        // A group that would be cut by the row's end starts a row of its own, where
+        // it fits in one.
+        int groupWidth = 0;
+        const int n = groupLength(shown, at);
+        for (int k = 0; k < n; ++k)
+            groupWidth += buttons[shown[at + k]]->width();
+        const bool groupWraps = n > 1 && x + groupWidth > width - BorderWidth && groupWidth <= width - 2 * BorderWidth;
+        if (x > BorderWidth && (x + s.width() > width - BorderWidth || groupWraps)) {
             x = BorderWidth;
             y += rowHeight;
             rowHeight = 0;
@@ -58,6 +98,41 @@ QSize TTagToolBar::sizeHint() const { return QSize(width() > 0 ? width() : 480, 
 QSize TTagToolBar::minimumSizeHint() const { return QSize(80, 41); }
 
 void TTagToolBar::resizeEvent(QResizeEvent *) { place(width(), true); }
+
+void TTagToolBar::paintEvent(QPaintEvent *)
+{
+    if (depth.isEmpty())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor ground = palette().color(QPalette::Highlight);
+    ground.setAlpha(38);
+    QColor mark = palette().color(QPalette::Highlight);
+    const QList<int> shown = ShownOrder();
+    for (int at = 0; at < shown.size();) {
+        const int n = groupLength(shown, at);
+        if (n > 1) {
+            // One tinted ground per row the group spans.
+            QRect row;
+            for (int k = 0; k < n; ++k) {
+                const QRect r = buttons[shown[at + k]]->geometry();
+                if (!row.isNull() && r.top() != row.top()) {
+                    p.fillRect(row.adjusted(1, 1, -1, -1), ground);
+                    row = QRect();
+                }
+                row = row.isNull() ? r : row.united(r);
+            }
+            p.fillRect(row.adjusted(1, 1, -1, -1), ground);
+            // Under each code below the top one, a mark that steps in with its depth.
+            for (int k = 1; k < n; ++k) {
+                const QRect r = buttons[shown[at + k]]->geometry();
+                const int inset = 4 + 6 * (depth[shown[at + k]] - 1);
+                p.fillRect(QRect(r.left() + inset, r.bottom() - 2, r.width() - inset - 4, 2), mark);
+            }
+        }
+        at += n;
+    }
+}
 
 TToolSeparator::TToolSeparator(QWidget *parent) : QWidget(parent) {}
 

@@ -9,8 +9,10 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/TagToolBar.h"
+#include "codelist/CodeTree.h"
 #include "platform/CodePage.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
@@ -138,27 +140,94 @@ QString PlainToolTip(const QString &text)
            + QStringLiteral("</p>");
 }
 
+namespace {
+
+const char *const CodeIndexProperty = "velmoraCode";
+
+QAction *codeItem(const TTagArray &list, const QList<QIcon> &images, int i, QMenu *menu, const TTagHandler &execute)
+{
+    const TTagInfo &t = list[i];
+    auto *item = new QAction(menu);
+    item->setObjectName(QStringLiteral("mi%1").arg(i));
+    item->setProperty(CodeIndexProperty, i);
+    if (IsSeparator(t)) {
+        item->setSeparator(true);
+    } else {
+        // "&" would turn the next letter into a shortcut mark.
+        item->setText(TagCaption(t).replace('&', QLatin1String("&&")));
+        if (i < images.size())
+            item->setIcon(images[i]);
+    }
+    QObject::connect(item, &QAction::triggered, menu, [execute, item] { execute(item); });
+    return item;
+}
+
+void addCodes(const TTagArray &list, const QList<QIcon> &images, const TCodeTree &tree, const QList<int> &codes,
+              QMenu *menu, const TTagHandler &execute)
+{
+    for (int i : codes) {
+        QAction *item = codeItem(list, images, i, menu, execute);
+        if (tree.Children[i].isEmpty()) {
+            menu->addAction(item);
+            continue;
+        }
+        auto *sub = new QMenu(item->text(), menu);
+        sub->setObjectName(QStringLiteral("menu%1").arg(i));
+        sub->setIcon(item->icon());
+        item->setParent(sub);
+        sub->addAction(item);
+        sub->addSeparator();
+        addCodes(list, images, tree, tree.Children[i], sub, execute);
+        menu->addMenu(sub);
+    }
+}
+
+void collectItems(const QMenu *menu, QList<QAction *> &items)
+{
+    for (QAction *a : menu->actions()) {
+        if (const int i = TagMenuIndex(a); i >= 0 && i < items.size())
+            items[i] = a;
+        if (a->menu())
+            collectItems(a->menu(), items);
+    }
+}
+
+} // namespace
+
 void BuildTagMenu(const TTagArray &list, const QList<QIcon> &images, QMenu *menu, const TTagHandler &execute)
 {
     for (QAction *a : menu->actions()) {
         menu->removeAction(a);
-        delete a;
+        if (QMenu *sub = a->menu(); sub && sub->parent() == menu)
+            delete sub;
+        else
+            delete a;
     }
-    for (int i = 0; i < list.size(); ++i) {
-        const TTagInfo &t = list[i];
-        auto *item = new QAction(menu);
-        item->setObjectName(QStringLiteral("mi%1").arg(i));
-        if (IsSeparator(t)) {
-            item->setSeparator(true);
-        } else {
-            // "&" would turn the next letter into a shortcut mark.
-            item->setText(TagCaption(t).replace('&', QLatin1String("&&")));
-            if (i < images.size())
-                item->setIcon(images[i]);
+    const TCodeTree tree = CodeTreeOf(list);
+    addCodes(list, images, tree, tree.Roots, menu, execute);
+}
+
+int TagMenuIndex(const QAction *item)
+{
+    const QVariant v = item ? item->property(CodeIndexProperty) : QVariant();
+    return v.isValid() ? v.toInt() : -1;
+}
+
+QList<QAction *> TagMenuItems(const QMenu *menu)
+{
+    int n = 0;
+    QList<QAction *> items;
+    std::function<void(const QMenu *)> count = [&](const QMenu *m) {
+        for (QAction *a : m->actions()) {
+            n = std::max(n, TagMenuIndex(a) + 1);
+            if (a->menu())
+                count(a->menu());
         }
-        QObject::connect(item, &QAction::triggered, menu, [execute, item] { execute(item); });
-        menu->addAction(item);
-    }
+    };
+    count(menu);
+    items.resize(n);
+    collectItems(menu, items);
+    return items;
 }
 
 void BuildTagToolBar(const TTagArray &list, const QList<QIcon> &images, TTagToolBar *bar, const TTagHandler &execute)
@@ -191,8 +260,10 @@ void BuildTagToolBar(const TTagArray &list, const QList<QIcon> &images, TTagTool
         QObject::connect(b, &QToolButton::clicked, bar, [execute, b] { execute(b); });
         bar->InsertFirst(b);
     }
+    const TCodeTree tree = CodeTreeOf(list);
+    bar->SetArrangement(tree.Order(), tree.Depth);
     // Screen readers go through the buttons in the order of their children: make
     // that the order they are seen in.
-    for (QWidget *w : bar->Buttons())
-        w->raise();
+    for (int i : bar->ShownOrder())
+        bar->Buttons()[i]->raise();
 }

@@ -417,7 +417,7 @@ void TForm1::rebuildCodeKeys(const TTagArray &list)
     QList<TRefusedKey> refused;
     const QList<QList<QKeySequence>> keys = CodeKeys(list, commandKeys(), &refused);
     const QList<QWidget *> &buttons = ui->tbrTag->Buttons();
-    const QList<QAction *> items = PopMenu->actions();
+    const QList<QAction *> items = TagMenuItems(PopMenu);
     for (int i = 0; i < keys.size() && i < list.size(); ++i) {
         if (keys[i].isEmpty())
             continue;
@@ -432,7 +432,7 @@ void TForm1::rebuildCodeKeys(const TTagArray &list)
         QStringList shown;
         for (const QKeySequence &k : keys[i])
             shown << k.toString(QKeySequence::NativeText);
-        if (i < items.size())
+        if (i < items.size() && items[i])
             items[i]->setShortcuts(keys[i]), items[i]->setShortcutContext(Qt::WidgetShortcut);
         if (i < buttons.size())
             buttons[i]->setToolTip(PlainToolTip(TagHint(list[i]) + QStringLiteral("\nKey: ") +
@@ -774,7 +774,7 @@ void TForm1::actionTagExecute(QObject *sender)
     if (auto *w = qobject_cast<QWidget *>(sender); w && ui->tbrTag->Buttons().contains(w))
         index = int(ui->tbrTag->Buttons().indexOf(w));
     else if (auto *a = qobject_cast<QAction *>(sender); a && !editItems().contains(a))
-        index = int(PopMenu->actions().indexOf(a));
+        index = TagMenuIndex(a);
     if (index >= 0 && index < Tags.size())
         lastCode = index;
     CodeSelectionCommand(*this, index);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codelist/CodeTree.h"
 #include "platform/CodePage.h"
 #include "platform/Errors.h"
 #include "platform/Strings.h"
@@ -74,6 +75,13 @@ void ReadTagList(const TIniFile &reader, TTagArray &list)
         tag.RegExpr = value("regExpr");
         tag.RegExprCase = value("regExprCase");
         tag.Shortcut = value("shortcut");
+        tag.Parent = value("parent");
+    }
+    try {
+        BuildCodeTree(list);
+    } catch (const ECodeTreeError &) {
+        list.clear();
+        throw;
     }
 }
 

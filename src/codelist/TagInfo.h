@@ -19,6 +19,7 @@ struct TTagInfo {
     QByteArray RegExpr;     // auto-coding pattern; empty: no auto-coding
     QByteArray RegExprCase; // "true" in any case: the pattern is case-sensitive
     QByteArray Shortcut;    // the code's own key, as written ("Ctrl+Shift+K"); may be empty
+    QByteArray Parent;      // the section name of the code it belongs under, as written; empty at the top
 };
 using TTagArray = QList<TTagInfo>;
 
@@ -31,5 +32,7 @@ extern TTagArray Tags;
 extern std::unique_ptr<TIniFile> TagIniFile;
 
 // Rebuilds list from the reader's file. A colour that does not convert throws
-// EConvertError; the entries before it stay complete.
+// EConvertError; the entries before it stay complete. A parent that is no code of
+// the list, or parents that go round, throw ECodeTreeError (CodeTree.h) and leave
+// the list empty: such a list is refused whole.
 void ReadTagList(const TIniFile &reader, TTagArray &list);

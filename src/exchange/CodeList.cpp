@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "codelist/CodeTree.h"
 #include "platform/CodePage.h"
 #include "platform/Strings.h"
 
@@ -121,6 +122,9 @@ QList<TCodeListEntry> CodeListFromCodebook(const QList<TExchangeCode> &codes, co
         e.ColorHex = codes[i].Color;
         e.Description = oneLine(codes[i].Description);
     }
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        if (const int p = codes[i].Parent; p >= 0 && p < codes.size() && p != i)
+            out[i].Parent = out[p].Name;
     return out;
 }
 
@@ -141,6 +145,7 @@ QByteArray CodeListIni(const QList<TCodeListEntry> &entries)
         key("description", e.Description);
         key("regExpr", e.RegExpr);
         key("regExprCase", e.RegExprCase);
+        key("parent", e.Parent);
         ini += QStringLiteral("\r\n");
     }
     return "\xEF\xBB\xBF" + ini.toUtf8();
@@ -158,9 +163,13 @@ TCodebookOfList CodebookFromCodeList(const TTagArray &tags)
 {
     TCodebookOfList out;
     QHash<QString, int> seen;
-    for (const TTagInfo &t : tags) {
+    const TCodeTree tree = CodeTreeOf(tags);
+    QList<int> codeOf(tags.size(), -1);
+    for (int i = 0; i < int(tags.size()); ++i) {
+        const TTagInfo &t = tags[i];
         if (!IsCountedCode(t))
             continue;
+        codeOf[i] = int(out.Codes.size());
         TExchangeCode c;
         c.Name = FromAnsi(t.Name);
         const int n = ++seen[c.Name];
@@ -172,5 +181,8 @@ TCodebookOfList CodebookFromCodeList(const TTagArray &tags)
         out.Codes.append(c);
         out.Tags.append({FromAnsi(t.BeginTag), FromAnsi(t.EndTag)});
     }
+    for (int i = 0; i < int(tags.size()); ++i)
+        if (codeOf[i] >= 0 && tree.Parent[i] >= 0)
+            out.Codes[codeOf[i]].Parent = codeOf[tree.Parent[i]];
     return out;
 }

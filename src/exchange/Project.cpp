@@ -54,20 +54,42 @@ QString guidKey(QString g)
     return g;
 }
 
+void writeCode(QXmlStreamWriter &w, const QList<TExchangeCode> &codes, const QList<QList<int>> &children, int i,
+               QList<bool> &written)
+{
+    const TExchangeCode &c = codes[i];
+    written[i] = true;
+    w.writeStartElement(QStringLiteral("Code"));
+    w.writeAttribute(QStringLiteral("guid"), c.Guid);
+    w.writeAttribute(QStringLiteral("name"), xmlSafe(c.Name));
+    w.writeAttribute(QStringLiteral("isCodable"), QStringLiteral("true"));
+    if (!c.Color.isEmpty())
+        w.writeAttribute(QStringLiteral("color"), '#' + c.Color);
+    if (!c.Description.isEmpty())
+        w.writeTextElement(QStringLiteral("Description"), xmlSafe(c.Description));
+    for (int k : children[i])
+        if (!written[k])
+            writeCode(w, codes, children, k, written);
+    w.writeEndElement();
+}
+
+// Each code nested in its parent's element.
 void writeCodes(QXmlStreamWriter &w, const QList<TExchangeCode> &codes)
 {
+    const int n = int(codes.size());
+    QList<QList<int>> children(n);
+    for (int i = 0; i < n; ++i)
+        if (codes[i].Parent >= 0 && codes[i].Parent < n && codes[i].Parent != i)
+            children[codes[i].Parent].append(i);
+    QList<bool> written(n, false);
     w.writeStartElement(QStringLiteral("Codes"));
-    for (const TExchangeCode &c : codes) {
-        w.writeStartElement(QStringLiteral("Code"));
-        w.writeAttribute(QStringLiteral("guid"), c.Guid);
-        w.writeAttribute(QStringLiteral("name"), xmlSafe(c.Name));
-        w.writeAttribute(QStringLiteral("isCodable"), QStringLiteral("true"));
-        if (!c.Color.isEmpty())
-            w.writeAttribute(QStringLiteral("color"), '#' + c.Color);
-        if (!c.Description.isEmpty())
-            w.writeTextElement(QStringLiteral("Description"), xmlSafe(c.Description));
-        w.writeEndElement();
-    }
+    for (int i = 0; i < n; ++i)
+        if (codes[i].Parent < 0 || codes[i].Parent >= n || codes[i].Parent == i)
+            writeCode(w, codes, children, i, written);
+    // Parents that go round have no top: such codes go at the top, not lost.
+    for (int i = 0; i < n; ++i)
+        if (!written[i])
+            writeCode(w, codes, children, i, written);
     w.writeEndElement();
 }
 
@@ -157,6 +179,7 @@ public:
                     c.Guid = attribute("guid");
                     c.Name = attribute("name");
                     c.Color = readColor(attribute("color"));
+                    c.Parent = open.isEmpty() ? -1 : int(open.last());
                     open.append(out.size());
                     depths.append(depth);
                     depth = 0;

@@ -11,6 +11,7 @@ struct TExchangeCode {
     QString Name;
     QString Color;       // RRGGBB, or empty when the code has none
     QString Description;
+    int Parent = -1;     // index of the code it is nested in, in the same list; -1 at the top
 };
 
 // A coded segment: [Start, End) in code points of its source's text.

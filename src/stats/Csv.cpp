@@ -46,16 +46,24 @@ QByteArray FormatCsv(const TStatArray &stats, bool documentMemos)
                           QStringLiteral("Count"), QStringLiteral("Segments"), QStringLiteral("Distinct")};
     if (memos)
         header << QStringLiteral("Memos");
+    // A code list with a tree gets, last, each code's level and its total with the
+    // codes below it; without, the table is as ever.
+    const bool tree = std::any_of(stats.cbegin(), stats.cend(), [](const TStatInfo &s) { return s.Depth > 0; });
+    if (tree)
+        header << QStringLiteral("Level") << QStringLiteral("With subcodes");
     appendRow(out, header);
     for (qsizetype n = 0; n < stats.size(); ++n) {
         const TStatInfo &s = stats[n];
         const QStringList code = {QString::number(n + 1), FromAnsi(s.Name), FromAnsi(s.TagText)};
         const QStringList totals = {QString::number(s.SegmentCount), QString::number(s.DistinctCount)};
+        const QStringList treeCells =
+            tree ? QStringList{QString::number(s.Depth), QString::number(s.TotalCount)} : QStringList();
         if (s.Entries.isEmpty())
-            appendRow(out, code + QStringList{QString(), QStringLiteral("0")} + totals + (memos ? QStringList{QString()} : QStringList()));
+            appendRow(out, code + QStringList{QString(), QStringLiteral("0")} + totals +
+                               (memos ? QStringList{QString()} : QStringList()) + treeCells);
         for (const TFreqEntry &e : s.Entries)
             appendRow(out, code + QStringList{e.Text, QString::number(e.Count)} + totals
-                               + (memos ? QStringList{e.Memos.join(QStringLiteral("; "))} : QStringList()));
+                               + (memos ? QStringList{e.Memos.join(QStringLiteral("; "))} : QStringList()) + treeCells);
     }
     return CsvBytes(out);
 }

@@ -13,6 +13,8 @@ namespace {
 
 const QString CopyLine = QStringLiteral(u"\u00A9 2011 " VELMORA_TITLE);
 const QString AuthorLine = QStringLiteral("the Velmora developers");
+const QString TotalPlaceholder = QStringLiteral("{@total}");
+const QString TotalHeading = QStringLiteral("<th class=\"num\">With subcodes</th>");
 
 QString cell(const char *cls, const QString &content)
 {
@@ -22,20 +24,30 @@ QString cell(const char *cls, const QString &content)
 
 // Even rows start on a line of their own after an empty one (LF CR), so the
 // report's source stays readable.
-QString tableRow(const TStatInfo &s, int n)
+QString tableRow(const TStatInfo &s, int n, bool totals)
 {
     QString row = n % 2 ? QStringLiteral("<tr>") : QStringLiteral("\n\r<tr class=\"o\">");
     row += cell("no", QString::number(n));
-    row += cell("n", EscapeHtml(FromAnsi(s.Name)));
+    row += NameCell(s.Name, s.Depth);
     row += TagsCell(s.ColorHex, s.TagText);
     row += cell("co", QString::number(s.DistinctCount));
     row += cell("f", QString::number(s.SegmentCount));
+    if (totals)
+        row += cell("tt", QString::number(s.TotalCount));
     row += cell("c", s.FreqList);
     row += QLatin1String("</tr>");
     return row;
 }
 
 } // namespace
+
+QString NameCell(const QByteArray &name, int depth)
+{
+    // A code under another steps in by its depth.
+    const QString indent = depth > 0 ? QStringLiteral(" style=\"padding-left:%1em\"").arg(0.6 + 1.5 * depth) : QString();
+    return QLatin1String("<td class=\"n\"") + indent + QLatin1String(">") + EscapeHtml(FromAnsi(name)) +
+           QLatin1String("</td>");
+}
 
 QString TagsCell(const QByteArray &colorHex, const QByteArray &tagText)
 {
@@ -81,17 +93,21 @@ bool WriteReport(const TStatArray &stats, const QString &templatePath, const QSt
 {
     if (stats.isEmpty() || !QFileInfo::exists(templatePath))
         return false;
+    // The column is there for a tree, and only where the template has its place.
+    const bool tree = std::any_of(stats.cbegin(), stats.cend(), [](const TStatInfo &s) { return s.Depth > 0; });
+    const bool totals = tree && DecodeTextFile(ReadWholeFile(templatePath)).contains(TotalPlaceholder);
     QString table;
     int hits = 0;
     for (int i = 0; i < stats.size(); ++i) {
-        table += tableRow(stats[i], i + 1);
+        table += tableRow(stats[i], i + 1, totals);
         if (stats[i].SegmentCount != 0)
             ++hits;
     }
     return FillTemplateFile(templatePath, reportPath,
                             {{QStringLiteral("{@item}"), QString::number(stats.size())},
                              {QStringLiteral("{@hit}"), QString::number(hits)},
-                             {QStringLiteral("{@table}"), table}});
+                             {QStringLiteral("{@table}"), table},
+                             {TotalPlaceholder, totals ? TotalHeading : QString()}});
 }
 
 QString FormatSeconds(double seconds)

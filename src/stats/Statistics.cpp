@@ -6,6 +6,7 @@
 #include <numeric>
 #include <vector>
 
+#include "codelist/CodeTree.h"
 #include "patterns/RegExpr.h"
 #include "platform/CodePage.h"
 #include "platform/Collation.h"
@@ -77,16 +78,91 @@ QString SegmentPattern(const TTagInfo &tag)
     return FromAnsi(begin + "(.*?)" + tag.EndTag);
 }
 
-void ExtractSegments(const QString &text, const TTagInfo &tag, QStringList &segments)
+std::vector<TSegmentRange> SegmentRanges(const QString &text, const TTagInfo &tag)
 {
+    std::vector<TSegmentRange> ranges;
     TRegExpr re(SegmentPattern(tag));
     if (!re.Exec(text))
-        return;
+        return ranges;
     do {
-        const QString segment = TrimText(re.Match(1));
-        if (!segment.isEmpty())
-            segments.append(segment);
+        int b = re.MatchPos(1), e = b + re.MatchLen(1);
+        TrimRange(text, b, e);
+        if (b < e)
+            ranges.push_back({b, e});
     } while (re.ExecNext());
+    return ranges;
+}
+
+void ExtractSegments(const QString &text, const TTagInfo &tag, QStringList &segments)
+{
+    for (const TSegmentRange &r : SegmentRanges(text, tag))
+        segments.append(text.mid(r.Begin, r.End - r.Begin));
+}
+
+QList<int> TreeTotals(const TTagArray &tags, const QString &text, const std::vector<std::vector<TSegmentRange>> &ranges)
+{
+    // A stretch coded by a parent and a child is the parent's text with the child's
+    // tags around it: at both ends, blanks and the list's tags are taken off before
+    // stretches are compared.
+    QStringList marks;
+    for (const TTagInfo &t : tags)
+        for (const QByteArray &tag : {t.BeginTag, t.EndTag})
+            if (!tag.isEmpty() && !marks.contains(FromAnsi(tag)))
+                marks << FromAnsi(tag);
+    const auto bare = [&](TSegmentRange r) {
+        for (bool cut = true; cut;) {
+            cut = false;
+            TrimRange(text, r.Begin, r.End);
+            for (const QString &m : marks) {
+                const QStringView in = QStringView(text).sliced(r.Begin, r.End - r.Begin);
+                if (in.size() > m.size() && in.startsWith(m))
+                    r.Begin += int(m.size()), cut = true;
+                else if (in.size() > m.size() && in.endsWith(m))
+                    r.End -= int(m.size()), cut = true;
+            }
+        }
+        return r;
+    };
+    const TCodeTree tree = CodeTreeOf(tags);
+    QList<int> totals(tags.size(), 0);
+    for (int i = 0; i < int(tags.size()); ++i) {
+        const QList<int> below = tree.Descendants(i);
+        if (below.isEmpty()) {
+            totals[i] = int(ranges[size_t(i)].size());
+            continue;
+        }
+        std::vector<TSegmentRange> all;
+        for (int c : QList<int>{i} + below)
+            for (const TSegmentRange &r : ranges[size_t(c)])
+                all.push_back(bare(r));
+        std::sort(all.begin(), all.end());
+        totals[i] = int(std::unique(all.begin(), all.end()) - all.begin());
+    }
+    return totals;
+}
+
+TStatArray ComputeAllStats(const TTagArray &tags, const QString &text, QList<int> *statOf)
+{
+    const TCodeTree tree = CodeTreeOf(tags);
+    std::vector<std::vector<TSegmentRange>> ranges(size_t(tags.size()));
+    QList<int> at(tags.size(), -1);
+    TStatArray stats;
+    for (int i : tree.Order()) {
+        const TTagInfo &tag = tags[i];
+        if (IsSeparator(tag) || tag.Name.isEmpty())
+            continue;
+        at[i] = int(stats.size());
+        stats.append(ComputeStatInfo(tag, text));
+        stats.last().Depth = tree.Depth[i];
+        ranges[size_t(i)] = SegmentRanges(text, tag);
+    }
+    const QList<int> totals = TreeTotals(tags, text, ranges);
+    for (int i = 0; i < int(tags.size()); ++i)
+        if (at[i] >= 0)
+            stats[at[i]].TotalCount = totals[i];
+    if (statOf)
+        *statOf = at;
+    return stats;
 }
 
 void CountFrequencies(const QStringList &segments, TEntryList &entries, const QByteArray &order, bool ignoreCase)
@@ -199,14 +275,8 @@ void AttachMemos(TStatInfo &info, const QList<std::pair<QString, QString>> &memo
 
 TStatArray ComputeStatistics(const TTagArray &tags, const QString &text, const QList<TMemoPlace> &memos)
 {
-    TStatArray stats;
-    QList<int> statOf(tags.size(), -1);
-    for (int i = 0; i < tags.size(); ++i) {
-        if (!IsCountedCode(tags[i]))
-            continue;
-        statOf[i] = int(stats.size());
-        stats.append(ComputeStatInfo(tags[i], text));
-    }
+    QList<int> statOf;
+    TStatArray stats = ComputeAllStats(tags, text, &statOf);
     // Each segment's memos go with its text into the report and the table. The
     // memos are taken once (a document holds few), not looked up per segment.
     if (!memos.isEmpty()) {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "codelist/TagInfo.h"
 
@@ -24,6 +25,10 @@ struct TStatInfo {
     int DistinctCount = 0;
     QString FreqList;    // HTML fragment
     TEntryList Entries;  // the distinct segments in FreqList's order
+    // In the code tree: the code's depth, and the distinct segments of the code and
+    // every code below it, a stretch coded by several of them counting once.
+    int Depth = 0;
+    int TotalCount = 0;
 };
 using TStatArray = QList<TStatInfo>;
 extern TStatArray Stats;
@@ -55,6 +60,24 @@ QString FormatFreqList(const TEntryList &entries);
 QString EscapeHtml(const QString &text);
 // A code's statistics over the document text.
 TStatInfo ComputeStatInfo(const TTagInfo &tag, const QString &text);
+
+// The text between a code's tags, trimmed, as [Begin, End) in text order: the
+// stretches ExtractSegments takes its segments from. Throws ERegExpr.
+struct TSegmentRange {
+    int Begin = 0;
+    int End = 0;
+    friend bool operator==(const TSegmentRange &, const TSegmentRange &) = default;
+    friend auto operator<=>(const TSegmentRange &, const TSegmentRange &) = default;
+};
+std::vector<TSegmentRange> SegmentRanges(const QString &text, const TTagInfo &tag);
+// Per entry, from every entry's ranges in text: how many distinct stretches the
+// entry and its descendants in the code tree have together. Stretches are compared
+// without blanks and without the list's tags at their ends, so a stretch coded by
+// a parent and by a child inside it counts once.
+QList<int> TreeTotals(const TTagArray &tags, const QString &text, const std::vector<std::vector<TSegmentRange>> &ranges);
+// Every counted code's statistics over the text, in tree order (file order for a
+// list without parents), with depths and totals.
+TStatArray ComputeAllStats(const TTagArray &tags, const QString &text, QList<int> *statOf = nullptr);
 struct TMemoPlace;
 // Every counted code's statistics over the document text, in code-list order, each
 // segment's memos (memos: all of the document's) with its text.

@@ -4,6 +4,7 @@
 
 #include "ExchangeSupport.h"
 #include "TestSupport.h"
+#include "exchange/CodeList.h"
 #include "exchange/Exchange.h"
 #include "platform/CodePage.h"
 #include "platform/Errors.h"
@@ -97,4 +98,44 @@ TEST(CodebookImport, MoreCodesThanACodeListCanHoldIsAnError)
         EXPECT_TRUE(e.message().startsWith("\"" + dir.path("big.qdc") + "\": the names of its 800 codes"));
     }
     EXPECT_FALSE(QFile::exists(dir.path("codes.ini")));
+}
+
+// A tree goes out nested and comes back with every parent, through a codebook and
+// through a project.
+TEST(CodebookImport, TheCodeTreeGoesBothWays)
+{
+    ScratchDir dir;
+    WriteBytes(dir.path("tree.ini"), "[Family]\nbegin=<f>\nend=</f>\n[-]\n[Niece]\nbegin=<n>\nend=</n>\nparent=Aunt\n"
+                                     "[Aunt]\nbegin=<a>\nend=</a>\nparent=Family\n[Work]\nbegin=<w>\nend=</w>\n");
+    TTagArray tags;
+    ReadTagList(TIniFile(dir.path("tree.ini")), tags);
+    const auto parents = [](const TTagArray &list) {
+        QStringList out;
+        for (const TTagInfo &t : list)
+            if (!IsSeparator(t))
+                out << QString::fromUtf8(t.Name + "<" + t.Parent);
+        std::sort(out.begin(), out.end());
+        return out.join(' ').toStdString();
+    };
+    const std::string want = "Aunt<Family Family< Niece<Aunt Work<";
+
+    WriteCodebookFile(dir.path("book.qdc"), CodebookFromCodeList(tags).Codes);
+    const QByteArray xml = ReadBytes(dir.path("book.qdc"));
+    // Nested: Niece's element inside Aunt's, inside Family's.
+    const qsizetype family = xml.indexOf("name=\"Family\""), aunt = xml.indexOf("name=\"Aunt\""),
+                    niece = xml.indexOf("name=\"Niece\""), work = xml.indexOf("name=\"Work\"");
+    EXPECT_TRUE(family < aunt && aunt < niece && niece < work) << xml.constData();
+    // Niece's element is empty; after it Aunt's and Family's close.
+    EXPECT_EQ(xml.mid(niece, work - niece).count("</Code>"), 2) << xml.constData();
+    ASSERT_EQ(ImportCodebook(dir.path("book.qdc"), dir.path("back.ini")), 4);
+    TTagArray back;
+    ReadTagList(TIniFile(dir.path("back.ini")), back);
+    EXPECT_EQ(parents(back), want);
+
+    WriteBytes(dir.path("doc.txt"), "<f>x</f> <a>y</a>");
+    ExportProject(dir.path("p.qdpx"), {ReadExportDocument(dir.path("doc.txt"))}, tags);
+    ImportProjectDocuments(dir.path("p.qdpx"), dir.path("in.txt"), {});
+    TTagArray fromProject;
+    ReadTagList(TIniFile(dir.path("in.ini")), fromProject);
+    EXPECT_EQ(parents(fromProject), want);
 }
