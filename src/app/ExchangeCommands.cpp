@@ -238,14 +238,17 @@ void AddExchangeCommands(TCommandHost &host, QMenu &menu)
 {
     auto *dialogs = new TExchangeDialogs(host);
     menu.addSeparator();
-    auto add = [&](const char *name, const QString &caption, void (*run)(TExchangeDialogs &)) {
+    auto add = [&](const char *name, const QString &caption, void (*run)(TExchangeDialogs &), QKeyCombination key) {
         QAction *a = menu.addAction(caption);
         a->setObjectName(QLatin1String(name));
+        a->setShortcut(QKeySequence(key));
         QObject::connect(a, &QAction::triggered, dialogs, [dialogs, run] { RunCommand([&] { run(*dialogs); }); });
     };
-    add("actExportProject", QStringLiteral("Export Project…"), exportProject);
-    add("actExportDocuments", QStringLiteral("Export Documents as Project…"), exportDocuments);
-    add("actExportCodebook", QStringLiteral("Export Codebook…"), exportCodebook);
-    add("actImportCodebook", QStringLiteral("Import Codebook…"), importCodebook);
-    add("actImportDocuments", QStringLiteral("Import Project Documents…"), importDocuments);
+    add("actExportProject", QStringLiteral("Export Project…"), exportProject, Qt::CTRL | Qt::SHIFT | Qt::Key_E);
+    add("actExportDocuments", QStringLiteral("Export Documents as Project…"), exportDocuments,
+        Qt::CTRL | Qt::SHIFT | Qt::Key_P);
+    add("actExportCodebook", QStringLiteral("Export Codebook…"), exportCodebook, Qt::CTRL | Qt::SHIFT | Qt::Key_B);
+    add("actImportCodebook", QStringLiteral("Import Codebook…"), importCodebook, Qt::CTRL | Qt::SHIFT | Qt::Key_I);
+    add("actImportDocuments", QStringLiteral("Import Project Documents…"), importDocuments,
+        Qt::CTRL | Qt::SHIFT | Qt::Key_M);
 }

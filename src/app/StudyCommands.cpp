@@ -213,22 +213,27 @@ void AddStudyCommands(TCommandHost &host, QMenu &menu)
     auto dialogs = std::make_shared<StudyDialogs>(host);
     QAction *stats = menu.addAction(QStringLiteral("Statistics over Documents\u2026"));
     stats->setObjectName(QStringLiteral("actStudyStatistics"));
+    stats->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     QObject::connect(stats, &QAction::triggered, &host.Window(),
                      [&host, dialogs] { RunCommand([&] { studyStatistics(host, *dialogs, false); }); });
     QAction *byAttribute = menu.addAction(QStringLiteral("Statistics over Documents by Attribute\u2026"));
     byAttribute->setObjectName(QStringLiteral("actStudyAttributes"));
+    byAttribute->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
     QObject::connect(byAttribute, &QAction::triggered, &host.Window(),
                      [&host, dialogs] { RunCommand([&] { studyStatistics(host, *dialogs, true); }); });
     QAction *agree = menu.addAction(QStringLiteral("Coder Agreement\u2026"));
     agree->setObjectName(QStringLiteral("actCoderAgreement"));
+    agree->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
     QObject::connect(agree, &QAction::triggered, &host.Window(),
                      [&host, dialogs] { RunCommand([&] { coderAgreement(host, *dialogs); }); });
     QAction *adjudication = menu.addAction(QStringLiteral("Adjudicate Differences\u2026"));
     adjudication->setObjectName(QStringLiteral("actAdjudicate"));
+    adjudication->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J));
     QObject::connect(adjudication, &QAction::triggered, &host.Window(),
                      [&host, dialogs] { RunCommand([&] { adjudicate(host, *dialogs); }); });
     QAction *segments = menu.addAction(QStringLiteral("Segments over Documents…"));
     segments->setObjectName(QStringLiteral("actStudySegments"));
+    segments->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     QObject::connect(segments, &QAction::triggered, &host.Window(),
                      [&host, dialogs] { RunCommand([&] { segmentsOverDocuments(host, *dialogs); }); });
 }

@@ -449,24 +449,6 @@ void TForm1::createKeyboardRoutes()
     ui->btnAutoTag->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
     ui->btnStat->setShortcut(QKeySequence(Qt::Key_F9));
     ui->btnAbout->setShortcut(QKeySequence::HelpContents);
-    const struct {
-        const char *action;
-        QKeyCombination key;
-    } study[] = {
-        {"actStudyStatistics", Qt::CTRL | Qt::SHIFT | Qt::Key_D},
-        {"actCoderAgreement", Qt::CTRL | Qt::SHIFT | Qt::Key_G},
-        {"actStudyAttributes", Qt::CTRL | Qt::SHIFT | Qt::Key_T},
-        {"actAdjudicate", Qt::CTRL | Qt::SHIFT | Qt::Key_J},
-        {"actStudySegments", Qt::CTRL | Qt::SHIFT | Qt::Key_L},
-        {"actExportProject", Qt::CTRL | Qt::SHIFT | Qt::Key_E},
-        {"actExportDocuments", Qt::CTRL | Qt::SHIFT | Qt::Key_P},
-        {"actExportCodebook", Qt::CTRL | Qt::SHIFT | Qt::Key_B},
-        {"actImportCodebook", Qt::CTRL | Qt::SHIFT | Qt::Key_I},
-        {"actImportDocuments", Qt::CTRL | Qt::SHIFT | Qt::Key_M},
-    };
-    for (const auto &s : study)
-        if (QAction *a = mnuStudy->findChild<QAction *>(QLatin1String(s.action)))
-            a->setShortcut(QKeySequence(s.key));
     // Every command's key works wherever the focus is in the window.
     for (QAction *a : {ui->btnOpen, ui->btnLoadTag, ui->btnAutoTag, ui->btnSaveAs, ui->btnStat, ui->btnSearch,
                        ui->btnAbout}) {
