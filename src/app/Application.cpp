@@ -6,7 +6,7 @@
 #include <QStandardPaths>
 
 #include "app/Dialogs.h"
-#include "app/Headless.h"
+#include "headless/Headless.h"
 #include "formats/DocumentFormats.h"
 #include "platform/Messages.h"
 #include "velmora/Version.h"

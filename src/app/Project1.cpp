@@ -9,7 +9,7 @@
 
 #include "app/Application.h"
 #include "app/Dialogs.h"
-#include "app/Headless.h"
+#include "headless/Headless.h"
 #include "app/Resources.h"
 #include "app/Unit1.h"
 #include "app/WindowState.h"

@@ -10,7 +10,7 @@
 #include "app/SegmentsPane.h"
 #include "app/AgreementDialog.h"
 #include "app/DocumentFiles.h"
-#include "app/Headless.h"
+#include "headless/Headless.h"
 #include "study/Attributes.h"
 #include "study/StudyFile.h"
 #include "codelist/TagInfo.h"

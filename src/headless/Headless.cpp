@@ -1,4 +1,4 @@
-#include "app/Headless.h"
+#include "headless/Headless.h"
 
 #include <QDir>
 #include <QElapsedTimer>
