@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "codelist/TagInfo.h"
+#include "stats/Segments.h"
 
 class QProgressBar;
 class QWidget;
@@ -48,4 +49,10 @@ public:
     virtual void FocusEditor() = 0;
     // The segments pane, shown, over several documents read with tags.
     virtual void ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTagArray &tags) = 0;
+    // The same with the rows to show in each document (a query's results).
+    virtual void ShowSegmentRows(const QList<TSegmentDocument> &documents, const QList<TSegmentList> &rows,
+                                 const TTagArray &tags) = 0;
+    // Selects [start, start + length) of the document at path, opening it first
+    // (asking about unsaved work) when another is open.
+    virtual void ShowPlace(const QString &path, int start, int length) = 0;
 };

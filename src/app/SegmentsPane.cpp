@@ -151,14 +151,26 @@ bool TSegmentsModel::UpdateDocument(const QString &text)
 
 void TSegmentsModel::SetDocuments(const QList<TSegmentDocument> &docs, const TTagArray &codes)
 {
+    QList<TSegmentList> rows;
+    for (const TSegmentDocument &d : docs)
+        rows.append(ExtractAllSegments(d.Text, codes));
+    SetDocuments(docs, rows, codes);
+}
+
+void TSegmentsModel::SetDocuments(const QList<TSegmentDocument> &docs, const QList<TSegmentList> &found,
+                                  const TTagArray &codes)
+{
     beginResetModel();
     tags = codes;
     several = true;
     sortKeys.clear();
     open.Reset(QString(), TTagArray());
     documents.clear();
-    for (const TSegmentDocument &d : docs)
-        documents.push_back({d.Path, d.Text, ExtractAllSegments(d.Text, tags)});
+    for (qsizetype i = 0; i < docs.size(); ++i) {
+        documents.push_back({docs[i].Path, docs[i].Text, found.value(i)});
+        for (TSegment &s : documents.back().segments)
+            s.Text = QStringView(documents.back().text).mid(s.TextStart, s.TextLength);
+    }
     rebuildRows();
     endResetModel();
     countCodes();
@@ -500,6 +512,14 @@ void TSegmentsPane::ShowDocuments(const QList<TSegmentDocument> &documents, cons
     followTimer->stop();
     listPending = false;
     fill([&] { model->SetDocuments(documents, codes); });
+}
+
+void TSegmentsPane::ShowRows(const QList<TSegmentDocument> &documents, const QList<TSegmentList> &rows,
+                             const TTagArray &codes)
+{
+    followTimer->stop();
+    listPending = false;
+    fill([&] { model->SetDocuments(documents, rows, codes); });
 }
 
 void TSegmentsPane::SetExportDialog(TFileDialog *dialog) { exportDialog = dialog; }

@@ -59,6 +59,10 @@ public:
     bool UpdateDocument(const QString &text);
     // Several documents, each extracted here.
     void SetDocuments(const QList<TSegmentDocument> &documents, const TTagArray &tags);
+    // Several documents with rows found elsewhere (a query's results, search
+    // hits) instead of their segments: rows[i] into documents[i]'s text, by place.
+    void SetDocuments(const QList<TSegmentDocument> &documents, const QList<TSegmentList> &rows,
+                      const TTagArray &tags);
     bool SeveralDocuments() const { return several; }
 
     // The memos of the open document's text, each at its CR LF place: the memo
@@ -149,6 +153,8 @@ public:
     void SetCodeList(const TTagArray &tags);
     // The several-documents mode; SetEditor or SetCodeList go back to the editor.
     void ShowDocuments(const QList<TSegmentDocument> &documents, const TTagArray &tags);
+    // The same with the rows to show (see TSegmentsModel::SetDocuments).
+    void ShowRows(const QList<TSegmentDocument> &documents, const QList<TSegmentList> &rows, const TTagArray &tags);
     // The save dialog the export buttons use (the pane makes one when none is given).
     void SetExportDialog(TFileDialog *dialog);
     // The memos of the editor's text: a memo column and a filter for segments with one.

@@ -33,6 +33,7 @@
 #include "app/FindDialog.h"
 #include "app/Resources.h"
 #include "app/StatisticsCommand.h"
+#include "app/QueryCommands.h"
 #include "app/StudyCommands.h"
 #include "app/TagViews.h"
 #include "app/WindowState.h"
@@ -226,6 +227,7 @@ void TForm1::createCommandBar()
     mnuStudy->addAction(actSegments);
     mnuStudy->addSeparator();
     AddStudyCommands(*this, *mnuStudy);
+    AddQueryCommands(*this, *mnuStudy);
     AddExchangeCommands(*this, *mnuStudy);
     // The bar never gets narrower than its buttons, whose captions would be cut.
     bar->setMinimumWidth(std::max(bar->minimumWidth(), bar->sizeHint().width()));
@@ -455,6 +457,9 @@ void TForm1::createKeyboardRoutes()
         {"actStudyAttributes", Qt::CTRL | Qt::SHIFT | Qt::Key_T},
         {"actAdjudicate", Qt::CTRL | Qt::SHIFT | Qt::Key_J},
         {"actStudySegments", Qt::CTRL | Qt::SHIFT | Qt::Key_L},
+        {"actQuery", Qt::CTRL | Qt::SHIFT | Qt::Key_Q},
+        {"actSearchDocuments", Qt::CTRL | Qt::SHIFT | Qt::Key_K},
+        {"actWordFrequencies", Qt::CTRL | Qt::SHIFT | Qt::Key_W},
         {"actExportProject", Qt::CTRL | Qt::SHIFT | Qt::Key_E},
         {"actExportDocuments", Qt::CTRL | Qt::SHIFT | Qt::Key_P},
         {"actExportCodebook", Qt::CTRL | Qt::SHIFT | Qt::Key_B},
@@ -698,6 +703,13 @@ void TForm1::ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTag
 {
     dockSegments->show();
     segmentsPane->ShowDocuments(documents, tags);
+}
+
+void TForm1::ShowSegmentRows(const QList<TSegmentDocument> &documents, const QList<TSegmentList> &rows,
+                             const TTagArray &tags)
+{
+    dockSegments->show();
+    segmentsPane->ShowRows(documents, rows, tags);
 }
 
 void TForm1::openSegment(const QString &path, int start, int length)

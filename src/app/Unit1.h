@@ -75,6 +75,9 @@ public:
     void EnableStatistics() override;
     void FocusEditor() override;
     void ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTagArray &tags) override;
+    void ShowSegmentRows(const QList<TSegmentDocument> &documents, const QList<TSegmentList> &rows,
+                         const TTagArray &tags) override;
+    void ShowPlace(const QString &path, int start, int length) override { openSegment(path, start, length); }
 
 public slots:
     void btnOpenClick();
