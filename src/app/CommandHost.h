@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codelist/TagInfo.h"
+#include "stats/Segments.h"
 
 class QProgressBar;
 class QWidget;
@@ -57,4 +58,10 @@ public:
     // added and painted.
     virtual void BeginSegmentsOf(const TTagArray &tags) = 0;
     virtual void AppendSegmentsOf(std::vector<TDocumentSegments> &&documents) = 0;
+    // The same with the rows to show in each document (a query's results).
+    virtual void ShowSegmentRows(const QList<TSegmentDocument> &documents, const QList<TSegmentList> &rows,
+                                 const TTagArray &tags) = 0;
+    // Selects [start, start + length) of the document at path, opening it first
+    // (asking about unsaved work) when another is open.
+    virtual void ShowPlace(const QString &path, int start, int length) = 0;
 };

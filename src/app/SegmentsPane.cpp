@@ -162,6 +162,16 @@ void TSegmentsModel::SetDocuments(const QList<TSegmentDocument> &docs, const TTa
     AppendDocuments(std::move(kept));
 }
 
+void TSegmentsModel::SetDocuments(const QList<TSegmentDocument> &docs, const QList<TSegmentList> &found,
+                                  const TTagArray &codes)
+{
+    std::vector<TDocumentSegments> kept;
+    for (qsizetype i = 0; i < docs.size(); ++i)
+        kept.push_back(KeepSegments(docs[i].Path, docs[i].Text, found.value(i)));
+    BeginDocuments(codes);
+    AppendDocuments(std::move(kept));
+}
+
 void TSegmentsModel::BeginDocuments(const TTagArray &codes)
 {
     beginResetModel();
@@ -596,6 +606,14 @@ void TSegmentsPane::AppendDocuments(std::vector<TDocumentSegments> &&documents)
     } else {
         fill([&] { model->AppendDocuments(std::move(documents)); });
     }
+}
+
+void TSegmentsPane::ShowRows(const QList<TSegmentDocument> &documents, const QList<TSegmentList> &rows,
+                             const TTagArray &codes)
+{
+    followTimer->stop();
+    listPending = false;
+    fill([&] { model->SetDocuments(documents, rows, codes); });
 }
 
 void TSegmentsPane::SetExportDialog(TFileDialog *dialog) { exportDialog = dialog; }

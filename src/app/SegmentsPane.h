@@ -63,6 +63,10 @@ public:
     // Only what the rows show is kept of them, not their texts.
     void BeginDocuments(const TTagArray &tags);
     void AppendDocuments(std::vector<TDocumentSegments> &&documents);
+    // Several documents with rows found elsewhere (a query's results, search
+    // hits) instead of their segments: rows[i] into documents[i]'s text, by place.
+    void SetDocuments(const QList<TSegmentDocument> &documents, const QList<TSegmentList> &rows,
+                      const TTagArray &tags);
     bool SeveralDocuments() const { return several; }
 
     // The memos of the open document's text, each at its CR LF place: the memo
@@ -153,6 +157,8 @@ public:
     // batch by batch.
     void BeginDocuments(const TTagArray &tags);
     void AppendDocuments(std::vector<TDocumentSegments> &&documents);
+    // The same with the rows to show (see TSegmentsModel::SetDocuments).
+    void ShowRows(const QList<TSegmentDocument> &documents, const QList<TSegmentList> &rows, const TTagArray &tags);
     // The save dialog the export buttons use (the pane makes one when none is given).
     void SetExportDialog(TFileDialog *dialog);
     // The open document's name, for the title of an exported page.

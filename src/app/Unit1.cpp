@@ -34,6 +34,7 @@
 #include "app/FindDialog.h"
 #include "app/Resources.h"
 #include "app/StatisticsCommand.h"
+#include "app/QueryCommands.h"
 #include "app/StudyCommands.h"
 #include "app/TagViews.h"
 #include "app/WindowState.h"
@@ -231,6 +232,7 @@ void TForm1::createCommandBar()
     mnuStudy->addAction(actSegments);
     mnuStudy->addSeparator();
     AddStudyCommands(*this, *mnuStudy);
+    AddQueryCommands(*this, *mnuStudy);
     AddExchangeCommands(*this, *mnuStudy);
     // The bar never gets narrower than its buttons, whose captions would be cut.
     bar->setMinimumWidth(std::max(bar->minimumWidth(), bar->sizeHint().width()));
@@ -694,6 +696,13 @@ void TForm1::BeginSegmentsOf(const TTagArray &tags)
 void TForm1::AppendSegmentsOf(std::vector<TDocumentSegments> &&documents)
 {
     segmentsPane->AppendDocuments(std::move(documents));
+}
+
+void TForm1::ShowSegmentRows(const QList<TSegmentDocument> &documents, const QList<TSegmentList> &rows,
+                             const TTagArray &tags)
+{
+    dockSegments->show();
+    segmentsPane->ShowRows(documents, rows, tags);
 }
 
 void TForm1::openSegment(const QString &path, int start, int length)

@@ -78,6 +78,9 @@ public:
     void ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTagArray &tags) override;
     void BeginSegmentsOf(const TTagArray &tags) override;
     void AppendSegmentsOf(std::vector<TDocumentSegments> &&documents) override;
+    void ShowSegmentRows(const QList<TSegmentDocument> &documents, const QList<TSegmentList> &rows,
+                         const TTagArray &tags) override;
+    void ShowPlace(const QString &path, int start, int length) override { openSegment(path, start, length); }
 
 public slots:
     void btnOpenClick();

@@ -555,10 +555,16 @@ TSegmentContext TDocumentSegments::Context(size_t segment) const
 
 TDocumentSegments KeepSegments(const QString &path, const TSegmentIndex &index)
 {
+    return KeepSegments(path, index.Text(), index.Segments());
+}
+
+TDocumentSegments KeepSegments(const QString &path, const QString &text, TSegmentList segments)
+{
     TDocumentSegments out;
     out.Path = path;
-    out.Segments = index.Segments();
-    const QString &text = index.Text();
+    out.Segments = std::move(segments);
+    for (TSegment &s : out.Segments)
+        s.Text = QStringView(text).mid(s.TextStart, s.TextLength);
     std::vector<TSegmentContext> contexts;
     contexts.reserve(out.Segments.size());
     std::vector<char> ownText(out.Segments.size(), 0); // the text is not the context's mark

@@ -79,6 +79,8 @@ struct TDocumentSegments {
 };
 // index: the document's text and its segments (Reset(text) or Reset(text, tags)).
 TDocumentSegments KeepSegments(const QString &path, const TSegmentIndex &index);
+// The same for segments found in text some other way (a query's results, hits).
+TDocumentSegments KeepSegments(const QString &path, const QString &text, TSegmentList segments);
 
 // The segments of one document, updated edit by edit: an update rescans only from
 // the last segment that ends before the changed stretch until the scan meets the

@@ -216,9 +216,7 @@ std::optional<double> Kappa(const TAgreementCounts &c)
     return double((c.Both + c.Neither) * n - chance) / double(whole - chance);
 }
 
-namespace {
-
-bool isUnit(const QString &t, qsizetype i)
+bool IsUnitStart(const QString &t, qsizetype i)
 {
     if (i == 0)
         return true;
@@ -226,6 +224,10 @@ bool isUnit(const QString &t, qsizetype i)
         return false;
     return !(t[i].isLowSurrogate() && t[i - 1].isHighSurrogate());
 }
+
+namespace {
+
+const auto isUnit = IsUnitStart;
 
 // Lines and columns of positions in one text.
 class TextPlaces {

@@ -26,6 +26,9 @@ TUncodedText UncodeText(const QString &coded, const TTagArray &codes);
 
 // Units: the characters of the text without tags; a line break (CR LF) and a
 // character outside the BMP count as one each.
+// Whether text[i] starts a unit (the LF of CR LF and a low surrogate after its
+// high one do not).
+bool IsUnitStart(const QString &text, qsizetype i);
 struct TAgreementCounts {
     qint64 Both = 0;       // coded by both coders
     qint64 FirstOnly = 0;  // coded by the first coder only

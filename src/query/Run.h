@@ -1,0 +1,62 @@
+#pragma once
+// Queries, searches and word counts over many documents on every core, and what
+// a study keeps of them: its saved queries and the documents an attribute picks.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "query/Query.h"
+#include "query/TextSearch.h"
+#include "query/Words.h"
+#include "stats/Segments.h"
+
+struct TStudyFile;
+
+// A query's result in one document, as the segments pane lists segments: each in
+// the coded text, its code's index in the counted codes.
+struct TQueryDocument {
+    QString Path;
+    QString Text; // coded, as read
+    TSegmentList Segments;
+};
+struct TQueryResult {
+    std::vector<TQueryDocument> Documents; // only those with results, in the given order
+    QList<int> PerDocument;                // results in each given document
+    QList<int> PerCode;                    // [counted code]: results of it
+    int Total = 0;
+};
+
+// The results of a query in a coded text, as segments of it.
+TSegmentList QuerySegments(const TQuery &query, const QString &coded, const TTagArray &codes);
+
+// Reads every document as Open File does and runs the query in each on up to
+// threads threads (0: every core). A document that cannot be read ends it with
+// the EFileError naming it. progress(done, total) runs on the calling thread.
+TQueryResult RunQuery(const TQuery &query, const TTagArray &codes, const QStringList &paths,
+                      const std::function<void(int, int)> &progress = {}, int threads = 0);
+
+// A search's hits over documents: (document index, hit) in document order.
+using TSearchResult = std::vector<std::pair<int, TSearchHit>>;
+// withinCode >= 0: only in that counted code's segments.
+TSearchResult RunSearch(const TSearchOptions &options, const TTagArray &codes, const QStringList &paths,
+                        int withinCode = -1, const std::function<void(int, int)> &progress = {},
+                        int threads = 0);
+
+// Word counts of documents' texts without tags; withinCode >= 0: of that code's
+// segments only; query: of its results only.
+TWordCounts RunWordCounts(const TWordCountOptions &options, const TTagArray &codes, const QStringList &paths,
+                          int withinCode = -1, const TQuery *query = nullptr, int threads = 0);
+
+// A study's saved queries, (name, text) in order; they live in its file's
+// [queries] section, a "name = text" line each.
+QList<std::pair<QString, QString>> SavedQueries(const TStudyFile &study);
+// Adds the query or replaces the one of that name.
+void SaveQuery(TStudyFile &study, const QString &name, const QString &text);
+
+// The study's documents (absolute paths) whose attribute has value; every
+// document when attribute is empty.
+QStringList DocumentsWith(const TStudyFile &study, const QString &attribute, const QString &value);

@@ -1,0 +1,131 @@
+// Code queries and text search through the real window: the results land in the
+// segments pane, and a row jumps back to its place, in another document too.
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "WindowFixture.h"
+#include "app/SegmentsPane.h"
+#include "editor/RichEdit.h"
+
+namespace {
+
+class QueryWindow : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        WriteBytes(dir.path("one.txt"), "<A>one <B>two</B> three</A> four.\r\nSo <B>five <A>six</B> seven</A>.\r\n");
+        WriteBytes(dir.path("two.txt"), "Here <A>and <B>there</B></A> and\r\n<B>more</B>.\r\n");
+        WriteBytes(dir.path("codes.ini"), "[Anger]\nbegin=<A>\nend=</A>\n[Work]\nbegin=<B>\nend=</B>\n");
+        throughDialog([&] { form->btnOpenClick(); }, {dir.path("one.txt")});
+        throughDialog([&] { form->btnLoadTagClick(); }, {dir.path("codes.ini")});
+        pane = form->findChild<TSegmentsPane *>();
+        ASSERT_TRUE(pane);
+    }
+
+    QDialog *open(const char *action, const char *dialog)
+    {
+        form->findChild<QAction *>(QLatin1String(action))->trigger();
+        auto *d = form->findChild<QDialog *>(QLatin1String(dialog));
+        EXPECT_TRUE(d && d->isVisible());
+        return d;
+    }
+    // Both documents under Look in, through the real file dialog.
+    void chooseBoth(QDialog &d)
+    {
+        auto *scope = Child<QComboBox>(d, "cmbScope");
+        throughDialogs([&] {
+            scope->setCurrentIndex(1);
+            emit scope->activated(1);
+        }, {{QStringLiteral("\"one.txt\" \"two.txt\"")}});
+    }
+    QString cell(int row, int column) const
+    {
+        return pane->Model()->index(row, column).data().toString();
+    }
+    // Activates a row with the keyboard, as the user does.
+    void activate(int row)
+    {
+        QTreeView *view = pane->View();
+        view->setFocus();
+        view->setCurrentIndex(pane->Model()->index(row, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+    }
+
+    TSegmentsPane *pane = nullptr;
+};
+
+} // namespace
+
+TEST_F(QueryWindow, QueryOverDocumentsLandsInThePaneAndJumpsBack)
+{
+    QDialog *d = open("actQuery", "dlgQuery");
+    ASSERT_TRUE(d);
+    chooseBoth(*d);
+    Child<QLineEdit>(*d, "edtQuery")->setText("anger and work");
+    QTest::mouseClick(Child<QPushButton>(*d, "btnRunQuery"), Qt::LeftButton);
+
+    EXPECT_EQ(Child<QLabel>(*d, "lblQueryText")->text(), "Anger AND Work");
+    ASSERT_EQ(pane->Model()->rowCount(), 3);
+    EXPECT_TRUE(pane->Model()->SeveralDocuments());
+    const QStringList expected = {"two", "six", "there"};
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(cell(row, TSegmentsModel::ColSegment), expected[row]) << row;
+    EXPECT_EQ(cell(2, TSegmentsModel::ColDocument), "two.txt");
+    EXPECT_TRUE(Child<QPlainTextEdit>(*d, "txtCounts")->toPlainText().startsWith("3 result(s) in 2 document(s)"));
+
+    // Back to the place in the open document, then in the other one.
+    activate(1);
+    EXPECT_EQ(editor()->SelText(), "six");
+    activate(2);
+    EXPECT_EQ(form->State().DocumentPath(), dir.path("two.txt"));
+    EXPECT_EQ(editor()->SelText(), "there");
+}
+
+TEST_F(QueryWindow, FaultyQueryIsToldInTheDialog)
+{
+    QDialog *d = open("actQuery", "dlgQuery");
+    ASSERT_TRUE(d);
+    Child<QLineEdit>(*d, "edtQuery")->setText("Anger NEAR Work");
+    QTest::mouseClick(Child<QPushButton>(*d, "btnRunQuery"), Qt::LeftButton);
+    EXPECT_TRUE(Child<QLabel>(*d, "lblProblem")->text().startsWith("Expected a distance"));
+    EXPECT_EQ(Child<QLineEdit>(*d, "edtQuery")->cursorPosition(), 11);
+}
+
+TEST_F(QueryWindow, SearchOverDocumentsFindsAPhraseATagInterrupts)
+{
+    QDialog *d = open("actSearchDocuments", "dlgSearchDocuments");
+    ASSERT_TRUE(d);
+    chooseBoth(*d);
+    Child<QLineEdit>(*d, "edtSearch")->setText("and there");
+    QTest::mouseClick(Child<QPushButton>(*d, "btnSearchDocuments"), Qt::LeftButton);
+    auto *hits = Child<QTreeWidget>(*d, "lstHits");
+    ASSERT_EQ(hits->topLevelItemCount(), 1);
+    EXPECT_EQ(hits->topLevelItem(0)->text(2), "Here ");
+    EXPECT_EQ(hits->topLevelItem(0)->text(3), "and there");
+    ASSERT_EQ(pane->Model()->rowCount(), 1);
+    activate(0);
+    EXPECT_EQ(form->State().DocumentPath(), dir.path("two.txt"));
+    EXPECT_EQ(editor()->SelText(), "and <B>there");
+}
+
+TEST_F(QueryWindow, CodeAllHitsIsOneUndoStep)
+{
+    QDialog *d = open("actSearchDocuments", "dlgSearchDocuments");
+    ASSERT_TRUE(d);
+    const QString before = editor()->Text();
+    Child<QLineEdit>(*d, "edtSearch")->setText("four");
+    QTest::mouseClick(Child<QPushButton>(*d, "btnSearchDocuments"), Qt::LeftButton);
+    Child<QComboBox>(*d, "cmbCodeWith")->setCurrentIndex(1);
+    QTest::mouseClick(Child<QPushButton>(*d, "btnCodeAllHits"), Qt::LeftButton);
+    EXPECT_TRUE(editor()->Text().contains("<B>four</B>."));
+    form->findChild<QAction *>("actUndo")->trigger();
+    EXPECT_EQ(editor()->Text(), before);
+}
