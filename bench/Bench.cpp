@@ -43,6 +43,8 @@
 #include <atomic>
 #include <thread>
 #include <charconv>
+#include <cstring>
+#include <memory>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -70,11 +72,13 @@
 #include "formats/Rtf.h"
 #include "stats/Report.h"
 #include "stats/Statistics.h"
+#include "velmora/Version.h"
 
 namespace {
 
 int runs = 5;
 bool coloringOnly = false; // --colouring: the rows up to HighlightTags only
+bool rtfOnly = false;      // --rtf: the RTF rows only (Open File .rtf, Save RTF, the backup)
 
 double median(std::vector<double> v)
 {
@@ -397,6 +401,230 @@ QByteArray saveBytes(const QString &path, const QByteArray &bytes)
     return bytes;
 }
 
+// Save RTF's bound: the program's RTF bytes made in one pass over the paragraphs,
+// their fragments and the colouring's runs, into one buffer sized for the longest
+// form of every character; fonts and colours numbered in the order of first use as
+// the body is made, the tables put in front of it as it is written with QSaveFile.
+// (The workload's document has no memos; the bench compares the bytes.)
+class RtfBound {
+public:
+    explicit RtfBound(const QTextDocument &doc, const TColorRuns *runs) : doc(doc), runs(runs) {}
+
+    QByteArray write(const QString &path)
+    {
+        const QList<QTextFormat> all = doc.allFormats();
+        base.assign(size_t(all.size()), Base());
+        for (qsizetype i = 0; i < all.size(); ++i)
+            if (all[i].isCharFormat())
+                base[size_t(i)] = baseOf(all[i].toCharFormat());
+        const qsizetype n = doc.characterCount();
+        room = n * 9 + qsizetype(doc.blockCount()) * 64 + qsizetype(runs ? runs->size() : 0) * 128 + 4096;
+        buffer.reset(new char[size_t(room)]);
+        d = buffer.get();
+        int index = 0; // CR LF index of the block's start
+        bool first = true;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            const auto [pc, pm] = first || !runs ? std::pair(-1, false) : at(index - 2);
+            setFormat(block.charFormatIndex(), pc, pm);
+            if (!first)
+                d = put(d, "\\par\n");
+            first = false;
+            const QString text = block.text();
+            const char16_t *t = reinterpret_cast<const char16_t *>(text.constData());
+            int offset = 0;
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                const int format = f.charFormatIndex(), end = offset + f.length();
+                // The colouring's runs over the fragment, in CR LF indexes.
+                size_t r = runs ? FirstRunAfter(*runs, index + offset) : 0;
+                while (offset < end) {
+                    int stop = end, color = -1;
+                    bool mark = false;
+                    if (runs && r < runs->size() && (*runs)[r].start < index + end) {
+                        const TColorRun &run = (*runs)[r];
+                        if (run.start > index + offset) {
+                            stop = run.start - index;
+                        } else {
+                            stop = std::min(run.end() - index, end);
+                            color = run.color;
+                            mark = run.mark;
+                            ++r;
+                        }
+                    }
+                    if (room - (d - buffer.get()) < (stop - offset) * 9 + 256)
+                        grow((stop - offset) * 9 + 256);
+                    setFormat(format, color, mark);
+                    for (const char16_t *c = t + offset, *e = t + stop; c < e; ++c)
+                        escape(*c);
+                    offset = stop;
+                }
+            }
+            index += block.length() + 1;
+        }
+        *d++ = '}';
+        QByteArray head = "{\\rtf1\\ansi\\ansicpg1252\\uc1";
+        if (!fonts.isEmpty()) {
+            head += "{\\fonttbl";
+            for (qsizetype i = 0; i < fonts.size(); ++i)
+                head += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 " + fonts[i].toLatin1() + ";}";
+            head += '}';
+        }
+        if (!colors.isEmpty()) {
+            head += "{\\colortbl;";
+            for (QRgb c : std::as_const(colors))
+                head += "\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) +
+                        "\\blue" + QByteArray::number(qBlue(c)) + ';';
+            head += '}';
+        }
+        head += "{\\*\\generator " VELMORA_TITLE ";}\n\\pard\\plain ";
+        QSaveFile f(path);
+        const qsizetype size = d - buffer.get();
+        if (!f.open(QIODevice::WriteOnly) || f.write(head) != head.size() || f.write(buffer.get(), size) != size ||
+            !f.commit())
+            qFatal("cannot save %s", qPrintable(path));
+        return head + QByteArray::fromRawData(buffer.get(), size);
+    }
+
+private:
+    struct Base {
+        QString family;
+        int halfPoints = 0;
+        bool hasColor = false;
+        QRgb rgb = 0;
+        bool bold = false, italic = false, underline = false, strike = false;
+    };
+    struct Fmt {
+        int font = -1, halfPoints = 0, color = 0;
+        bool bold = false, italic = false, underline = false, strike = false;
+        bool operator==(const Fmt &) const = default;
+    };
+    static Base baseOf(const QTextCharFormat &f)
+    {
+        Base b;
+        b.family = f.fontFamilies().toStringList().value(0);
+        if (b.family.isEmpty())
+            b.family = f.property(QTextFormat::FontFamily).toString();
+        if (f.fontPointSize() > 0)
+            b.halfPoints = std::max(1, qRound(f.fontPointSize() * 2));
+        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush) {
+            b.hasColor = true;
+            b.rgb = f.foreground().color().rgb();
+        }
+        b.bold = f.fontWeight() > QFont::Medium;
+        b.italic = f.fontItalic();
+        b.underline = f.fontUnderline();
+        b.strike = f.fontStrikeOut();
+        return b;
+    }
+    std::pair<int, bool> at(int i) const
+    {
+        const size_t r = FirstRunAfter(*runs, i);
+        return r < runs->size() && (*runs)[r].start <= i ? std::pair((*runs)[r].color, (*runs)[r].mark)
+                                                         : std::pair(-1, false);
+    }
+    int colorNumber(QRgb rgb)
+    {
+        auto it = colorIndex.constFind(rgb);
+        if (it == colorIndex.constEnd()) {
+            colors.append(rgb);
+            it = colorIndex.insert(rgb, int(colors.size()));
+        }
+        return *it;
+    }
+    void setFormat(int format, int color, bool mark)
+    {
+        if (format < 0)
+            return;
+        // The same look as the piece before costs one comparison.
+        if (format == lastFormat && color == lastColor && mark == lastMark)
+            return;
+        lastFormat = format, lastColor = color, lastMark = mark;
+        const Base &b = base[size_t(format)];
+        Fmt w;
+        if (!b.family.isEmpty()) {
+            auto it = fontIndex.constFind(b.family);
+            if (it == fontIndex.constEnd()) {
+                it = fontIndex.insert(b.family, int(fonts.size()));
+                fonts.append(b.family);
+            }
+            w.font = *it;
+        }
+        w.halfPoints = mark ? 2 * kTagMarkPoints : b.halfPoints;
+        if (color != -1)
+            w.color = colorNumber(ColorFromNumber(color).rgb());
+        else if (b.hasColor)
+            w.color = colorNumber(b.rgb);
+        w.bold = b.bold, w.italic = b.italic, w.underline = b.underline, w.strike = b.strike;
+        if (w == cur)
+            return;
+        if ((cur.font >= 0 && w.font < 0) || (cur.halfPoints > 0 && w.halfPoints == 0)) {
+            d = put(d, "\\plain");
+            cur = Fmt();
+        }
+        if (w.font != cur.font)
+            d = std::to_chars(put(d, "\\f"), d + 16, w.font).ptr;
+        if (w.halfPoints != cur.halfPoints)
+            d = std::to_chars(put(d, "\\fs"), d + 16, w.halfPoints).ptr;
+        if (w.color != cur.color)
+            d = std::to_chars(put(d, "\\cf"), d + 16, w.color).ptr;
+        if (w.bold != cur.bold)
+            d = w.bold ? put(d, "\\b") : put(d, "\\b0");
+        if (w.italic != cur.italic)
+            d = w.italic ? put(d, "\\i") : put(d, "\\i0");
+        if (w.underline != cur.underline)
+            d = w.underline ? put(d, "\\ul") : put(d, "\\ulnone");
+        if (w.strike != cur.strike)
+            d = w.strike ? put(d, "\\strike") : put(d, "\\strike0");
+        *d++ = ' ';
+        cur = w;
+    }
+    void escape(char16_t c)
+    {
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}') {
+            *d++ = char(c);
+        } else if (c == '\\' || c == '{' || c == '}') {
+            *d++ = '\\';
+            *d++ = char(c);
+        } else if (c == '\t') {
+            d = put(d, "\\tab ");
+        } else if (c == QChar::LineSeparator) {
+            d = put(d, "\\line ");
+        } else {
+            d = std::to_chars(put(d, "\\u"), d + 8, c > 32767 ? int(c) - 65536 : int(c)).ptr;
+            *d++ = '?';
+        }
+    }
+    template <size_t N> static char *put(char *to, const char (&w)[N])
+    {
+        std::memcpy(to, w, N - 1);
+        return to + N - 1;
+    }
+    // Only where the estimate was short (a document of many tiny fragments).
+    void grow(qsizetype need)
+    {
+        const qsizetype used = d - buffer.get();
+        room = std::max(room * 2, used + need);
+        std::unique_ptr<char[]> bigger(new char[size_t(room)]);
+        std::memcpy(bigger.get(), buffer.get(), size_t(used));
+        buffer = std::move(bigger);
+        d = buffer.get() + used;
+    }
+
+    const QTextDocument &doc;
+    const TColorRuns *runs;
+    std::vector<Base> base;
+    std::unique_ptr<char[]> buffer;
+    qsizetype room = 0;
+    char *d = nullptr;
+    Fmt cur;
+    int lastFormat = -2, lastColor = -1;
+    bool lastMark = false;
+    QList<QString> fonts;
+    QHash<QString, int> fontIndex;
+    QList<QRgb> colors;
+    QHash<QRgb, int> colorIndex;
+};
+
 // The text files start from the editor's text, which the program keeps (CR LF
 // breaks; the last line gets one if it has none): UTF-16LE with its mark, copied.
 void unicodeBound(const QString &text, const QString &path)
@@ -654,6 +882,7 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
     pieces.clear();
 
     // Code List on an opened, not yet coloured document.
+    if (!rtfOnly) {
     BoundPanel panel;
     const QIcon icon(dir + "/default.ico");
     row("Code List", 1.5, [&] { LoadDocument(ed, txtPath); flushEvents(); }, [&] {
@@ -670,6 +899,7 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         flushEvents();
     }, [&] { loadBound(text); }, [&] { return colorBound(bv, tags, text); });
     checkColoring("HighlightTags", ed, tags);
+    }
     if (coloringOnly) {
         printRows(res);
         return res;
@@ -689,7 +919,7 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         }
         return t;
     };
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < (rtfOnly ? 0 : runs); ++i) {
         form.OpenDocumentFile(txtPath);
         flushEvents();
         acMs.push_back(timed([&] { form.btnAutoTagClick(); flushEvents(); }));
@@ -718,23 +948,27 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         undoBound.push_back(timed([&] { ad.undo(); }) + colorBound(bv, tags, text));
         redoBound.push_back(timed([&] { ad.redo(); }) + colorBound(bv, tags, autoCoded));
     }
+    double substitution = 0;
+    if (!rtfOnly) {
     if (ed.Text() != autoCoded)
         std::printf("!! Auto Code's text differs from PCRE2's substitution\n");
     checkColoring("Auto Code", ed, tags);
     res.rows.push_back({"Auto Code", median(acMs), median(acBound), 1.5});
     res.rows.push_back({"  undo Auto Code", median(undoMs), median(undoBound), 1.5});
     res.rows.push_back({"  redo Auto Code", median(redoMs), median(redoBound), 1.5});
-    const double substitution = median(substMs);
+    substitution = median(substMs);
 
     // AutoTag alone (a step of Auto Code) against the substitution.
     row("  AutoTag", 0, [&] { LoadDocument(ed, txtPath); flushEvents(); }, [&] { AutoTag(tags, ed); },
         nullptr, [&] { return timed([&] { substitute(); }); });
+    }
     // Back to the auto-coded, highlighted document with its undo history.
     form.OpenDocumentFile(txtPath);
     form.btnAutoTagClick();
     flushEvents();
 
     // Statistics with its report and its table, on the auto-coded document.
+    if (!rtfOnly)
     row("Statistics", 0, nullptr, [&] { form.btnStatClick(); flushEvents(); }, nullptr, [&] {
         const QByteArray htm = readFile(dir + "/result.htm"), csv = readFile(dir + "/result.csv");
         return timed([&] {
@@ -760,11 +994,13 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
     });
 
     // Save in the three types, from the auto-coded document.
-    // Save RTF's bound: a plain write of the same bytes.
-    win.save(dir + "/out.rtf", stRichText);
-    const QByteArray rtfBytes = readFile(dir + "/out.rtf");
-    const double rtfSave = row("Save RTF", 0, nullptr, [&] { win.save(dir + "/out.rtf", stRichText); }, nullptr,
-                               [&] { return timed([&] { saveBytes(dir + "/bound.rtf", rtfBytes); }); }).bound;
+    // Save RTF's bound: the same bytes made in one pass and written.
+    const auto rtfBound = [&] { return RtfBound(*ed.document(), ed.Coloring()).write(dir + "/bound.rtf"); };
+    row("Save RTF", 1.3, nullptr, [&] { win.save(dir + "/out.rtf", stRichText); }, nullptr,
+        [&] { return timed(rtfBound); });
+    if (readFile(dir + "/out.rtf") != readFile(dir + "/bound.rtf"))
+        std::printf("!! Save RTF: the program's bytes differ from the one-pass writer's\n");
+    if (!rtfOnly) {
     row("Save Unicode text", 0, nullptr, [&] { win.save(dir + "/out.txt", stUnicodeText); }, nullptr,
         [&] { return timed([&] { unicodeBound(autoCoded, dir + "/bound.txt"); }); });
     if (readFile(dir + "/out.txt") != readFile(dir + "/bound.txt"))
@@ -773,23 +1009,39 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         [&] { return timed([&] { ansiBound(autoCoded, dir + "/bound.ansi"); }); });
     if (readFile(dir + "/out.ansi.txt") != readFile(dir + "/bound.ansi"))
         std::printf("!! ANSI text differs from the bound's (is the code page UTF-8?)\n");
+    }
 
-    // A backup tick of the changed document, until the file is written; its bound is
-    // the RTF save's. The stall is the longest the window waited meanwhile.
-    std::vector<double> tickMs;
+    // A backup tick of the changed document, from the tick until the file is written,
+    // against the one-pass writer of the same document, taking turns; then both again
+    // while every core is busy with something else too, where the stall is the
+    // longest the window waited meanwhile.
     int flip = 0;
-    {
-        // The stall counts while every core is busy with something else too.
-        MachineLoad load;
-    for (int i = 0; i < runs; ++i) {
+    auto tick = [&](double &stall) {
         ed.Select(0, 1);
         ed.SetSelColor(++flip % 2 ? 0x0000FF : 0);
+        return backupTick(form, stall);
+    };
+    std::vector<double> tickMs, tickBound, loadedMs, loadedBound;
+    for (int i = 0; i < runs; ++i) {
         double stall = 0;
-        tickMs.push_back(backupTick(form, stall));
-        res.stallMs = std::max(res.stallMs, stall);
+        tickMs.push_back(tick(stall));
+        tickBound.push_back(timed(rtfBound));
     }
+    {
+        MachineLoad load;
+        for (int i = 0; i < runs; ++i) {
+            double stall = 0;
+            loadedMs.push_back(tick(stall));
+            res.stallMs = std::max(res.stallMs, stall);
+            loadedBound.push_back(timed(rtfBound));
+        }
     }
-    res.rows.push_back({"Backup tick (loaded)", median(tickMs), rtfSave, 0});
+    res.rows.push_back({"Backup tick", median(tickMs), median(tickBound), 1.3});
+    res.rows.push_back({"Backup tick (loaded)", median(loadedMs), median(loadedBound), 0});
+    if (rtfOnly) {
+        printRows(res);
+        return res;
+    }
 
     // One manual coding click at the end of the document against one on 10 KB.
     form.OpenDocumentFile(txtPath);
@@ -1113,6 +1365,8 @@ int main(int argc, char **argv)
             return repeatRun(args[i + 1], args[i + 2].toInt());
         if (args[i] == "--runs")
             runs = std::max(1, args[i + 1].toInt());
+        if (args[i] == "--rtf")
+            rtfOnly = args[i + 1] != "0";
         if (args[i] == "--colouring")
             coloringOnly = args[i + 1] != "0";
         if (args[i] == "--sizes") {
@@ -1151,7 +1405,7 @@ int main(int argc, char **argv)
         results[size] = benchSize(size, dir, smallClick);
     }
 
-    if (coloringOnly)
+    if (coloringOnly || rtfOnly)
         return 0;
     if (results.count(1000000) && results.count(10000000)) {
         // Where the bound itself grows faster, the library's own calls are the floor.
