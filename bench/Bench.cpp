@@ -43,6 +43,7 @@
 #include <atomic>
 #include <thread>
 #include <charconv>
+#include <string_view>
 #include <cstring>
 #include <memory>
 #include <cstdio>
@@ -625,6 +626,56 @@ private:
     QHash<QRgb, int> colorIndex;
 };
 
+// The text of the program's own RTF in one pass: the body's characters, \par as a
+// CR LF, \uN with its one fallback character skipped, every group inside the body
+// (the tables, the generator) and every other control word passed over. The
+// floor of Open File .rtf parses with it.
+QString rtfFloorText(const QByteArray &rtf)
+{
+    QString out;
+    out.reserve(rtf.size());
+    const char *p = rtf.constData(), *end = p + rtf.size();
+    int depth = 0;
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    while (p < end) {
+        const char c = *p++;
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            --depth;
+        } else if (c == '\r' || c == '\n') {
+        } else if (c != '\\') {
+            if (depth == 1)
+                out += QLatin1Char(c);
+        } else if (p < end && !isLetter(*p)) {
+            if (depth == 1)
+                out += QLatin1Char(*p);
+            ++p;
+        } else {
+            const char *w = p;
+            while (p < end && isLetter(*p))
+                ++p;
+            const std::string_view word(w, size_t(p - w));
+            int n = 0;
+            const auto r = std::from_chars(p, end, n);
+            p = r.ptr;
+            if (p < end && *p == ' ')
+                ++p;
+            if (depth != 1)
+                continue;
+            if (word == "par") {
+                out += QLatin1String("\r\n");
+            } else if (word == "u") {
+                out += QChar(char16_t(n < 0 ? n + 65536 : n));
+                ++p;
+            } else if (word == "tab") {
+                out += u'\t';
+            }
+        }
+    }
+    return out;
+}
+
 // The text files start from the editor's text, which the program keeps (CR LF
 // breaks; the last line gets one if it has none): UTF-16LE with its mark, copied.
 void unicodeBound(const QString &text, const QString &path)
@@ -861,24 +912,44 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         for (auto it = b.begin(); !it.atEnd(); ++it)
             pieces.push_back({it.fragment().text(), it.fragment().charFormat(), false});
     }
-    row("Open File .rtf", 0, [&] { ed.Clear(); flushEvents(); }, [&] {
-        form.OpenDocumentFile(rtfPath);
-        flushEvents();
-    }, [&] { bd.clear(); }, [&] {
-        return timed([&] {
-            const QByteArray b = readFile(rtfPath);
-            bd.setUndoRedoEnabled(false);
-            QTextCursor c(&bd);
-            c.beginEditBlock();
-            for (const Piece &p : pieces) {
-                if (p.block)
-                    c.insertBlock();
-                else
-                    c.insertText(p.text, p.format);
-            }
-            c.endEditBlock();
-        });
-    });
+    // Its floor: the RTF parsed in one pass (rtfFloorText), the text set on the bare
+    // view as Open File .txt sets it, then the colouring bound: what opening it
+    // costs where the colours are the code list's colouring. Taking turns, all three.
+    {
+        std::vector<double> o, b, f;
+        QString floorText;
+        for (int i = 0; i < runs; ++i) {
+            o.push_back(measure([&] { ed.Clear(); flushEvents(); }, [&] {
+                form.OpenDocumentFile(rtfPath);
+                flushEvents();
+            }, 1));
+            bd.clear();
+            b.push_back(timed([&] {
+                const QByteArray bytes = readFile(rtfPath);
+                bd.setUndoRedoEnabled(false);
+                QTextCursor c(&bd);
+                c.beginEditBlock();
+                for (const Piece &p : pieces) {
+                    if (p.block)
+                        c.insertBlock();
+                    else
+                        c.insertText(p.text, p.format);
+                }
+                c.endEditBlock();
+            }));
+            bv.view.clear();
+            flushEvents();
+            f.push_back(timed([&] {
+                floorText = rtfFloorText(readFile(rtfPath));
+                bv.doc().setUndoRedoEnabled(false);
+                bv.view.setPlainText(singleBreaks(floorText));
+            }) + colorBound(bv, tags, floorText));
+        }
+        if (floorText != text)
+            std::printf("!! Open File .rtf: the floor's text differs from the document's\n");
+        res.rows.push_back({"Open File .rtf", median(o), median(b), 0});
+        res.rows.push_back({"  against its floor", median(o), median(f), 1.3});
+    }
     pieces.clear();
 
     // Code List on an opened, not yet coloured document.
