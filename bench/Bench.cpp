@@ -43,6 +43,9 @@
 #include <atomic>
 #include <thread>
 #include <charconv>
+#include <string_view>
+#include <cstring>
+#include <memory>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -70,11 +73,13 @@
 #include "formats/Rtf.h"
 #include "stats/Report.h"
 #include "stats/Statistics.h"
+#include "velmora/Version.h"
 
 namespace {
 
 int runs = 5;
 bool coloringOnly = false; // --colouring: the rows up to HighlightTags only
+bool rtfOnly = false;      // --rtf: the RTF rows only (Open File .rtf, Save RTF, the backup)
 
 double median(std::vector<double> v)
 {
@@ -406,6 +411,280 @@ QByteArray saveBytes(const QString &path, const QByteArray &bytes)
     return bytes;
 }
 
+// Save RTF's bound: the program's RTF bytes made in one pass over the paragraphs,
+// their fragments and the colouring's runs, into one buffer sized for the longest
+// form of every character; fonts and colours numbered in the order of first use as
+// the body is made, the tables put in front of it as it is written with QSaveFile.
+// (The workload's document has no memos; the bench compares the bytes.)
+class RtfBound {
+public:
+    explicit RtfBound(const QTextDocument &doc, const TColorRuns *runs) : doc(doc), runs(runs) {}
+
+    QByteArray write(const QString &path)
+    {
+        const QList<QTextFormat> all = doc.allFormats();
+        base.assign(size_t(all.size()), Base());
+        for (qsizetype i = 0; i < all.size(); ++i)
+            if (all[i].isCharFormat())
+                base[size_t(i)] = baseOf(all[i].toCharFormat());
+        const qsizetype n = doc.characterCount();
+        room = n * 9 + qsizetype(doc.blockCount()) * 64 + qsizetype(runs ? runs->size() : 0) * 128 + 4096;
+        buffer.reset(new char[size_t(room)]);
+        d = buffer.get();
+        int index = 0; // CR LF index of the block's start
+        bool first = true;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            const auto [pc, pm] = first || !runs ? std::pair(-1, false) : at(index - 2);
+            setFormat(block.charFormatIndex(), pc, pm);
+            if (!first)
+                d = put(d, "\\par\n");
+            first = false;
+            const QString text = block.text();
+            const char16_t *t = reinterpret_cast<const char16_t *>(text.constData());
+            int offset = 0;
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                const int format = f.charFormatIndex(), end = offset + f.length();
+                // The colouring's runs over the fragment, in CR LF indexes.
+                size_t r = runs ? FirstRunAfter(*runs, index + offset) : 0;
+                while (offset < end) {
+                    int stop = end, color = -1;
+                    bool mark = false;
+                    if (runs && r < runs->size() && (*runs)[r].start < index + end) {
+                        const TColorRun &run = (*runs)[r];
+                        if (run.start > index + offset) {
+                            stop = run.start - index;
+                        } else {
+                            stop = std::min(run.end() - index, end);
+                            color = run.color;
+                            mark = run.mark;
+                            ++r;
+                        }
+                    }
+                    if (room - (d - buffer.get()) < (stop - offset) * 9 + 256)
+                        grow((stop - offset) * 9 + 256);
+                    setFormat(format, color, mark);
+                    for (const char16_t *c = t + offset, *e = t + stop; c < e; ++c)
+                        escape(*c);
+                    offset = stop;
+                }
+            }
+            index += block.length() + 1;
+        }
+        *d++ = '}';
+        QByteArray head = "{\\rtf1\\ansi\\ansicpg1252\\uc1";
+        if (!fonts.isEmpty()) {
+            head += "{\\fonttbl";
+            for (qsizetype i = 0; i < fonts.size(); ++i)
+                head += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 " + fonts[i].toLatin1() + ";}";
+            head += '}';
+        }
+        if (!colors.isEmpty()) {
+            head += "{\\colortbl;";
+            for (QRgb c : std::as_const(colors))
+                head += "\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) +
+                        "\\blue" + QByteArray::number(qBlue(c)) + ';';
+            head += '}';
+        }
+        head += "{\\*\\generator " VELMORA_TITLE ";}\n\\pard\\plain ";
+        QSaveFile f(path);
+        const qsizetype size = d - buffer.get();
+        if (!f.open(QIODevice::WriteOnly) || f.write(head) != head.size() || f.write(buffer.get(), size) != size ||
+            !f.commit())
+            qFatal("cannot save %s", qPrintable(path));
+        return head + QByteArray::fromRawData(buffer.get(), size);
+    }
+
+private:
+    struct Base {
+        QString family;
+        int halfPoints = 0;
+        bool hasColor = false;
+        QRgb rgb = 0;
+        bool bold = false, italic = false, underline = false, strike = false;
+    };
+    struct Fmt {
+        int font = -1, halfPoints = 0, color = 0;
+        bool bold = false, italic = false, underline = false, strike = false;
+        bool operator==(const Fmt &) const = default;
+    };
+    static Base baseOf(const QTextCharFormat &f)
+    {
+        Base b;
+        b.family = f.fontFamilies().toStringList().value(0);
+        if (b.family.isEmpty())
+            b.family = f.property(QTextFormat::FontFamily).toString();
+        if (f.fontPointSize() > 0)
+            b.halfPoints = std::max(1, qRound(f.fontPointSize() * 2));
+        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush) {
+            b.hasColor = true;
+            b.rgb = f.foreground().color().rgb();
+        }
+        b.bold = f.fontWeight() > QFont::Medium;
+        b.italic = f.fontItalic();
+        b.underline = f.fontUnderline();
+        b.strike = f.fontStrikeOut();
+        return b;
+    }
+    std::pair<int, bool> at(int i) const
+    {
+        const size_t r = FirstRunAfter(*runs, i);
+        return r < runs->size() && (*runs)[r].start <= i ? std::pair((*runs)[r].color, (*runs)[r].mark)
+                                                         : std::pair(-1, false);
+    }
+    int colorNumber(QRgb rgb)
+    {
+        auto it = colorIndex.constFind(rgb);
+        if (it == colorIndex.constEnd()) {
+            colors.append(rgb);
+            it = colorIndex.insert(rgb, int(colors.size()));
+        }
+        return *it;
+    }
+    void setFormat(int format, int color, bool mark)
+    {
+        if (format < 0)
+            return;
+        // The same look as the piece before costs one comparison.
+        if (format == lastFormat && color == lastColor && mark == lastMark)
+            return;
+        lastFormat = format, lastColor = color, lastMark = mark;
+        const Base &b = base[size_t(format)];
+        Fmt w;
+        if (!b.family.isEmpty()) {
+            auto it = fontIndex.constFind(b.family);
+            if (it == fontIndex.constEnd()) {
+                it = fontIndex.insert(b.family, int(fonts.size()));
+                fonts.append(b.family);
+            }
+            w.font = *it;
+        }
+        w.halfPoints = mark ? 2 * kTagMarkPoints : b.halfPoints;
+        if (color != -1)
+            w.color = colorNumber(ColorFromNumber(color).rgb());
+        else if (b.hasColor)
+            w.color = colorNumber(b.rgb);
+        w.bold = b.bold, w.italic = b.italic, w.underline = b.underline, w.strike = b.strike;
+        if (w == cur)
+            return;
+        if ((cur.font >= 0 && w.font < 0) || (cur.halfPoints > 0 && w.halfPoints == 0)) {
+            d = put(d, "\\plain");
+            cur = Fmt();
+        }
+        if (w.font != cur.font)
+            d = std::to_chars(put(d, "\\f"), d + 16, w.font).ptr;
+        if (w.halfPoints != cur.halfPoints)
+            d = std::to_chars(put(d, "\\fs"), d + 16, w.halfPoints).ptr;
+        if (w.color != cur.color)
+            d = std::to_chars(put(d, "\\cf"), d + 16, w.color).ptr;
+        if (w.bold != cur.bold)
+            d = w.bold ? put(d, "\\b") : put(d, "\\b0");
+        if (w.italic != cur.italic)
+            d = w.italic ? put(d, "\\i") : put(d, "\\i0");
+        if (w.underline != cur.underline)
+            d = w.underline ? put(d, "\\ul") : put(d, "\\ulnone");
+        if (w.strike != cur.strike)
+            d = w.strike ? put(d, "\\strike") : put(d, "\\strike0");
+        *d++ = ' ';
+        cur = w;
+    }
+    void escape(char16_t c)
+    {
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}') {
+            *d++ = char(c);
+        } else if (c == '\\' || c == '{' || c == '}') {
+            *d++ = '\\';
+            *d++ = char(c);
+        } else if (c == '\t') {
+            d = put(d, "\\tab ");
+        } else if (c == QChar::LineSeparator) {
+            d = put(d, "\\line ");
+        } else {
+            d = std::to_chars(put(d, "\\u"), d + 8, c > 32767 ? int(c) - 65536 : int(c)).ptr;
+            *d++ = '?';
+        }
+    }
+    template <size_t N> static char *put(char *to, const char (&w)[N])
+    {
+        std::memcpy(to, w, N - 1);
+        return to + N - 1;
+    }
+    // Only where the estimate was short (a document of many tiny fragments).
+    void grow(qsizetype need)
+    {
+        const qsizetype used = d - buffer.get();
+        room = std::max(room * 2, used + need);
+        std::unique_ptr<char[]> bigger(new char[size_t(room)]);
+        std::memcpy(bigger.get(), buffer.get(), size_t(used));
+        buffer = std::move(bigger);
+        d = buffer.get() + used;
+    }
+
+    const QTextDocument &doc;
+    const TColorRuns *runs;
+    std::vector<Base> base;
+    std::unique_ptr<char[]> buffer;
+    qsizetype room = 0;
+    char *d = nullptr;
+    Fmt cur;
+    int lastFormat = -2, lastColor = -1;
+    bool lastMark = false;
+    QList<QString> fonts;
+    QHash<QString, int> fontIndex;
+    QList<QRgb> colors;
+    QHash<QRgb, int> colorIndex;
+};
+
+// The text of the program's own RTF in one pass: the body's characters, \par as a
+// CR LF, \uN with its one fallback character skipped, every group inside the body
+// (the tables, the generator) and every other control word passed over. The
+// floor of Open File .rtf parses with it.
+QString rtfFloorText(const QByteArray &rtf)
+{
+    QString out;
+    out.reserve(rtf.size());
+    const char *p = rtf.constData(), *end = p + rtf.size();
+    int depth = 0;
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    while (p < end) {
+        const char c = *p++;
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            --depth;
+        } else if (c == '\r' || c == '\n') {
+        } else if (c != '\\') {
+            if (depth == 1)
+                out += QLatin1Char(c);
+        } else if (p < end && !isLetter(*p)) {
+            if (depth == 1)
+                out += QLatin1Char(*p);
+            ++p;
+        } else {
+            const char *w = p;
+            while (p < end && isLetter(*p))
+                ++p;
+            const std::string_view word(w, size_t(p - w));
+            int n = 0;
+            const auto r = std::from_chars(p, end, n);
+            p = r.ptr;
+            if (p < end && *p == ' ')
+                ++p;
+            if (depth != 1)
+                continue;
+            if (word == "par") {
+                out += QLatin1String("\r\n");
+            } else if (word == "u") {
+                out += QChar(char16_t(n < 0 ? n + 65536 : n));
+                ++p;
+            } else if (word == "tab") {
+                out += u'\t';
+            }
+        }
+    }
+    return out;
+}
+
 // The text files start from the editor's text, which the program keeps (CR LF
 // breaks; the last line gets one if it has none): UTF-16LE with its mark, copied.
 void unicodeBound(const QString &text, const QString &path)
@@ -642,27 +921,48 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         for (auto it = b.begin(); !it.atEnd(); ++it)
             pieces.push_back({it.fragment().text(), it.fragment().charFormat(), false});
     }
-    row("Open File .rtf", 0, [&] { ed.Clear(); flushEvents(); }, [&] {
-        form.OpenDocumentFile(rtfPath);
-        flushEvents();
-    }, [&] { bd.clear(); }, [&] {
-        return timed([&] {
-            const QByteArray b = readFile(rtfPath);
-            bd.setUndoRedoEnabled(false);
-            QTextCursor c(&bd);
-            c.beginEditBlock();
-            for (const Piece &p : pieces) {
-                if (p.block)
-                    c.insertBlock();
-                else
-                    c.insertText(p.text, p.format);
-            }
-            c.endEditBlock();
-        });
-    });
+    // Its floor: the RTF parsed in one pass (rtfFloorText), the text set on the bare
+    // view as Open File .txt sets it, then the colouring bound: what opening it
+    // costs where the colours are the code list's colouring. Taking turns, all three.
+    {
+        std::vector<double> o, b, f;
+        QString floorText;
+        for (int i = 0; i < runs; ++i) {
+            o.push_back(measure([&] { ed.Clear(); flushEvents(); }, [&] {
+                form.OpenDocumentFile(rtfPath);
+                flushEvents();
+            }, 1));
+            bd.clear();
+            b.push_back(timed([&] {
+                const QByteArray bytes = readFile(rtfPath);
+                bd.setUndoRedoEnabled(false);
+                QTextCursor c(&bd);
+                c.beginEditBlock();
+                for (const Piece &p : pieces) {
+                    if (p.block)
+                        c.insertBlock();
+                    else
+                        c.insertText(p.text, p.format);
+                }
+                c.endEditBlock();
+            }));
+            bv.view.clear();
+            flushEvents();
+            f.push_back(timed([&] {
+                floorText = rtfFloorText(readFile(rtfPath));
+                bv.doc().setUndoRedoEnabled(false);
+                bv.view.setPlainText(singleBreaks(floorText));
+            }) + colorBound(bv, tags, floorText));
+        }
+        if (floorText != text)
+            std::printf("!! Open File .rtf: the floor's text differs from the document's\n");
+        res.rows.push_back({"Open File .rtf", median(o), median(b), 0});
+        res.rows.push_back({"  against its floor", median(o), median(f), 1.3});
+    }
     pieces.clear();
 
     // Code List on an opened, not yet coloured document.
+    if (!rtfOnly) {
     BoundPanel panel;
     const QIcon icon(dir + "/default.ico");
     row("Code List", 1.5, [&] { LoadDocument(ed, txtPath); flushEvents(); }, [&] {
@@ -679,6 +979,7 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         flushEvents();
     }, [&] { loadBound(text); }, [&] { return colorBound(bv, tags, text); });
     checkColoring("HighlightTags", ed, tags);
+    }
     if (coloringOnly) {
         printRows(res);
         return res;
@@ -698,7 +999,7 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         }
         return t;
     };
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < (rtfOnly ? 0 : runs); ++i) {
         form.OpenDocumentFile(txtPath);
         flushEvents();
         acMs.push_back(timed([&] { form.btnAutoTagClick(); flushEvents(); }));
@@ -727,23 +1028,27 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         undoBound.push_back(timed([&] { ad.undo(); }) + colorBound(bv, tags, text));
         redoBound.push_back(timed([&] { ad.redo(); }) + colorBound(bv, tags, autoCoded));
     }
+    double substitution = 0;
+    if (!rtfOnly) {
     if (ed.Text() != autoCoded)
         std::printf("!! Auto Code's text differs from PCRE2's substitution\n");
     checkColoring("Auto Code", ed, tags);
     res.rows.push_back({"Auto Code", median(acMs), median(acBound), 1.5});
     res.rows.push_back({"  undo Auto Code", median(undoMs), median(undoBound), 1.5});
     res.rows.push_back({"  redo Auto Code", median(redoMs), median(redoBound), 1.5});
-    const double substitution = median(substMs);
+    substitution = median(substMs);
 
     // AutoTag alone (a step of Auto Code) against the substitution.
     row("  AutoTag", 0, [&] { LoadDocument(ed, txtPath); flushEvents(); }, [&] { AutoTag(tags, ed); },
         nullptr, [&] { return timed([&] { substitute(); }); });
+    }
     // Back to the auto-coded, highlighted document with its undo history.
     form.OpenDocumentFile(txtPath);
     form.btnAutoTagClick();
     flushEvents();
 
     // Statistics with its report and its table, on the auto-coded document.
+    if (!rtfOnly)
     row("Statistics", 0, nullptr, [&] { form.btnStatClick(); flushEvents(); }, nullptr, [&] {
         const QByteArray htm = readFile(dir + "/result.htm"), csv = readFile(dir + "/result.csv");
         return timed([&] {
@@ -769,11 +1074,13 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
     });
 
     // Save in the three types, from the auto-coded document.
-    // Save RTF's bound: a plain write of the same bytes.
-    win.save(dir + "/out.rtf", stRichText);
-    const QByteArray rtfBytes = readFile(dir + "/out.rtf");
-    const double rtfSave = row("Save RTF", 0, nullptr, [&] { win.save(dir + "/out.rtf", stRichText); }, nullptr,
-                               [&] { return timed([&] { saveBytes(dir + "/bound.rtf", rtfBytes); }); }).bound;
+    // Save RTF's bound: the same bytes made in one pass and written.
+    const auto rtfBound = [&] { return RtfBound(*ed.document(), ed.Coloring()).write(dir + "/bound.rtf"); };
+    row("Save RTF", 1.3, nullptr, [&] { win.save(dir + "/out.rtf", stRichText); }, nullptr,
+        [&] { return timed(rtfBound); });
+    if (readFile(dir + "/out.rtf") != readFile(dir + "/bound.rtf"))
+        std::printf("!! Save RTF: the program's bytes differ from the one-pass writer's\n");
+    if (!rtfOnly) {
     row("Save Unicode text", 0, nullptr, [&] { win.save(dir + "/out.txt", stUnicodeText); }, nullptr,
         [&] { return timed([&] { unicodeBound(autoCoded, dir + "/bound.txt"); }); });
     if (readFile(dir + "/out.txt") != readFile(dir + "/bound.txt"))
@@ -782,23 +1089,39 @@ SizeResult benchSize(int size, const QString &dir, double smallClickMs)
         [&] { return timed([&] { ansiBound(autoCoded, dir + "/bound.ansi"); }); });
     if (readFile(dir + "/out.ansi.txt") != readFile(dir + "/bound.ansi"))
         std::printf("!! ANSI text differs from the bound's (is the code page UTF-8?)\n");
+    }
 
-    // A backup tick of the changed document, until the file is written; its bound is
-    // the RTF save's. The stall is the longest the window waited meanwhile.
-    std::vector<double> tickMs;
+    // A backup tick of the changed document, from the tick until the file is written,
+    // against the one-pass writer of the same document, taking turns; then both again
+    // while every core is busy with something else too, where the stall is the
+    // longest the window waited meanwhile.
     int flip = 0;
-    {
-        // The stall counts while every core is busy with something else too.
-        MachineLoad load;
-    for (int i = 0; i < runs; ++i) {
+    auto tick = [&](double &stall) {
         ed.Select(0, 1);
         ed.SetSelColor(++flip % 2 ? 0x0000FF : 0);
+        return backupTick(form, stall);
+    };
+    std::vector<double> tickMs, tickBound, loadedMs, loadedBound;
+    for (int i = 0; i < runs; ++i) {
         double stall = 0;
-        tickMs.push_back(backupTick(form, stall));
-        res.stallMs = std::max(res.stallMs, stall);
+        tickMs.push_back(tick(stall));
+        tickBound.push_back(timed(rtfBound));
     }
+    {
+        MachineLoad load;
+        for (int i = 0; i < runs; ++i) {
+            double stall = 0;
+            loadedMs.push_back(tick(stall));
+            res.stallMs = std::max(res.stallMs, stall);
+            loadedBound.push_back(timed(rtfBound));
+        }
     }
-    res.rows.push_back({"Backup tick (loaded)", median(tickMs), rtfSave, 0});
+    res.rows.push_back({"Backup tick", median(tickMs), median(tickBound), 1.3});
+    res.rows.push_back({"Backup tick (loaded)", median(loadedMs), median(loadedBound), 0});
+    if (rtfOnly) {
+        printRows(res);
+        return res;
+    }
 
     // One manual coding click at the end of the document against one on 10 KB.
     form.OpenDocumentFile(txtPath);
@@ -1122,6 +1445,8 @@ int main(int argc, char **argv)
             return repeatRun(args[i + 1], args[i + 2].toInt());
         if (args[i] == "--runs")
             runs = std::max(1, args[i + 1].toInt());
+        if (args[i] == "--rtf")
+            rtfOnly = args[i + 1] != "0";
         if (args[i] == "--colouring")
             coloringOnly = args[i + 1] != "0";
         if (args[i] == "--sizes") {
@@ -1160,7 +1485,7 @@ int main(int argc, char **argv)
         results[size] = benchSize(size, dir, smallClick);
     }
 
-    if (coloringOnly)
+    if (coloringOnly || rtfOnly)
         return 0;
     if (results.count(1000000) && results.count(10000000)) {
         // Where the bound itself grows faster, the library's own calls are the floor.

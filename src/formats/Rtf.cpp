@@ -19,9 +19,7 @@
 #include "velmora/Version.h"
 
 #include <charconv>
-#include <functional>
-#include <map>
-#include <optional>
+#include <cstring>
 #include <tuple>
 
 #ifdef __GLIBC__
@@ -40,20 +38,21 @@ void appendNumber(QByteArray &out, int n)
 
 using RunFormat = RtfCharState;
 
-// Walks a document's runs in order: f(text, format index, false), and where a
-// paragraph starts f(no text, the paragraph's own format, true); withText false
-// when only the formats are wanted. The last argument is the piece's position in
-// the document, where memos are anchored.
-using RunWalk = std::function<void(bool withText, const std::function<void(QStringView, int, bool, qsizetype)> &f)>;
-
-class Writer {
+// Writes the RTF of a document given as a walk over its pieces in order:
+// walk(withText, f) calls f(text, format index, false, position) for each run of
+// text and, where a paragraph starts, f(no text, the paragraph's own format, true,
+// position); withText false when only the formats are wanted. position is the
+// piece's place in the document, where memos are anchored. The walk is a template
+// argument so that the per-piece calls inline: a 10 MB document has hundreds of
+// thousands of pieces.
+template <typename Walk> class Writer {
 public:
     // With a device, the bytes go there a megabyte at a time and write() returns
     // nothing; written() says whether every byte got there.
-    Writer(const std::vector<TRtfSnapshot::Format> &formats, RunWalk walk, qsizetype length,
+    Writer(const std::vector<TRtfSnapshot::Format> &formats, Walk walk, qsizetype length,
            QIODevice *device = nullptr, TProgress progress = {}, const QList<TMemo> &memos = {},
            QString documentMemo = {})
-        : formats(formats), byFormat(formats.size()), walk(std::move(walk)), length(length), device(device),
+        : formats(formats), byFormat(formats.size(), -1), walk(std::move(walk)), length(length), device(device),
           progress(std::move(progress)), notes(memos), documentMemo(std::move(documentMemo))
     {
     }
@@ -68,7 +67,7 @@ public:
         });
 
         QByteArray &out = body;
-        out.reserve(device ? kChunk + 4096 : length + length / 2 + 1024);
+        out.reserve(device ? kChunk + kSlack : length + length / 2 + 1024);
         out += "{\\rtf1\\ansi\\ansicpg1252\\uc1";
         if (!fonts.isEmpty()) {
             out += "{\\fonttbl";
@@ -92,11 +91,12 @@ public:
         out += "{\\*\\generator " VELMORA_TITLE ";}\n\\pard\\plain ";
 
         bool first = true;
+        const bool hasNotes = !notes.IsEmpty();
         walk(true, [&](QStringView text, int format, bool paragraph, qsizetype position) {
             if (paragraph) {
                 // A paragraph takes the format in force at its break: its own, so
                 // that an empty line keeps its height.
-                if (!first)
+                if (!first && hasNotes)
                     notes.Before(position - 1, body);
                 if (format >= 0)
                     setFormat(runFormat(format));
@@ -106,12 +106,17 @@ public:
                 ++done; // the paragraph's end, as the document counts it
                 return;
             }
-            notes.Before(position, body);
+            if (hasNotes)
+                notes.Before(position, body);
             setFormat(runFormat(format));
-            escaped(body, text, false);
+            // A device's buffer is sent on whenever it passes a megabyte, so a long
+            // piece goes in slices that fit the buffer as it was sized.
+            for (qsizetype at = 0; at < text.size(); at += kSlice) {
+                escaped(body, text.sliced(at, std::min(kSlice, text.size() - at)), false);
+                if (device && body.size() >= kChunk)
+                    flush();
+            }
             done += text.size();
-            if (device && body.size() >= kChunk)
-                flush();
         });
         notes.Finish(body);
         body += '}';
@@ -135,14 +140,14 @@ private:
     }
 
     // Font and colour numbers are given in the order of first use.
-    RunFormat runFormat(int index)
+    const RunFormat &runFormat(int index)
     {
         // The colouring adds formats while the tables are collected.
         if (size_t(index) >= byFormat.size())
-            byFormat.resize(formats.size());
-        std::optional<RunFormat> &known = byFormat[size_t(index)];
-        if (known)
-            return *known;
+            byFormat.resize(formats.size(), -1);
+        int &known = byFormat[size_t(index)];
+        if (known >= 0)
+            return made[size_t(known)];
         const TRtfSnapshot::Format &f = formats[size_t(index)];
         RunFormat r;
         if (!f.family.isEmpty()) {
@@ -166,8 +171,9 @@ private:
         r.italic = f.italic;
         r.underline = f.underline;
         r.strike = f.strike;
-        known = r;
-        return r;
+        known = int(made.size());
+        made.push_back(r);
+        return made.back();
     }
 
     void word(const char *w, int n)
@@ -206,39 +212,56 @@ private:
         current = want;
     }
 
-    // ASCII only: RTF specials escaped, the rest as \uN? (signed 16-bit N).
+    // ASCII only: RTF specials escaped, the rest as \uN? (signed 16-bit N). The
+    // room for the longest form of every character is made once, the bytes are
+    // put straight into it.
     static void escaped(QByteArray &out, QStringView s, bool fontName)
     {
+        const qsizetype was = out.size();
+        out.resize(was + kLongest * s.size());
+        char *d = out.data() + was;
         for (QChar qc : s) {
             const char16_t c = qc.unicode();
-            if (c == '\\' || c == '{' || c == '}') {
-                out += '\\';
-                out += char(c);
+            if (c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}' && !(fontName && c == ';')) {
+                *d++ = char(c);
+            } else if (c == '\\' || c == '{' || c == '}') {
+                *d++ = '\\';
+                *d++ = char(c);
             } else if (fontName && c == ';') {
-                out += "\\'3b";
+                d = put(d, "\\'3b");
             } else if (c == '\t' && !fontName) {
-                out += "\\tab ";
+                d = put(d, "\\tab ");
             } else if (c == QChar::LineSeparator && !fontName) {
-                out += "\\line ";
-            } else if (c >= 0x20 && c < 0x7F) {
-                out += char(c);
+                d = put(d, "\\line ");
             } else {
-                out += "\\u";
-                appendNumber(out, c > 32767 ? int(c) - 65536 : int(c));
-                out += '?';
+                *d++ = '\\';
+                *d++ = 'u';
+                d = std::to_chars(d, d + 6, c > 32767 ? int(c) - 65536 : int(c)).ptr;
+                *d++ = '?';
             }
         }
+        out.truncate(d - out.constData());
+    }
+    template <size_t N> static char *put(char *d, const char (&w)[N])
+    {
+        std::memcpy(d, w, N - 1);
+        return d + N - 1;
     }
 
+    // The longest a character becomes: \u-32768?
+    static constexpr qsizetype kLongest = 9;
     const std::vector<TRtfSnapshot::Format> &formats;
-    std::vector<std::optional<RunFormat>> byFormat;
-    RunWalk walk;
+    std::vector<int> byFormat; // index into made, -1 until first used
+    std::vector<RunFormat> made;
+    Walk walk;
     qsizetype length;
     QIODevice *device;
     TProgress progress;
     qsizetype done = 0; // characters written
     bool ok = true;
     static constexpr qsizetype kChunk = 1 << 20;
+    static constexpr qsizetype kSlice = 64 * 1024;
+    static constexpr qsizetype kSlack = kSlice * kLongest + 4096;
     QByteArray body;
     RunFormat current;
     QList<QString> fonts;
@@ -324,15 +347,20 @@ public:
     {
         if ((color == -1 && !mark) || format < 0)
             return format;
-        const auto key = std::make_tuple(format, color, mark);
-        auto it = ids.find(key);
-        if (it == ids.end()) {
-            it = ids.emplace(key, first + int(made.size())).first;
-            made.push_back(key);
-            if (table)
-                AppendTo(*table, *base, made.size() - 1);
-        }
-        return it->second;
+        // A document has a few dozen formats and each meets a few colours: a short
+        // list per format, the last one found first, is quicker than a map.
+        if (size_t(format) >= byBase.size())
+            byBase.resize(size_t(format) + 1);
+        std::vector<Made> &known = byBase[size_t(format)];
+        for (auto it = known.rbegin(); it != known.rend(); ++it)
+            if (it->color == color && it->mark == mark)
+                return it->id;
+        const int id = first + int(made.size());
+        known.push_back({color, mark, id});
+        made.push_back(std::make_tuple(format, color, mark));
+        if (table)
+            AppendTo(*table, *base, made.size() - 1);
+        return id;
     }
     // The formats made, appended to base (the document's own).
     void AppendTo(std::vector<TRtfSnapshot::Format> &formats, const std::vector<TRtfSnapshot::Format> &base,
@@ -357,7 +385,12 @@ private:
     int first;
     std::vector<TRtfSnapshot::Format> *table;
     const std::vector<TRtfSnapshot::Format> *base;
-    std::map<std::tuple<int, int, bool>, int> ids;
+    struct Made {
+        int color;
+        bool mark;
+        int id;
+    };
+    std::vector<std::vector<Made>> byBase; // by the document's format
     std::vector<std::tuple<int, int, bool>> made;
 };
 
@@ -495,30 +528,42 @@ TRtfSnapshot TRtfSnapshotBuilder::Take()
     return std::move(s);
 }
 
-static Writer snapshotWriter(const TRtfSnapshot &snapshot, QIODevice *device)
+// The pieces of a snapshot, as the writer walks them.
+static auto snapshotWalk(const TRtfSnapshot &snapshot)
+{
+    return [&snapshot](bool, auto &&f) {
+        const QStringView text(snapshot.text);
+        for (const TRtfSnapshot::Run &r : snapshot.runs)
+            f(text.sliced(r.position, r.length), snapshot.FormatOf(r), r.paragraph, r.position);
+    };
+}
+
+static bool writeSnapshot(const TRtfSnapshot &snapshot, QIODevice *device, QByteArray *bytes)
 {
     // The memos' ranges are gathered from the runs here, on the writer's thread.
     TMemoCollector memos;
     for (const TRtfSnapshot::Run &r : snapshot.runs) {
         const int format = snapshot.FormatOf(r);
-        if (!r.paragraph && format >= 0 && size_t(format) < snapshot.formats.size())
+        if (!r.paragraph && format >= 0 && size_t(format) < snapshot.formats.size() &&
+            !snapshot.formats[size_t(format)].memos.isEmpty())
             memos.Piece(r.position, r.length, snapshot.formats[size_t(format)].memos);
     }
-    return Writer(snapshot.formats, [&snapshot](bool, const std::function<void(QStringView, int, bool, qsizetype)> &f) {
-        for (const TRtfSnapshot::Run &r : snapshot.runs)
-            f(QStringView(snapshot.text).sliced(r.position, r.length), snapshot.FormatOf(r), r.paragraph,
-              r.position);
-    }, snapshot.text.size(), device, {}, memos.Take(), snapshot.documentMemo);
-}
-
-QByteArray WriteRtf(const TRtfSnapshot &snapshot) { return snapshotWriter(snapshot, nullptr).write(); }
-
-bool WriteRtf(const TRtfSnapshot &snapshot, QIODevice &out)
-{
-    Writer w = snapshotWriter(snapshot, &out);
-    w.write();
+    Writer w(snapshot.formats, snapshotWalk(snapshot), snapshot.text.size(), device, {}, memos.Take(),
+             snapshot.documentMemo);
+    QByteArray out = w.write();
+    if (bytes)
+        *bytes = std::move(out);
     return w.written();
 }
+
+QByteArray WriteRtf(const TRtfSnapshot &snapshot)
+{
+    QByteArray bytes;
+    writeSnapshot(snapshot, nullptr, &bytes);
+    return bytes;
+}
+
+bool WriteRtf(const TRtfSnapshot &snapshot, QIODevice &out) { return writeSnapshot(snapshot, &out, nullptr); }
 
 // Straight from the document, a paragraph at a time: no copy of the whole text.
 static bool writeDocument(const QTextDocument &doc, const TColorOverlay *coloring, QIODevice *device,
@@ -528,10 +573,11 @@ static bool writeDocument(const QTextDocument &doc, const TColorOverlay *colorin
     std::vector<TRtfSnapshot::Format> formats = base;
     const TColorRuns *runs = coloring ? coloring->Shown() : nullptr;
     ColoredFormats colored(int(base.size()), &formats, &base);
-    Writer w(formats, [&](bool withText, const std::function<void(QStringView, int, bool, qsizetype)> &f) {
-        int index = 0; // CR LF index of the block's start
+    auto walk = [&](bool withText, auto &&f) {
+        int index = 0;    // CR LF index of the block's start
+        int position = 0; // the block's, counted: asking a block costs a walk through the document's tree
         for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-            f(QStringView(), paragraphFormat(block, index, runs, colored), true, block.position());
+            f(QStringView(), paragraphFormat(block, index, runs, colored), true, position);
             const QString text = withText ? block.text() : QString();
             qsizetype at = 0;
             for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -540,13 +586,15 @@ static bool writeDocument(const QTextDocument &doc, const TColorOverlay *colorin
                 splitByColoring(runs, index + int(at), fragment.length(),
                                  [&](int offset, int length, int color, bool mark) {
                                      f(withText ? QStringView(text).sliced(at + offset, length) : QStringView(),
-                                       colored.Id(format, color, mark), false, block.position() + at + offset);
+                                       colored.Id(format, color, mark), false, position + at + offset);
                                  });
                 at += fragment.length();
             }
             index += block.length() + 1;
+            position += block.length();
         }
-    }, doc.characterCount(), device, progress, AllMemos(doc), DocumentMemo(doc));
+    };
+    Writer w(formats, walk, doc.characterCount(), device, progress, AllMemos(doc), DocumentMemo(doc));
     QByteArray out = w.write();
     if (bytes)
         *bytes = std::move(out);
