@@ -157,7 +157,7 @@ private:
     QDockWidget *dockSegments;
     TSegmentsPane *segmentsPane;
     TCodePicker *picker;
-    QAction *actSegments, *actPicker, *actLastCode;
+    QAction *actSegments, *actPicker, *actLastCode, *actEditCodeList;
     QAction *actMemo, *actDocumentMemo, *actMemos;
     QAction *actCut, *actCopy, *actPaste;
     QTimer *memoMarks; // the quiet marks of memos follow the text after a pause
