@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "app/BusyWindow.h"
+#include "app/CodeListEditor.h"
 #include "app/CommandHost.h"
 #include "app/Dialogs.h"
 #include "app/DocumentFiles.h"
@@ -22,7 +23,9 @@
 #include "platform/Paths.h"
 #include "editor/RichEdit.h"
 
-static void loadCodeList(TCommandHost &host, const QString &path)
+// fresh: as Code List, a new start (the undo history cleared, the document no longer
+// marked); else the list edited for the open document, which keeps both.
+static void loadCodeList(TCommandHost &host, const QString &path, bool fresh = true)
 {
     TRichEdit &editor = host.Editor();
     {
@@ -43,6 +46,8 @@ static void loadCodeList(TCommandHost &host, const QString &path)
     }
     host.FocusEditor();
     host.CodeListReady();
+    if (!fresh)
+        return;
     // A new code list starts a fresh history, as a newly opened document does.
     editor.ClearUndo();
     host.State().SetStateWord(QStringLiteral("Doc"));
@@ -64,6 +69,22 @@ void CodeListCommand(TCommandHost &host)
 void CodeListFileCommand(TCommandHost &host, const QString &path)
 {
     RunCommand([&] { loadCodeList(host, path); });
+}
+
+void EditCodeListCommand(TCommandHost &host)
+{
+    RunCommand([&] {
+        if (!TagIniFile)
+            return;
+        const QString path = TagIniFile->FileName();
+        auto *editor = new TCodeListEditor(path, [&host] { return host.Editor().Text(); }, &host.Window());
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        // After the editor has closed: the loading lets events run, which may delete it.
+        QObject::connect(
+            editor, &QDialog::accepted, &host.Window(),
+            [&host, path] { RunCommand([&] { loadCodeList(host, path, false); }); }, Qt::QueuedConnection);
+        editor->open();
+    });
 }
 
 void CodeSelectionCommand(TCommandHost &host, int index)

@@ -7,6 +7,9 @@ class TCommandHost;
 // Code List through the dialog, and on a path chosen elsewhere.
 void CodeListCommand(TCommandHost &host);
 void CodeListFileCommand(TCommandHost &host, const QString &path);
+// Edit Code List: the loaded list's file in the editor; once saved, the list is
+// loaded again for the open document, which keeps its undo history.
+void EditCodeListCommand(TCommandHost &host);
 // Wraps the selection in the tags of entry index of Tags, in its colour.
 void CodeSelectionCommand(TCommandHost &host, int index);
 void AutoCodeCommand(TCommandHost &host);

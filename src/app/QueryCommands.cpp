@@ -44,7 +44,7 @@ void AddQueryCommands(TCommandHost &host, QMenu &menu)
     });
     QAction *find = menu.addAction(QStringLiteral("Search Documents\u2026"));
     find->setObjectName(QStringLiteral("actSearchDocuments"));
-    find->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     QObject::connect(find, &QAction::triggered, &host.Window(), [search] { raise(search()); });
     QAction *words = menu.addAction(QStringLiteral("Word Frequencies\u2026"));
     words->setObjectName(QStringLiteral("actWordFrequencies"));

@@ -5,6 +5,7 @@
 #include <QStyleOption>
 
 static constexpr int BorderWidth = 1;
+static constexpr int GroupGap = 6;
 
 TTagToolBar::TTagToolBar(QWidget *parent) : QWidget(parent)
 {
@@ -68,9 +69,18 @@ int TTagToolBar::place(int width, bool apply) const
 {
     int x = BorderWidth, y = BorderWidth, rowHeight = 0;
     const QList<int> shown = ShownOrder();
+    int groupEnd = -1; // one past the group being placed
     for (int at = 0; at < shown.size(); ++at) {
         QWidget *w = buttons[shown[at]];
         const QSize s = w->size();
+        // A little room on both sides of a group, so that two groups do not run together.
+        if (at == groupEnd && x > BorderWidth)
+            x += GroupGap;
+        if (groupLength(shown, at) > 1) {
+            groupEnd = at + groupLength(shown, at);
+            if (x > BorderWidth)
+                x += GroupGap;
+        }
         // A group that would be cut by the row's end starts a row of its own, where
         // it fits in one.
         int groupWidth = 0;
@@ -126,7 +136,7 @@ void TTagToolBar::paintEvent(QPaintEvent *)
             // Under each code below the top one, a mark that steps in with its depth.
             for (int k = 1; k < n; ++k) {
                 const QRect r = buttons[shown[at + k]]->geometry();
-                const int inset = 4 + 6 * (depth[shown[at + k]] - 1);
+                const int inset = 4 + 12 * (depth[shown[at + k]] - 1);
                 p.fillRect(QRect(r.left() + inset, r.bottom() - 2, r.width() - inset - 4, 2), mark);
             }
         }

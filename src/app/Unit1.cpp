@@ -265,6 +265,7 @@ void TForm1::createMenuBar()
     QMenu *code = bar->addMenu(QStringLiteral("&Code"));
     code->setObjectName(QStringLiteral("mnuCode"));
     code->addAction(ui->btnLoadTag);
+    code->addAction(actEditCodeList);
     code->addAction(ui->btnAutoTag);
     code->addAction(ui->btnStat);
     code->addSeparator();
@@ -338,11 +339,16 @@ void TForm1::createCodingAids()
         const QPoint caret = ui->rdtText->cursorRect().bottomLeft();
         picker->Popup(ui->rdtText->viewport()->mapToGlobal(caret));
     });
+    actEditCodeList = new QAction(QStringLiteral("Edit Code List…"), this);
+    actEditCodeList->setObjectName(QStringLiteral("actEditCodeList"));
+    actEditCodeList->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    actEditCodeList->setEnabled(false);
+    connect(actEditCodeList, &QAction::triggered, this, [this] { EditCodeListCommand(*this); });
     actLastCode = new QAction(QStringLiteral("Code with the Last Code Again"), this);
     actLastCode->setObjectName(QStringLiteral("actLastCode"));
     actLastCode->setShortcut(QKeySequence(Qt::Key_F4));
     connect(actLastCode, &QAction::triggered, this, [this] { codeWith(lastCode); });
-    for (QAction *a : {actSegments, actPicker, actLastCode}) {
+    for (QAction *a : {actSegments, actPicker, actLastCode, actEditCodeList}) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
@@ -666,6 +672,7 @@ void TForm1::CodeListReady()
     ui->btnLoadTag->setEnabled(!IsBlank(ui->rdtText->Text()));
     actPicker->setEnabled(true);
     actLastCode->setEnabled(true);
+    actEditCodeList->setEnabled(true);
     for (QAction *a : {actMemo, actDocumentMemo, actMemos})
         a->setEnabled(true);
 }

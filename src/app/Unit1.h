@@ -163,7 +163,7 @@ private:
     QDockWidget *dockSegments;
     TSegmentsPane *segmentsPane;
     TCodePicker *picker;
-    QAction *actSegments, *actPicker, *actLastCode;
+    QAction *actSegments, *actPicker, *actLastCode, *actEditCodeList;
     QAction *actMemo, *actDocumentMemo, *actMemos;
     QAction *actCut, *actCopy, *actPaste;
     // One window-wide key a code, made anew with each code list.

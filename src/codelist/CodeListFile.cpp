@@ -365,7 +365,14 @@ void TCodeListFile::MoveSection(const QByteArray &name, int before)
     const int from = sectionIndex(name);
     if (from < 0)
         throw std::invalid_argument("no section " + name.toStdString());
+    MoveSectionAt(from, before);
+}
+
+void TCodeListFile::MoveSectionAt(int from, int before)
+{
     const QList<Block> bs = blocks();
+    if (from < 0 || from >= bs.size())
+        throw std::invalid_argument("no section at " + std::to_string(from));
     if (before < 0 || before > bs.size())
         before = int(bs.size());
     if (before == from || before == from + 1)

@@ -37,6 +37,8 @@ public:
     // before: the index in Sections() of the section to go in front of; -1 the end.
     void AddSection(const QByteArray &name, int before = -1);
     void MoveSection(const QByteArray &name, int before);
+    // The same for the section at index in Sections(), for names that repeat ("-").
+    void MoveSectionAt(int index, int before);
     void RemoveSection(const QByteArray &name);
 
 private:

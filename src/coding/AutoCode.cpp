@@ -12,6 +12,23 @@ QString WrapMatches(const QString &text, const QString &beginTag, const QString 
     return re.ReplaceAll(text, beginTag + QStringLiteral("$0") + endTag, places);
 }
 
+int CountMatches(const QString &pattern, bool caseSensitive, const QString &text, QString *error)
+{
+    try {
+        TRegExpr re(pattern, !caseSensitive);
+        int n = 0;
+        if (re.Exec(text))
+            do
+                ++n;
+            while (re.ExecNext());
+        return n;
+    } catch (const ERegExpr &e) {
+        if (error)
+            *error = e.message();
+        return -1;
+    }
+}
+
 namespace {
 
 // Where each character of before stands in after, which is before with text

@@ -18,3 +18,6 @@ QString WrapMatches(const QString &text, const QString &beginTag, const QString 
 // moved, when given, holds rising positions in the text before; each is moved to
 // where its character stands in the text set, also when a pattern ends the run.
 void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved = nullptr);
+// How many matches pattern has in text (Auto Code's reading of it); a faulty
+// pattern gives -1 and its error in error.
+int CountMatches(const QString &pattern, bool caseSensitive, const QString &text, QString *error = nullptr);
