@@ -31,6 +31,7 @@
 #include "app/Dialogs.h"
 #include "app/DocumentCommands.h"
 #include "app/ExchangeCommands.h"
+#include "app/PseudonymCommands.h"
 #include "app/FindDialog.h"
 #include "app/Resources.h"
 #include "app/StatisticsCommand.h"
@@ -232,6 +233,7 @@ void TForm1::createCommandBar()
     mnuStudy->addSeparator();
     AddStudyCommands(*this, *mnuStudy);
     AddExchangeCommands(*this, *mnuStudy);
+    AddPseudonymCommands(*this, *mnuStudy);
     // The bar never gets narrower than its buttons, whose captions would be cut.
     bar->setMinimumWidth(std::max(bar->minimumWidth(), bar->sizeHint().width()));
 }
@@ -463,6 +465,7 @@ void TForm1::createKeyboardRoutes()
         {"actExportCodebook", Qt::CTRL | Qt::SHIFT | Qt::Key_B},
         {"actImportCodebook", Qt::CTRL | Qt::SHIFT | Qt::Key_I},
         {"actImportDocuments", Qt::CTRL | Qt::SHIFT | Qt::Key_M},
+        {"actPseudonymise", Qt::CTRL | Qt::SHIFT | Qt::Key_Y},
     };
     for (const auto &s : study)
         if (QAction *a = mnuStudy->findChild<QAction *>(QLatin1String(s.action)))
