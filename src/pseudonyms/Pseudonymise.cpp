@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "formats/DocumentText.h"
@@ -30,20 +31,32 @@ constexpr int ContextChars = 30;
 
 bool IsBreak(QChar c) { return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator; }
 
-// Line and column (from 1) of position; CR LF is one break.
-std::pair<int, int> LineColumn(const QString &text, int position)
-{
-    int line = 1, start = 0;
-    for (int i = 0; i < position; ++i) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            continue;
-        if (IsBreak(text[i])) {
-            ++line;
-            start = i + 1;
+// Line and column (from 1) of positions in a text; CR LF is one break. The line
+// starts are found once, so that many places cost a search each, not a walk.
+class TLines {
+public:
+    explicit TLines(const QString &t) : text(t) {}
+    std::pair<int, int> At(int position)
+    {
+        if (starts.empty()) {
+            starts.push_back(0);
+            for (int i = 0; i < text.size(); ++i) {
+                if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                    continue;
+                if (IsBreak(text[i]))
+                    starts.push_back(i + 1);
+            }
         }
+        const auto it = std::upper_bound(starts.begin(), starts.end(), position) - 1;
+        return {int(it - starts.begin()) + 1, position - *it + 1};
     }
-    return {line, position - start + 1};
-}
+
+private:
+    const QString &text;
+    std::vector<int> starts;
+};
+
+std::pair<int, int> LineColumn(const QString &text, int position) { return TLines(text).At(position); }
 
 QString Context(const QString &text, int begin, int end)
 {
@@ -166,12 +179,26 @@ public:
         for (const auto &[temp, target] : staged)
             QFile::remove(temp);
     }
-    void Add(const QString &target, const QByteArray &bytes)
+    void Add(const QString &target, const QByteArray &bytes) { AddAll({{target, &bytes}}); }
+    // Many files at once, written on every core.
+    void AddAll(const QList<std::pair<QString, const QByteArray *>> &files)
     {
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        const QString temp = target + QStringLiteral(".velmora-pseudonyms");
-        WriteWholeFile(temp, bytes);
-        staged.append({temp, target});
+        const qsizetype first = staged.size();
+        for (const auto &[target, bytes] : files) {
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            staged.append({target + QStringLiteral(".velmora-pseudonyms"), target});
+        }
+        QList<QString> errors(files.size());
+        OnThreads(int(files.size()), 0, [&](int i) {
+            try {
+                WriteWholeFile(staged[first + i].first, *files[i].second);
+            } catch (const EPlatformError &e) {
+                errors[i] = e.message();
+            }
+        });
+        for (const QString &e : errors)
+            if (!e.isEmpty())
+                throw EFileError(e);
     }
     QStringList Commit()
     {
@@ -231,11 +258,12 @@ TTextResult PseudonymiseText(const QString &text, const TPseudonymMatcher &key, 
         anyTag = uncoded.Text.size() != text.size();
     }
     const std::vector<bool> *skip = anyTag ? &mask : nullptr;
+    TLines lines(text);
     auto place = [&](const TKeyMatch &m, const QString &replacement) {
         TPlace p;
         p.Document = document;
         p.Where = where;
-        std::tie(p.Line, p.Column) = LineColumn(text, m.Begin);
+        std::tie(p.Line, p.Column) = lines.At(m.Begin);
         p.Entry = m.Entry;
         p.Found = text.mid(m.Begin, m.End - m.Begin);
         p.Replacement = replacement;
@@ -447,8 +475,10 @@ TPseudonymWritten WriteCopies(const TPseudonymPlan &plan, const QString &folder)
     RefuseIfNeeded(plan);
     const QString out = QDir(folder).absolutePath() + u'/';
     TStaging staging;
+    QList<std::pair<QString, const QByteArray *>> documents;
     for (const TDocumentResult &d : plan.Documents)
-        staging.Add(out + RelativeTarget(plan, d.Source), d.Bytes);
+        documents.append({out + RelativeTarget(plan, d.Source), &d.Bytes});
+    staging.AddAll(documents);
     if (!plan.Job.StudyFile.isEmpty()) {
         // The study's paths are relative: documents outside its folder are copied
         // under their file names.
@@ -550,11 +580,12 @@ QList<TRemaining> ScanForOriginals(const TPseudonymKey &key, const QStringList &
         std::vector<bool> mask;
         if (document)
             mask = TagMask(text, tags, uncoded);
+        TLines lines(text);
         for (const TKeyMatch &m : matcher.Find(text)) {
             TRemaining r;
             r.File = file;
             r.Where = where;
-            std::tie(r.Line, r.Column) = LineColumn(text, m.Begin);
+            std::tie(r.Line, r.Column) = lines.At(m.Begin);
             r.Found = text.mid(m.Begin, m.End - m.Begin);
             r.InTag = document && mask[m.Begin];
             out.append(r);
