@@ -31,6 +31,7 @@
 #include "app/Dialogs.h"
 #include "app/DocumentCommands.h"
 #include "app/ExchangeCommands.h"
+#include "app/PseudonymCommands.h"
 #include "app/FindDialog.h"
 #include "app/Resources.h"
 #include "app/StatisticsCommand.h"
@@ -234,6 +235,7 @@ void TForm1::createCommandBar()
     AddStudyCommands(*this, *mnuStudy);
     AddQueryCommands(*this, *mnuStudy);
     AddExchangeCommands(*this, *mnuStudy);
+    AddPseudonymCommands(*this, *mnuStudy);
     // The bar never gets narrower than its buttons, whose captions would be cut.
     bar->setMinimumWidth(std::max(bar->minimumWidth(), bar->sizeHint().width()));
 }

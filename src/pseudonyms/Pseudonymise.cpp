@@ -1,0 +1,613 @@
+#include "pseudonyms/Pseudonymise.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "formats/DocumentText.h"
+#include "formats/Rtf.h"
+#include "formats/TextFile.h"
+#include "platform/CodePage.h"
+#include "platform/Errors.h"
+#include "platform/Memos.h"
+#include "pseudonyms/Matcher.h"
+#include "stats/Csv.h"
+#include "study/Agreement.h"
+#include "study/Study.h"
+#include "study/StudyFile.h"
+
+namespace {
+
+constexpr int ContextChars = 30;
+
+bool IsBreak(QChar c) { return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator; }
+
+// Line and column (from 1) of positions in a text; CR LF is one break. The line
+// starts are found once, so that many places cost a search each, not a walk.
+class TLines {
+public:
+    explicit TLines(const QString &t) : text(t) {}
+    std::pair<int, int> At(int position)
+    {
+        if (starts.empty()) {
+            starts.push_back(0);
+            for (int i = 0; i < text.size(); ++i) {
+                if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                    continue;
+                if (IsBreak(text[i]))
+                    starts.push_back(i + 1);
+            }
+        }
+        const auto it = std::upper_bound(starts.begin(), starts.end(), position) - 1;
+        return {int(it - starts.begin()) + 1, position - *it + 1};
+    }
+
+private:
+    const QString &text;
+    std::vector<int> starts;
+};
+
+std::pair<int, int> LineColumn(const QString &text, int position) { return TLines(text).At(position); }
+
+QString Context(const QString &text, int begin, int end)
+{
+    const int from = std::max(0, begin - ContextChars), to = std::min(int(text.size()), end + ContextChars);
+    QString s = text.mid(from, to - from);
+    for (QChar &c : s)
+        if (IsBreak(c) || c == u'\t')
+            c = u' ';
+    return (from > 0 ? QStringLiteral("…") : QString()) + s + (to < text.size() ? QStringLiteral("…") : QString());
+}
+
+// Where the tags of text are: the characters the tag stripping of the agreement
+// leaves out.
+std::vector<bool> TagMask(const QString &text, const TTagArray &tags, TUncodedText &uncoded)
+{
+    uncoded = UncodeText(text, tags.isEmpty() ? AngleTags() : CountedCodes(tags));
+    std::vector<bool> mask(text.size(), true);
+    for (qsizetype i = 0; i + 1 < uncoded.Source.size(); ++i)
+        mask[uncoded.Source[i]] = false;
+    return mask;
+}
+
+bool IsRtf(const QString &path) { return !IsPlainTextPath(path); }
+
+QByteArray EncodeLike(const QString &text, const QString &encoding, const QByteArray &old)
+{
+    if (encoding.startsWith(u"UTF-16")) {
+        const bool be = encoding == QStringLiteral("UTF-16BE");
+        QStringEncoder enc(be ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
+        QByteArray out;
+        if (old.startsWith(be ? "\xFE\xFF" : "\xFF\xFE"))
+            out = be ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        return out + QByteArray(enc(text));
+    }
+    if (encoding == QStringLiteral("UTF-8 (BOM)"))
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    QString name = encoding;
+    name.remove(QStringLiteral(" (invalid bytes replaced)"));
+    if (name.startsWith(u"UTF-8"))
+        return text.toUtf8();
+    QStringEncoder enc(name.toLatin1().constData());
+    if (!enc.isValid())
+        return ToAnsi(text);
+    return enc(text);
+}
+
+// The memos [from, to) carries, so that a replacement keeps every one of them,
+// not only those of its first character.
+QList<TMemo> MemosOver(const QTextDocument &doc, int from, int to) { return MemosIn(doc, from, to); }
+
+void ReplaceInDocument(QTextDocument &doc, const QList<std::pair<TKeyMatch, QString>> &edits)
+{
+    QTextCursor c(&doc);
+    c.beginEditBlock();
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+        const auto &[m, replacement] = *it;
+        const QList<TMemo> memos = MemosOver(doc, m.Begin, m.End);
+        c.setPosition(m.Begin + 1);
+        const QTextCharFormat format = c.charFormat();
+        c.setPosition(m.Begin);
+        c.setPosition(m.End, QTextCursor::KeepAnchor);
+        c.insertText(replacement, format);
+        for (const TMemo &memo : memos)
+            PutMemo(c, m.Begin, m.Begin + int(replacement.size()), memo.Text, memo.Author, memo.Id);
+    }
+    c.endEditBlock();
+}
+
+void Collect(TDocumentResult &r, TTextResult &&t)
+{
+    r.Places += t.Places;
+    r.Refusals += t.Refusals;
+    r.Already += t.Already;
+}
+
+// A code list's section names and descriptions replaced, everything else as it is.
+QByteArray PseudonymiseCodeList(const QByteArray &ini, const TPseudonymMatcher &key, const TPseudonymMatcher *reverse,
+                                const QString &name, QList<TPlace> &places)
+{
+    QList<QByteArray> lines = ini.split('\n');
+    for (QByteArray &line : lines) {
+        const QByteArray t = line.trimmed();
+        QString value, where;
+        qsizetype from = 0, to = 0;
+        if (t.startsWith('[') && t.contains(']')) {
+            from = line.indexOf('[') + 1;
+            to = line.indexOf(']', from);
+            where = QStringLiteral("code name");
+        } else if (t.toLower().startsWith("description") && line.contains('=')) {
+            from = line.indexOf('=') + 1;
+            to = line.size() - (line.endsWith('\r') ? 1 : 0);
+            where = QStringLiteral("code description");
+        } else {
+            continue;
+        }
+        value = FromAnsi(line.mid(from, to - from));
+        TTextResult r = PseudonymiseText(value, key, reverse, nullptr, name, where);
+        if (r.Places.isEmpty())
+            continue;
+        // Brackets would end a section's name early.
+        if (where == QStringLiteral("code name")) {
+            r.Text.remove(u'[').remove(u']');
+            for (TPlace &p : r.Places)
+                p.Replacement.remove(u'[').remove(u']');
+        }
+        places += r.Places;
+        line = line.left(from) + ToAnsi(r.Text) + line.mid(to);
+    }
+    return lines.join('\n');
+}
+
+QString Stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss")); }
+
+// Files written under temporary names first and renamed over their targets once
+// all are written, so that a failure leaves every target as it was.
+class TStaging {
+public:
+    ~TStaging()
+    {
+        for (const auto &[temp, target] : staged)
+            QFile::remove(temp);
+    }
+    void Add(const QString &target, const QByteArray &bytes) { AddAll({{target, &bytes}}); }
+    // Many files at once, written on every core.
+    void AddAll(const QList<std::pair<QString, const QByteArray *>> &files)
+    {
+        const qsizetype first = staged.size();
+        for (const auto &[target, bytes] : files) {
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            staged.append({target + QStringLiteral(".velmora-pseudonyms"), target});
+        }
+        QList<QString> errors(files.size());
+        OnThreads(int(files.size()), 0, [&](int i) {
+            try {
+                WriteWholeFile(staged[first + i].first, *files[i].second);
+            } catch (const EPlatformError &e) {
+                errors[i] = e.message();
+            }
+        });
+        for (const QString &e : errors)
+            if (!e.isEmpty())
+                throw EFileError(e);
+    }
+    QStringList Commit()
+    {
+        QStringList done;
+        for (const auto &[temp, target] : staged) {
+            if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+                throw EFileError(QStringLiteral("%1 could not be written: %2.").arg(target, qt_error_string(errno)));
+            done.append(target);
+        }
+        staged.clear();
+        return done;
+    }
+
+private:
+    QList<std::pair<QString, QString>> staged;
+};
+
+TTagArray TagsOf(const TPseudonymJob &job)
+{
+    TTagArray tags;
+    if (!job.CodeList.isEmpty()) {
+        TIniFile ini(job.CodeList);
+        ReadTagList(ini, tags);
+    }
+    return tags;
+}
+
+QString RelativeTarget(const TPseudonymPlan &plan, const QString &path)
+{
+    if (!plan.Job.StudyFile.isEmpty()) {
+        const QString rel = QDir(QFileInfo(plan.Job.StudyFile).absolutePath()).relativeFilePath(path);
+        if (!rel.startsWith(u"../") && !QDir::isAbsolutePath(rel))
+            return rel;
+    }
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+TTagArray AngleTags()
+{
+    TTagInfo t;
+    t.Name = "<...>";
+    t.BeginTag = "<[^<>]*>";
+    return {t};
+}
+
+TTextResult PseudonymiseText(const QString &text, const TPseudonymMatcher &key, const TPseudonymMatcher *reverse,
+                             const TTagArray *tags, const QString &document, const QString &where)
+{
+    TTextResult out;
+    TUncodedText uncoded;
+    std::vector<bool> mask;
+    bool anyTag = false;
+    if (tags) {
+        mask = TagMask(text, *tags, uncoded);
+        anyTag = uncoded.Text.size() != text.size();
+    }
+    const std::vector<bool> *skip = anyTag ? &mask : nullptr;
+    TLines lines(text);
+    auto place = [&](const TKeyMatch &m, const QString &replacement) {
+        TPlace p;
+        p.Document = document;
+        p.Where = where;
+        std::tie(p.Line, p.Column) = lines.At(m.Begin);
+        p.Entry = m.Entry;
+        p.Found = text.mid(m.Begin, m.End - m.Begin);
+        p.Replacement = replacement;
+        p.Context = Context(text, m.Begin, m.End);
+        return p;
+    };
+    if (anyTag) {
+        // A match across a tag in the text without tags: a name the tags cut into.
+        for (const TKeyMatch &m : key.Find(uncoded.Text)) {
+            const int b = uncoded.Source[m.Begin], e = uncoded.Source[m.End - 1] + 1;
+            if (e - b == m.End - m.Begin)
+                continue;
+            TRefusal r;
+            r.Document = document;
+            r.Where = where;
+            std::tie(r.Line, r.Column) = LineColumn(text, b);
+            r.Found = text.mid(b, e - b);
+            r.Context = Context(text, b, e);
+            out.Refusals.append(r);
+        }
+    }
+    if (reverse)
+        for (const TKeyMatch &m : reverse->Find(text, skip))
+            out.Already.append(place(m, reverse->ReplacementFor(text, m)));
+    const QList<TKeyMatch> found = key.Find(text, skip);
+    out.Text.reserve(text.size());
+    int at = 0;
+    for (const TKeyMatch &m : found) {
+        const QString r = key.ReplacementFor(text, m);
+        TPlace p = place(m, r);
+        if (reverse) {
+            const QList<TKeyMatch> back = reverse->Find(r);
+            p.Reversible = back.size() == 1 && back[0].Begin == 0 && back[0].End == r.size()
+                && reverse->ReplacementFor(r, back[0]) == p.Found;
+        } else {
+            p.Reversible = false;
+        }
+        out.Places.append(p);
+        out.Text += QStringView(text).mid(at, m.Begin - at);
+        out.Text += r;
+        at = m.End;
+    }
+    out.Text += QStringView(text).mid(at);
+    return out;
+}
+
+TDocumentResult PseudonymiseFile(const QString &path, const TPseudonymMatcher &key, const TPseudonymMatcher *reverse,
+                                 const TTagArray &tags)
+{
+    TDocumentResult r;
+    r.Source = path;
+    const QByteArray bytes = ReadWholeFile(path);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QStringLiteral("txt") && suffix != QStringLiteral("rtf"))
+        throw EFileError(QStringLiteral("%1 cannot be pseudonymised: only .txt and .rtf documents can (a study holds "
+                                        "imported documents as .rtf).").arg(path));
+    if (!IsRtf(path)) {
+        QString encoding;
+        const QString text = DecodeTextFile(bytes, &encoding);
+        TTextResult t = PseudonymiseText(text, key, reverse, &tags, path);
+        r.Changed = !t.Places.isEmpty();
+        r.Bytes = r.Changed ? EncodeLike(t.Text, encoding, bytes) : bytes;
+        Collect(r, std::move(t));
+        return r;
+    }
+    QTextDocument doc;
+    ReadRtf(bytes, doc);
+    const QString text = doc.toPlainText();
+    TTextResult t = PseudonymiseText(text, key, reverse, &tags, path);
+    QList<std::pair<TKeyMatch, QString>> edits;
+    // The same matches again, to replace through cursors.
+    {
+        TUncodedText uncoded;
+        std::vector<bool> mask = TagMask(text, tags, uncoded);
+        const bool anyTag = uncoded.Text.size() != text.size();
+        for (const TKeyMatch &m : key.Find(text, anyTag ? &mask : nullptr))
+            edits.append({m, key.ReplacementFor(text, m)});
+    }
+    ReplaceInDocument(doc, edits);
+    Collect(r, std::move(t));
+    for (const TMemo &memo : AllMemos(doc)) {
+        TTextResult m = PseudonymiseText(memo.Text, key, reverse, nullptr, path, QStringLiteral("memo"));
+        if (!m.Places.isEmpty())
+            EditMemo(doc, memo.Id, m.Text);
+        Collect(r, std::move(m));
+    }
+    const QString docMemo = DocumentMemo(doc);
+    if (!docMemo.isEmpty()) {
+        TTextResult m = PseudonymiseText(docMemo, key, reverse, nullptr, path, QStringLiteral("document memo"));
+        if (!m.Places.isEmpty())
+            SetDocumentMemo(doc, m.Text);
+        Collect(r, std::move(m));
+    }
+    r.Changed = !r.Places.isEmpty();
+    r.Bytes = r.Changed ? WriteRtf(doc) : bytes;
+    return r;
+}
+
+TPseudonymJob StudyJob(const QString &studyPath)
+{
+    const TStudyFile study = ReadStudy(studyPath);
+    TPseudonymJob job;
+    job.StudyFile = QFileInfo(studyPath).absoluteFilePath();
+    job.Documents = study.DocumentPaths();
+    if (!study.CodeList.isEmpty())
+        job.CodeList = study.Absolute(study.CodeList);
+    return job;
+}
+
+QList<TRefusal> TPseudonymPlan::Refusals() const
+{
+    QList<TRefusal> out;
+    for (const TDocumentResult &d : Documents)
+        out += d.Refusals;
+    return out;
+}
+
+QList<TPlace> TPseudonymPlan::Places() const
+{
+    QList<TPlace> out;
+    for (const TDocumentResult &d : Documents)
+        out += d.Places;
+    return out + OtherPlaces;
+}
+
+int TPseudonymPlan::NotReversible() const
+{
+    int n = 0;
+    for (const TPlace &p : Places())
+        n += p.Reversible ? 0 : 1;
+    return n;
+}
+
+TPseudonymPlan PlanPseudonyms(const TPseudonymKey &key, const TPseudonymJob &job, int threads)
+{
+    TPseudonymPlan plan;
+    plan.Key = key;
+    plan.Job = job;
+    const TPseudonymMatcher matcher(key);
+    const TPseudonymMatcher reverse(ReversedKey(key, &plan.Ambiguous));
+    const TTagArray tags = TagsOf(job);
+    plan.Documents.resize(job.Documents.size());
+    QList<QString> errors(job.Documents.size());
+    OnThreads(int(job.Documents.size()), threads, [&](int i) {
+        try {
+            plan.Documents[i] = PseudonymiseFile(job.Documents[i], matcher, &reverse, tags);
+        } catch (const EPlatformError &e) {
+            errors[i] = e.message();
+        }
+    });
+    for (const QString &e : errors)
+        if (!e.isEmpty())
+            throw EFileError(e);
+    if (!job.StudyFile.isEmpty()) {
+        TStudyFile study = ReadStudy(job.StudyFile);
+        for (TStudyDocument &d : study.Documents)
+            for (auto &[attribute, value] : d.Values) {
+                TTextResult t = PseudonymiseText(value, matcher, &reverse, nullptr, job.StudyFile,
+                                                 QStringLiteral("attribute ") + attribute);
+                plan.OtherPlaces += t.Places;
+                value = t.Text;
+            }
+        for (TStudyAttribute &a : study.Attributes)
+            for (QString &v : a.Values)
+                v = PseudonymiseText(v, matcher, nullptr, nullptr).Text;
+        // The copy must not lead back to the imported originals, which hold the names.
+        for (TStudyDocument &d : study.Documents)
+            d.Origin.clear();
+        plan.StudyBytes = StudyBytes(study);
+    }
+    if (!job.CodeList.isEmpty())
+        plan.CodeListBytes = PseudonymiseCodeList(ReadWholeFile(job.CodeList), matcher, &reverse, job.CodeList,
+                                                  plan.OtherPlaces);
+    plan.PerEntry.fill(0, key.size());
+    for (const TPlace &p : plan.Places())
+        ++plan.PerEntry[p.Entry];
+    return plan;
+}
+
+QByteArray ReportBytes(const TPseudonymPlan &plan)
+{
+    QString out;
+    AppendCsvRow(out, {QStringLiteral("document"), QStringLiteral("where"), QStringLiteral("line"),
+                       QStringLiteral("column"), QStringLiteral("original"), QStringLiteral("found"),
+                       QStringLiteral("replacement"), QStringLiteral("reversible")});
+    for (const TPlace &p : plan.Places())
+        AppendCsvRow(out, {p.Document, p.Where, QString::number(p.Line), QString::number(p.Column),
+                           plan.Key[p.Entry].Original, p.Found, p.Replacement,
+                           p.Reversible ? QStringLiteral("yes") : QStringLiteral("no")}, {2, 3});
+    return CsvBytes(out);
+}
+
+namespace {
+
+void RefuseIfNeeded(const TPseudonymPlan &plan)
+{
+    const QList<TRefusal> refused = plan.Refusals();
+    if (!refused.isEmpty()) {
+        const TRefusal &r = refused.first();
+        throw EPlatformError(QStringLiteral("Nothing was replaced: \"%1\" in %2, line %3, column %4, would change a tag.")
+                                 .arg(r.Found, QDir::toNativeSeparators(r.Document)).arg(r.Line).arg(r.Column));
+    }
+}
+
+} // namespace
+
+TPseudonymWritten WriteCopies(const TPseudonymPlan &plan, const QString &folder)
+{
+    RefuseIfNeeded(plan);
+    const QString out = QDir(folder).absolutePath() + u'/';
+    TStaging staging;
+    QList<std::pair<QString, const QByteArray *>> documents;
+    for (const TDocumentResult &d : plan.Documents)
+        documents.append({out + RelativeTarget(plan, d.Source), &d.Bytes});
+    staging.AddAll(documents);
+    if (!plan.Job.StudyFile.isEmpty()) {
+        // The study's paths are relative: documents outside its folder are copied
+        // under their file names.
+        TStudyFile study = ParseStudy(plan.StudyBytes, plan.Job.StudyFile);
+        const TStudyFile original = ReadStudy(plan.Job.StudyFile);
+        study.FilePath = out + QFileInfo(plan.Job.StudyFile).fileName();
+        for (int i = 0; i < study.Documents.size(); ++i)
+            study.Documents[i].Path = RelativeTarget(plan, original.Absolute(original.Documents[i].Path));
+        if (!plan.Job.CodeList.isEmpty())
+            study.CodeList = RelativeTarget(plan, plan.Job.CodeList);
+        staging.Add(study.FilePath, StudyBytes(study));
+    }
+    if (!plan.Job.CodeList.isEmpty())
+        staging.Add(out + RelativeTarget(plan, plan.Job.CodeList), plan.CodeListBytes);
+    TPseudonymWritten written;
+    // The report names the originals: it lies beside the copies, never among them.
+    QDir().mkpath(out);
+    written.Report = QFileInfo(QDir::cleanPath(out)).absolutePath() + u'/' + QFileInfo(QDir::cleanPath(out)).fileName()
+        + QStringLiteral("-pseudonyms-report.csv");
+    staging.Add(written.Report, ReportBytes(plan));
+    written.Files = staging.Commit();
+    written.Files.removeAll(written.Report);
+    return written;
+}
+
+TPseudonymWritten WriteInPlace(const TPseudonymPlan &plan)
+{
+    RefuseIfNeeded(plan);
+    QString base = !plan.Job.StudyFile.isEmpty()     ? plan.Job.StudyFile
+                   : !plan.Job.Documents.isEmpty() ? plan.Job.Documents.first()
+                                                   : QString();
+    const QString baseDir = QFileInfo(base).absolutePath() + u'/';
+    TPseudonymWritten written;
+    written.RestorePoint = baseDir + QStringLiteral(".velmora-restore/") + Stamp() + u'/';
+    TStaging staging;
+    QStringList previous;
+    for (const TDocumentResult &d : plan.Documents)
+        if (d.Changed) {
+            staging.Add(d.Source, d.Bytes);
+            previous.append(d.Source);
+        }
+    if (!plan.Job.StudyFile.isEmpty() && !plan.OtherPlaces.isEmpty()) {
+        staging.Add(plan.Job.StudyFile, plan.StudyBytes);
+        previous.append(plan.Job.StudyFile);
+    }
+    if (!plan.Job.CodeList.isEmpty() && plan.CodeListBytes != ReadWholeFile(plan.Job.CodeList)) {
+        staging.Add(plan.Job.CodeList, plan.CodeListBytes);
+        previous.append(plan.Job.CodeList);
+    }
+    // The restore point: each previous file under its path from the base folder
+    // (or, outside it, its absolute path), and a list of where each came from.
+    QString list;
+    int n = 0;
+    for (const QString &p : previous) {
+        const QString copy = QStringLiteral("%1%2-%3").arg(written.RestorePoint).arg(++n).arg(QFileInfo(p).fileName());
+        QDir().mkpath(written.RestorePoint);
+        WriteWholeFile(copy, ReadWholeFile(p));
+        list += QFileInfo(copy).fileName() + u'\t' + QFileInfo(p).absoluteFilePath() + u'\n';
+    }
+    QDir().mkpath(written.RestorePoint);
+    WriteWholeFile(written.RestorePoint + QStringLiteral("restore.list"), list.toUtf8());
+    written.Report = written.RestorePoint + QStringLiteral("pseudonyms-report.csv");
+    WriteWholeFile(written.Report, ReportBytes(plan));
+    written.Files = staging.Commit();
+    return written;
+}
+
+void RestorePseudonyms(const QString &restorePoint)
+{
+    const QString dir = QDir(restorePoint).absolutePath() + u'/';
+    const QStringList lines = QString::fromUtf8(ReadWholeFile(dir + QStringLiteral("restore.list"))).split(u'\n', Qt::SkipEmptyParts);
+    TStaging staging;
+    for (const QString &line : lines) {
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab < 0)
+            continue;
+        staging.Add(line.mid(tab + 1), ReadWholeFile(dir + line.left(tab)));
+    }
+    staging.Commit();
+}
+
+QList<TRemaining> ScanForOriginals(const TPseudonymKey &key, const QStringList &paths, const TTagArray &tags)
+{
+    const TPseudonymMatcher matcher(key);
+    QStringList files;
+    for (const QString &p : paths) {
+        if (QFileInfo(p).isDir()) {
+            QDirIterator it(p, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                files.append(it.next());
+        } else {
+            files.append(p);
+        }
+    }
+    files.sort();
+    QList<TRemaining> out;
+    auto scan = [&](const QString &file, const QString &where, const QString &text, bool document) {
+        TUncodedText uncoded;
+        std::vector<bool> mask;
+        if (document)
+            mask = TagMask(text, tags, uncoded);
+        TLines lines(text);
+        for (const TKeyMatch &m : matcher.Find(text)) {
+            TRemaining r;
+            r.File = file;
+            r.Where = where;
+            std::tie(r.Line, r.Column) = lines.At(m.Begin);
+            r.Found = text.mid(m.Begin, m.End - m.Begin);
+            r.InTag = document && mask[m.Begin];
+            out.append(r);
+        }
+    };
+    for (const QString &file : files) {
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        if (suffix == QStringLiteral("rtf")) {
+            QTextDocument doc;
+            ReadRtf(ReadWholeFile(file), doc);
+            scan(file, QStringLiteral("text"), doc.toPlainText(), true);
+            for (const TMemo &m : AllMemos(doc))
+                scan(file, QStringLiteral("memo"), m.Text, false);
+            scan(file, QStringLiteral("document memo"), DocumentMemo(doc), false);
+        } else if (suffix == QStringLiteral("docx") || suffix == QStringLiteral("odt") || suffix == QStringLiteral("pdf")) {
+            TDocumentMemos memos;
+            scan(file, QStringLiteral("text"), ReadDocumentText(file, nullptr, &memos), true);
+            for (const TImportedComment &c : memos.OnText)
+                scan(file, QStringLiteral("memo"), c.text, false);
+        } else {
+            scan(file, QStringLiteral("text"), DecodeTextFile(ReadWholeFile(file)), true);
+        }
+    }
+    return out;
+}
