@@ -17,6 +17,7 @@ class TFindDialog;
 class TRichEdit;
 class TWindowState;
 struct TSegmentDocument;
+struct TStudyFile;
 
 class TCommandHost {
 public:
@@ -48,4 +49,14 @@ public:
     virtual void FocusEditor() = 0;
     // The segments pane, shown, over several documents read with tags.
     virtual void ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTagArray &tags) = 0;
+
+    // The study open in the window, if any: the study commands start on its
+    // documents and code list.
+    virtual const TStudyFile *OpenStudy() { return nullptr; }
+    // A study's file written by a command (Import Project Documents), to open.
+    virtual void OpenStudyFile(const QString &) {}
+    // Open File has shown a document; Save has written the document from to path
+    // to (the same path, or a new one).
+    virtual void DocumentOpened(const QString &) {}
+    virtual void DocumentSaved(const QString &, const QString &) {}
 };

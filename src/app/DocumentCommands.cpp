@@ -54,6 +54,7 @@ static void openDocument(TCommandHost &host, const QString &path)
     if (highlighted)
         host.FocusEditor();
     host.State().SetDocumentPath(path);
+    host.DocumentOpened(path);
     // Saving over such a file would lose the rest of it: say so.
     if (const QString cut = NulCutMessage(path, info.nulLine); !cut.isEmpty())
         ShowMessage(cut);
@@ -140,10 +141,12 @@ bool SaveCommand(TCommandHost &host)
         }
         state.SetStateWord(QStringLiteral("Saved"));
         host.Backup().Saved(OutputFile(QStringLiteral("backup.tmp")));
+        const QString from = state.DocumentPath();
         state.SetDocumentPath(name);
         host.SetEncoding(type == stRichText ? RichTextEncoding
                          : type == stUnicodeText ? QStringLiteral("UTF-16LE")
                                                  : QString::fromLatin1(AnsiCodeSet()));
+        host.DocumentSaved(from, name);
     });
     return saved;
 }

@@ -32,6 +32,7 @@
 #include "app/Resources.h"
 #include "app/StatisticsCommand.h"
 #include "app/StudyCommands.h"
+#include "app/StudyWindow.h"
 #include "app/TagViews.h"
 #include "app/WindowState.h"
 #include "platform/Memos.h"
@@ -75,6 +76,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     // the editor itself would insert their names as text.
     setAcceptDrops(true);
     ui->rdtText->viewport()->installEventFilter(this);
+    studyWindow = new TStudyWindow(*this);
     if (!Form1)
         Form1 = this;
 }
@@ -518,12 +520,14 @@ void TForm1::OpenDroppedFiles(const QStringList &paths)
 
 void TForm1::OpenFiles(const QStringList &paths)
 {
-    QString document, codeList;
+    QString study, document, codeList;
     for (const QString &p : paths) {
-        QString &slot = IsCodeListPath(p) ? codeList : document;
+        QString &slot = IsStudyPath(p) ? study : IsCodeListPath(p) ? codeList : document;
         if (slot.isEmpty())
             slot = p;
     }
+    if (!study.isEmpty())
+        studyWindow->OpenStudyFile(study);
     if (!document.isEmpty())
         OpenDocumentFile(document);
     if (codeList.isEmpty())
@@ -605,6 +609,11 @@ void TForm1::ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTag
     dockSegments->show();
     segmentsPane->ShowDocuments(documents, tags);
 }
+
+const TStudyFile *TForm1::OpenStudy() { return studyWindow->Study(); }
+void TForm1::OpenStudyFile(const QString &path) { studyWindow->OpenStudyFile(path); }
+void TForm1::DocumentOpened(const QString &path) { studyWindow->DocumentOpened(path); }
+void TForm1::DocumentSaved(const QString &from, const QString &to) { studyWindow->DocumentSaved(from, to); }
 
 void TForm1::openSegment(const QString &path, int start, int length)
 {

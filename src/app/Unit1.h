@@ -24,6 +24,7 @@ class QDockWidget;
 class QTimer;
 class TCodePicker;
 class TSegmentsPane;
+class TStudyWindow;
 class TWindowState;
 
 namespace Ui {
@@ -40,9 +41,10 @@ public:
     // drop): the same rules, panels and errors as through the dialog.
     void OpenDocumentFile(const QString &path);
     void LoadCodeListFile(const QString &path);
-    // Files named on the command line or dropped: the first document is opened as
-    // Open File would, then the first code list (.ini) is loaded as Code List
-    // would, which needs a document that is not blank, as the button does.
+    // Files named on the command line or dropped: the first study is opened as
+    // Open Study would, the first document as Open File would, then the first code
+    // list (.ini) is loaded as Code List would, which needs a document that is not
+    // blank, as the button does.
     void OpenFiles(const QStringList &paths);
     // Dropped files: the close prompt's rule guards unsaved work before a
     // document replaces it.
@@ -74,6 +76,12 @@ public:
     void EnableStatistics() override;
     void FocusEditor() override;
     void ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTagArray &tags) override;
+    // The open study: its menu commands, documents pane and start view.
+    TStudyWindow &StudyWindow() { return *studyWindow; }
+    const TStudyFile *OpenStudy() override;
+    void OpenStudyFile(const QString &path) override;
+    void DocumentOpened(const QString &path) override;
+    void DocumentSaved(const QString &from, const QString &to) override;
 
 public slots:
     void btnOpenClick();
@@ -144,6 +152,7 @@ private:
     QDockWidget *dockSegments;
     TSegmentsPane *segmentsPane;
     TCodePicker *picker;
+    TStudyWindow *studyWindow;
     QAction *actSegments, *actPicker, *actLastCode;
     QAction *actMemo, *actDocumentMemo, *actMemos;
     QTimer *memoMarks; // the quiet marks of memos follow the text after a pause
