@@ -97,7 +97,8 @@ TDocumentsPane::TDocumentsPane(TStudyDocumentsModel *model, QWidget *parent) : Q
     connect(value, &QComboBox::currentIndexChanged, this,
             [this] { filter->SetAttribute(attribute->currentData().toString(), value->currentData().toString()); });
     connect(model, &QAbstractItemModel::modelReset, this, &TDocumentsPane::fillAttributeFilter);
-    connect(model, &TStudyDocumentsModel::Edited, this, &TDocumentsPane::fillValueFilter);
+    // Once the cell's editor has closed: filtering anew meanwhile would take it away.
+    connect(model, &TStudyDocumentsModel::Edited, this, &TDocumentsPane::fillValueFilter, Qt::QueuedConnection);
     // A row's name opens it; an attribute's cell is edited instead.
     connect(view, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
         if (index.column() < TStudyDocumentsModel::FirstAttributeColumn)

@@ -373,12 +373,16 @@ bool TStudyDocumentsModel::setData(const QModelIndex &index, const QVariant &val
 
 void TStudyDocumentsFilter::SetName(const QString &part)
 {
+    if (part == name)
+        return;
     name = part;
     invalidateFilter();
 }
 
 void TStudyDocumentsFilter::SetAttribute(const QString &a, const QString &v)
 {
+    if (a == attribute && v == value)
+        return;
     attribute = a;
     value = v;
     invalidateFilter();

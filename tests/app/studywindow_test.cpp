@@ -62,10 +62,10 @@ protected:
         s.AddAttribute("site");
         for (const auto &[name, bytes] : documents) {
             s.AddDocument(writeFile("study/" + name, bytes));
-            s.Documents.last().SetValue("site", name.startsWith("zh") ? QStringLiteral("\xE5\x8C\x97\xE4\xBA\xAC")
+            s.Documents.last().SetValue("site", name.startsWith("zh") ? QString::fromUtf8("\xE5\x8C\x97\xE4\xBA\xAC")
                                                                       : QStringLiteral("Leeds"));
         }
-        s.Attributes[0].Values = {"Leeds", QStringLiteral("\xE5\x8C\x97\xE4\xBA\xAC")};
+        s.Attributes[0].Values = {"Leeds", QString::fromUtf8("\xE5\x8C\x97\xE4\xBA\xAC")};
         WriteStudy(s, s.FilePath);
         return s.FilePath;
     }
@@ -186,7 +186,7 @@ TEST_F(StudyWindowTest, ExportProjectCarriesTheAttributes)
     const TImported back = ImportProjectDocuments(dir.path("p.qdpx"), dir.path("back/b.txt"), {});
     EXPECT_EQ(back.Variables, QStringList{"site"});
     ASSERT_EQ(back.Values.size(), 2);
-    EXPECT_EQ(back.Values[1], (QList<TExchangeValue>{{"site", QStringLiteral("\xE5\x8C\x97\xE4\xBA\xAC")}}));
+    EXPECT_EQ(back.Values[1], (QList<TExchangeValue>{{"site", QString::fromUtf8("\xE5\x8C\x97\xE4\xBA\xAC")}}));
 
     // Import Project Documents makes a study of them beside the chosen file and opens it.
     form->StudyWindow().Model().Clear();
@@ -200,7 +200,7 @@ TEST_F(StudyWindowTest, ExportProjectCarriesTheAttributes)
     EXPECT_EQ(opened->FilePath, dir.path("back/again.vstudy"));
     ASSERT_EQ(opened->Documents.size(), 2);
     EXPECT_EQ(opened->Documents[0].Value("site"), "Leeds");
-    EXPECT_EQ(opened->Attributes[0].Values, (QStringList{"Leeds", QStringLiteral("\xE5\x8C\x97\xE4\xBA\xAC")}));
+    EXPECT_EQ(opened->Attributes[0].Values, (QStringList{"Leeds", QString::fromUtf8("\xE5\x8C\x97\xE4\xBA\xAC")}));
     EXPECT_EQ(opened->CodeList, "again.ini");
 }
 
