@@ -75,11 +75,11 @@ TDocumentsPane::TDocumentsPane(TStudyDocumentsModel *model, QWidget *parent) : Q
     view->setSortingEnabled(true);
     view->sortByColumn(-1, Qt::AscendingOrder); // the study's order until the user sorts
     view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->horizontalHeader()->setStretchLastSection(true);
     view->setWordWrap(false);
 
     auto *filters = new QHBoxLayout;
-    filters->addWidget(name, 2);
     filters->addWidget(attribute, 1);
     filters->addWidget(value, 1);
     auto *adding = new QHBoxLayout;
@@ -88,6 +88,7 @@ TDocumentsPane::TDocumentsPane(TStudyDocumentsModel *model, QWidget *parent) : Q
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(bar);
+    layout->addWidget(name);
     layout->addLayout(filters);
     layout->addWidget(view, 1);
     layout->addLayout(adding);
@@ -97,6 +98,9 @@ TDocumentsPane::TDocumentsPane(TStudyDocumentsModel *model, QWidget *parent) : Q
     connect(value, &QComboBox::currentIndexChanged, this,
             [this] { filter->SetAttribute(attribute->currentData().toString(), value->currentData().toString()); });
     connect(model, &QAbstractItemModel::modelReset, this, &TDocumentsPane::fillAttributeFilter);
+    // The columns as wide as what they show, once the rows or their counts are in.
+    connect(model, &QAbstractItemModel::modelReset, view, &QTableView::resizeColumnsToContents);
+    connect(model, &TStudyDocumentsModel::CountsDone, view, &QTableView::resizeColumnsToContents);
     // Once the cell's editor has closed: filtering anew meanwhile would take it away.
     connect(model, &TStudyDocumentsModel::Edited, this, &TDocumentsPane::fillValueFilter, Qt::QueuedConnection);
     // A row's name opens it; an attribute's cell is edited instead.

@@ -16,6 +16,8 @@ QListWidget *recentList(QWidget *parent, const char *name)
     list->setObjectName(QLatin1String(name));
     list->setFrameShape(QFrame::NoFrame);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Room for the recent files kept, no more: the two lists stay together.
+    list->setMaximumHeight(list->fontMetrics().height() * 10);
     return list;
 }
 
@@ -81,7 +83,8 @@ TStartView::TStartView(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(24, 16, 24, 16);
     layout->addWidget(title);
     layout->addWidget(hint);
-    layout->addLayout(grid, 1);
+    layout->addLayout(grid);
+    layout->addStretch(1);
     SetRecent({}, {});
 }
 

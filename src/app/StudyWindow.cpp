@@ -111,12 +111,13 @@ TStudyWindow::TStudyWindow(TForm1 &form) : QObject(&form), form(form)
     dock = new QDockWidget(QStringLiteral("Documents"), &form);
     dock->setObjectName(QStringLiteral("dockDocuments"));
     dock->setWidget(pane);
+    pane->setMinimumWidth(pane->fontMetrics().averageCharWidth() * 48);
     form.addDockWidget(Qt::LeftDockWidgetArea, dock);
     dock->hide();
     connect(dock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible && !paneSized) {
             paneSized = true;
-            this->form.resizeDocks({dock}, {this->form.width() / 4}, Qt::Horizontal);
+            this->form.resizeDocks({dock}, {this->form.width() / 3}, Qt::Horizontal);
         }
     });
     connect(pane, &TDocumentsPane::DocumentActivated, this, &TStudyWindow::openRow);
@@ -223,6 +224,13 @@ void TStudyWindow::createActions()
             study->addSeparator();
             study->addActions({actPane, actImport, actExport});
         }
+    // Short captions on the pane's narrow bar; the menus say it whole.
+    const struct {
+        QAction *action;
+        const char *caption;
+    } shortly[] = {{actAdd, "Add…"}, {actRemove, "Remove"}, {actImport, "Import…"}, {actExport, "Export…"}};
+    for (const auto &s : shortly)
+        s.action->setIconText(QString::fromUtf8(s.caption));
     pane->AddActions({actAdd, actRemove, actImport, actExport});
     enableCommands();
 }
