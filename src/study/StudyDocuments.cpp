@@ -4,18 +4,38 @@
 #include <QFileInfo>
 #include <QFont>
 
+#include "coding/RegExpr.h"
 #include "platform/DocumentText.h"
+#include "stats/Statistics.h"
 #include "study/Study.h"
+
+namespace {
+
+// The codes' segment patterns, made once for many documents.
+struct Patterns {
+    explicit Patterns(const TTagArray &tags)
+    {
+        for (const TTagInfo &tag : tags)
+            list.push_back(std::make_unique<TRegExpr>(SegmentPattern(tag)));
+    }
+    TDocumentCount Count(const QString &text)
+    {
+        TDocumentCount count;
+        for (const std::unique_ptr<TRegExpr> &re : list) {
+            const auto n = FindSegments(text, *re).size();
+            count.Segments += int(n);
+            count.Codes += n > 0 ? 1 : 0;
+        }
+        return count;
+    }
+    std::vector<std::unique_ptr<TRegExpr>> list;
+};
+
+} // namespace
 
 TDocumentCount CountDocument(const QString &text, const TTagArray &tags)
 {
-    TDocumentCount count;
-    for (const TTagInfo &tag : tags) {
-        const auto n = FindSegments(text, tag).size();
-        count.Segments += int(n);
-        count.Codes += n > 0 ? 1 : 0;
-    }
-    return count;
+    return Patterns(tags).Count(text);
 }
 
 namespace {
@@ -41,6 +61,15 @@ void TStudyDocumentsModel::stopCounting()
     std::lock_guard guard(lock);
     done.clear();
     posted = false;
+}
+
+void TStudyDocumentsModel::EndWorkers()
+{
+    if (pending > 0)
+        return;
+    for (Worker &w : workers)
+        w.thread.join();
+    workers.clear();
 }
 
 void TStudyDocumentsModel::SetStudy(const TStudyFile &s, const TTagArray &tags)
@@ -177,16 +206,33 @@ void TStudyDocumentsModel::count(const QList<int> &which)
     Worker w;
     w.finished = std::make_shared<std::atomic<bool>>(false);
     w.thread = std::thread([this, jobs = std::move(jobs), tags = codes, stopped = stop, finished = w.finished] {
+        // Each thread takes a set of patterns for its documents, and gives it back.
+        std::mutex spareLock;
+        std::vector<std::unique_ptr<Patterns>> spare;
         OnThreads(int(jobs.size()), 0, [&](int i) {
             if (stopped->load())
                 return;
             const Job &job = jobs[size_t(i)];
             Result result{job.row, job.ticket, false, {}, stampOf(job.path)};
+            std::unique_ptr<Patterns> patterns;
+            {
+                std::lock_guard guard(spareLock);
+                if (!spare.empty()) {
+                    patterns = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
             try {
-                result.count = CountDocument(ReadDocumentText(job.path), tags);
+                if (!patterns)
+                    patterns = std::make_unique<Patterns>(tags);
+                result.count = patterns->Count(ReadDocumentText(job.path));
                 result.ok = true;
             } catch (...) {
                 // Shown as a document that cannot be read; opening it tells why.
+            }
+            if (patterns) {
+                std::lock_guard guard(spareLock);
+                spare.push_back(std::move(patterns));
             }
             std::lock_guard guard(lock);
             done.push_back(result);

@@ -60,6 +60,9 @@ public:
     // Whether counts are still being made, and each row's (false: not yet, or the
     // file could not be read).
     bool Counting() const { return pending > 0; }
+    // Once every count is in: waits until the background threads have ended and
+    // freed what they held (for measuring what the study itself holds).
+    void EndWorkers();
     bool IsCounted(int row) const;
     TDocumentCount CountOf(int row) const;
     bool ChangedOnDisk(int row) const;

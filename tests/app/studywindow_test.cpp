@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 
 #include "FormFixture.h"
@@ -115,6 +116,18 @@ TEST_F(StudyWindowTest, NewStudyStartsFromWhatIsOpen)
     trigger("actRemoveDocuments");
     EXPECT_EQ(ReadStudy(dir.path("new.vstudy")).Documents.size(), 2);
     EXPECT_TRUE(QFileInfo::exists(dir.path("more.txt")));
+}
+
+// Try the Sample opens the sample with its code list, from where Open File starts.
+TEST_F(StudyWindowTest, TheSampleIsOneClickAway)
+{
+    for (const char *name : {"interview.txt", "codelist.ini"})
+        QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/res/sample/") + name, dir.path(name));
+    form->findChild<QPushButton *>("startSample")->click();
+    EXPECT_EQ(form->State().DocumentPath(), dir.path("interview.txt"));
+    EXPECT_EQ(form->State().CodeListName(), "codelist.ini");
+    EXPECT_FALSE(study().Start().isVisible());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
 // A study named on the command line opens; its code list is loaded once a document
