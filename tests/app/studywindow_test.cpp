@@ -11,6 +11,7 @@
 #include <QTableView>
 
 #include "FormFixture.h"
+#include "app/AgreementDialog.h"
 #include "app/DocumentCommands.h"
 #include "app/DocumentFiles.h"
 #include "app/DocumentsPane.h"
@@ -181,6 +182,26 @@ TEST_F(StudyWindowTest, StudyCommandsTakeTheStudysFiles)
     trigger("actStudyStatistics");
     ASSERT_EQ(shownDialogs.size(), 1);
     EXPECT_EQ(QDir(shownDialogs[0].InitialDir), QDir(dir.path("study")));
+}
+
+// Coder Agreement on a study of two coders' versions, with no file chosen.
+TEST_F(StudyWindowTest, AgreementOnTheStudysVersions)
+{
+    QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/res/agreement.tpl"), dir.path("agreement.tpl"));
+    const QString path = makeStudy({{"anna.txt", "A <a>good</a> day at <b>work</b>."},
+                                    {"ben.txt", "A <a>good day</a> at <b>work</b>."}});
+    form->OpenFiles({path});
+    std::function<bool(int &)> keep = [](int &) { return true; };
+    SetSegmentThresholdScript(&keep);
+    Viewer viewer(&messages);
+    confirms = {TAnswer::Yes};
+    trigger("actCoderAgreement");
+    SetSegmentThresholdScript(nullptr);
+    EXPECT_TRUE(shownDialogs.isEmpty());
+    QDir().mkpath(dir.path("out"));
+    ASSERT_EQ(RunHeadless({"agreement", path, {}, {}, {}, dir.path("out")}), 0);
+    EXPECT_FALSE(ReadBytes(dir.path("agreement.csv")).isEmpty());
+    EXPECT_EQ(ReadBytes(dir.path("agreement.csv")), ReadBytes(dir.path("out/agreement.csv")));
 }
 
 // Export Project with a study writes each document with its attributes.
