@@ -307,9 +307,10 @@ void TStudyWindow::OpenStudyFile(const QString &path)
                             .arg(native(path), problems.join(u'\n')));
         const TStudyCheck check = CheckStudy(study);
         if (!check.Ok()) {
-            ShowMessage(DescribeCheck(study, check) + QStringLiteral("\nThe rest of the study opens."));
-            if (Confirm(&form, QStringLiteral("Find the missing files now? The study then keeps where they are.")) ==
-                TAnswer::Yes) {
+            // One question: what is missing, and whether to find it.
+            if (Confirm(&form, DescribeCheck(study, check) +
+                                   QStringLiteral("\nThe rest of the study opens. Find the missing files now? The "
+                                                  "study then keeps where they are.")) == TAnswer::Yes) {
                 bool found = false, going = true;
                 find->InitialDir = study.Folder();
                 for (const QString &missing : check.MissingDocuments) {

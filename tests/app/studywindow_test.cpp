@@ -253,9 +253,11 @@ TEST_F(StudyWindowTest, MissingDocumentIsNamedAndFound)
     confirms = {TAnswer::Yes};
     choices = {{dir.path("zh-found.txt")}};
     form->OpenFiles({moved});
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(dir.path("moved/zh.txt")))) << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].contains("The rest of the study opens."));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    ASSERT_EQ(confirmTexts.size(), 1);
+    EXPECT_TRUE(confirmTexts[0].startsWith(QStringLiteral("This document is not there: \"%1\".\nThe rest of the study opens.")
+                                               .arg(QDir::toNativeSeparators(dir.path("moved/zh.txt")))))
+        << confirmTexts[0].toStdString();
     const TStudyFile kept = ReadStudy(moved);
     EXPECT_EQ(kept.Documents[1].Path, "../zh-found.txt");
     EXPECT_EQ(study().Model().rowCount(), 2);

@@ -190,11 +190,11 @@ TEST_F(StudyWindow, MovedFolderOpensAndAMissingDocumentIsNamed)
     ASSERT_TRUE(QFile::remove(dir.path("elsewhere/en.txt")));
     QStringList messages;
     throughDialogs([&] { form->OpenFiles({dir.path("elsewhere/s.vstudy")}); }, {}, &messages);
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("This document is not there: \"%1\".")
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("This document is not there: \"%1\".\nThe rest of the study opens. "
+                                                      "Find the missing files now?")
                                            .arg(QDir::toNativeSeparators(dir.path("elsewhere/en.txt")))))
         << messages[0].toStdString();
-    EXPECT_TRUE(messages[1].startsWith("Find the missing files now?"));
     ASSERT_EQ(model().rowCount(), 2);
     waitForCounts();
     EXPECT_FALSE(model().IsCounted(0));
