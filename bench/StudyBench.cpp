@@ -17,20 +17,28 @@
 // every version read and its segments found on every core, and CompareVersions on
 // one thread and on every core.
 //
+// With --profile study: a study of the documents opened in the window until the
+// documents pane has every count, against counting them once on every core
+// (CountStudy); the memory the open study takes a document; and the headless
+// Statistics over Documents against the same command in the window.
+//
 //   QT_QPA_PLATFORM=offscreen velmora_study_bench [--runs N] [--documents N] [--size CHARS]
-//     [--profile floor|count|turns|report|size] [--agreement VERSIONS] [--segments]
+//     [--profile floor|count|turns|report|size|study] [--agreement VERSIONS] [--segments]
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +51,8 @@
 #include "app/Application.h"
 #include "app/Dialogs.h"
 #include "app/SegmentsPane.h"
+#include "headless/Headless.h"
+#include "app/StudyWindow.h"
 #include "app/Unit1.h"
 #include "codelist/TagInfo.h"
 #include "patterns/RegExpr.h"
@@ -54,6 +64,8 @@
 #include "app/AgreementDialog.h"
 #include "study/Agreement.h"
 #include "study/Study.h"
+#include "study/StudyDocuments.h"
+#include "study/StudyFile.h"
 #include "study/StudyReport.h"
 
 namespace {
@@ -145,6 +157,23 @@ private:
     TDialogScript script;
     int dialog = 0;
 };
+// Resident memory of the process, with what the allocator keeps free given back.
+double residentKb()
+{
+    malloc_trim(0);
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1024.0 : 0;
+}
+
+// Heap the process holds in use (all arenas, mapped blocks included).
+double heapKb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / 1024.0;
+}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -500,6 +529,78 @@ int main(int argc, char **argv)
         return 0;
     }
     std::vector<double> ms;
+    if (profile == "study") {
+        TStudyFile study;
+        study.FilePath = tmp.filePath("study.vstudy");
+        study.CodeList = "codes.ini";
+        for (const QString &p : paths)
+            study.AddDocument(p);
+        WriteStudy(study, study.FilePath);
+        TStudyWindow::SetSettingsFile(tmp.filePath("settings.ini"));
+        TForm1 form;
+        form.show();
+        TStudyDocumentsModel &model = form.StudyWindow().Model();
+        TDialogScript script;
+        script.confirm = [](const QString &) { return TAnswer::Yes; }; // the study's files
+        script.message = [](const QString &, bool) {};
+        SetDialogScript(&script);
+        Viewer viewer;
+        QDesktopServices::setUrlHandler("file", &viewer, "open");
+        SetReportViewerCheck([] { return true; });
+        const auto openStudy = [&](const QString &file) {
+            model.Clear();
+            form.OpenFiles({file});
+            while (model.Counting())
+                app.processEvents(QEventLoop::WaitForMoreEvents);
+        };
+        const auto open = [&] { openStudy(study.FilePath); };
+        // What any study takes, whatever its size: a study of one document.
+        TStudyFile one = study;
+        one.Documents = {study.Documents.first()};
+        WriteStudy(one, tmp.filePath("one.vstudy"));
+        QDir().mkpath(tmp.filePath("out"));
+        QAction *command = Child<QMenu>(form, "mnuStudy")->findChild<QAction *>(QStringLiteral("actStudyStatistics"));
+        const std::vector<double> ms =
+            takingTurns(runs, {[&] { CountStudy(codes, paths); }, open, [&] { command->trigger(); },
+                               [&] { RunHeadless({"statistics", study.FilePath, {}, {}, {}, tmp.filePath("out")}); }});
+        // Measured once the commands' leftovers are freed (on the global pool), and
+        // after a first opening, so that only what the study holds counts.
+        open();
+        openStudy(one.FilePath);
+        model.EndWorkers();
+        QThreadPool::globalInstance()->waitForDone();
+        const double before = residentKb(), heapBefore = heapKb();
+        open();
+        model.EndWorkers();
+        QThreadPool::globalInstance()->waitForDone();
+        const double after = residentKb(), heapAfter = heapKb();
+        QDesktopServices::unsetUrlHandler("file");
+        SetDialogScript(nullptr);
+        std::printf("%d documents of %d characters (%.1f MB of files), %d runs, %d cores, median ms\n", documents,
+                    size, double(bytes) / 1e6, runs, QThread::idealThreadCount());
+        std::printf("CountStudy on every core, read and counted once:   %8.1f\n", ms[0]);
+        std::printf("the study opened, the documents pane filled:       %8.1f  %.2f x the count\n", ms[1], ms[1] / ms[0]);
+        std::printf("Statistics over Documents in the window:           %8.1f\n", ms[2]);
+        std::printf("the same without a window (statistics):            %8.1f  %.2f x the window's\n", ms[3],
+                    ms[3] / ms[2]);
+        const int more = std::max(1, documents - 1);
+        std::printf("memory of the open study beyond one of one document: heap in use %.0f KB, %.2f KB a document; "
+                    "resident %.0f KB, %.2f KB a document\n",
+                    heapAfter - heapBefore, (heapAfter - heapBefore) / more, after - before, (after - before) / more);
+        std::printf("study.csv %s without a window\n",
+                    readFile(tmp.filePath("study.csv")) == readFile(tmp.filePath("out/study.csv")) ? "is the same"
+                                                                                                   : "DIFFERS");
+        return 0;
+    }
+    TForm1 form;
+    form.show();
+    TDialogScript script;
+    int dialog = 0;
+    script.fileDialog = [&](TFileDialog &d) {
+        d.FileNames = dialog++ % 2 == 0 ? paths : QStringList{tmp.filePath("codes.ini")};
+        d.FileName = d.FileNames.first();
+        return true;
+    };
     QString message;
     {
         ScriptedStudy study(paths, tmp.filePath("codes.ini"));

@@ -20,6 +20,7 @@ class TRichEdit;
 class TWindowState;
 struct TSegmentDocument;
 struct TDocumentSegments;
+struct TStudyFile;
 
 class TCommandHost {
 public:
@@ -64,4 +65,14 @@ public:
     // Selects [start, start + length) of the document at path, opening it first
     // (asking about unsaved work) when another is open.
     virtual void ShowPlace(const QString &path, int start, int length) = 0;
+
+    // The study open in the window, if any: the study commands start on its
+    // documents and code list.
+    virtual const TStudyFile *OpenStudy() { return nullptr; }
+    // A study's file written by a command (Import Project Documents), to open.
+    virtual void OpenStudyFile(const QString &) {}
+    // Open File has shown a document; Save has written the document from to path
+    // to (the same path, or a new one).
+    virtual void DocumentOpened(const QString &) {}
+    virtual void DocumentSaved(const QString &, const QString &) {}
 };

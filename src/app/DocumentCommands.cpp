@@ -55,6 +55,7 @@ static void openDocument(TCommandHost &host, const QString &path)
     }
     host.FocusEditor(); // the busy window took the focus away
     host.State().SetDocumentPath(path);
+    host.DocumentOpened(path);
     // Saving over such a file would lose the rest of it: say so.
     if (const QString cut = NulCutMessage(path, info.nulLine); !cut.isEmpty())
         ShowMessage(cut);
@@ -143,10 +144,12 @@ bool SaveCommand(TCommandHost &host)
         }
         state.SetStateWord(QStringLiteral("Saved"));
         host.Backup().Saved(OutputFile(QStringLiteral("backup.tmp")));
+        const QString from = state.DocumentPath();
         state.SetDocumentPath(name);
         host.SetEncoding(type == stRichText ? RichTextEncoding
                          : type == stUnicodeText ? QStringLiteral("UTF-16LE")
                                                  : QString::fromLatin1(AnsiCodeSet()));
+        host.DocumentSaved(from, name);
     });
     return saved;
 }

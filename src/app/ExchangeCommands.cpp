@@ -1,6 +1,7 @@
 #include "app/ExchangeCommands.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QProgressBar>
 
@@ -19,6 +20,7 @@
 #include "platform/Paths.h"
 #include "editor/RichEdit.h"
 #include "platform/Strings.h"
+#include "study/StudyFile.h"
 
 namespace {
 
@@ -115,10 +117,65 @@ void showProgress(TCommandHost &host, int done, int total)
     LetEventsIn(QEventLoop::ExcludeUserInputEvents);
 }
 
+// Writes docs as the project path and tells what went; what: after the documents' count.
+void writeProject(TBusyWindow &busy, const QString &path, const QList<TDocument> &docs, const QString &what = {})
+{
+    const TExported done = ExportProject(path, docs, Tags);
+    busy.Idle();
+    ShowMessage(QStringLiteral("Wrote the project \"%1\": %2%3, %4, %5.")
+                    .arg(native(path), count(docs.size(), "document", "documents"), what,
+                         count(done.Segments, "coded segment", "coded segments"),
+                         count(CodebookFromCodeList(Tags).Codes.size(), "code", "codes")) +
+                exportNotes(done));
+}
+
+// The open study as a project: its documents with their attributes, the open one
+// as the editor shows it; false when the user would rather export the document alone.
+bool exportStudy(TExchangeDialogs &d, bool &cancelled)
+{
+    const TStudyFile *study = d.host.OpenStudy();
+    if (!study || study->Documents.isEmpty())
+        return false;
+    const TAnswer use = Confirm(&d.host.Window(), QStringLiteral("Export the study's %1 documents with their attributes?\n"
+                                                                 "No: the open document alone.")
+                                                      .arg(study->Documents.size()));
+    cancelled = use == TAnswer::Closed;
+    if (use != TAnswer::Yes)
+        return false;
+    const QString path = d.chooseSave(ProjectFilter, QStringLiteral(".qdpx"));
+    if (path.isEmpty())
+        return true;
+    const QString command = QStringLiteral("Export Project");
+    TBusyWindow busy(&d.host.Window(), d.host.Progress(), command);
+    const QStringList files = study->DocumentPaths();
+    const QString open = d.host.State().DocumentPath();
+    QList<TDocument> docs;
+    for (int i = 0; i < files.size(); ++i) {
+        TDocument doc = ReadExportDocument(files[i]);
+        if (!open.isEmpty() && QFileInfo(open) == QFileInfo(files[i])) {
+            // Unsaved coding goes too, as Export Project takes the open document.
+            doc.Text = d.host.Editor().Text();
+            doc.Memos.clear();
+            for (const TMemoPlace &m : AllMemos(d.host.Editor()))
+                doc.Memos.append({m.Index, m.Length, m.Memo.Text});
+            doc.Memo = DocumentMemo(*d.host.Editor().document());
+        }
+        for (const auto &[attribute, value] : study->Documents[i].Values)
+            doc.Values.append({attribute, value});
+        docs.append(doc);
+        showProgress(d.host, int(docs.size()), int(files.size()));
+    }
+    writeProject(busy, path, docs, QStringLiteral(" with their attributes"));
+    return true;
+}
+
 void exportProject(TExchangeDialogs &d)
 {
     const QString command = QStringLiteral("Export Project");
     if (!haveCodes(command))
+        return;
+    bool cancelled = false;
+    if (exportStudy(d, cancelled) || cancelled)
         return;
     const QString text = d.host.Editor().Text();
     if (IsBlank(text)) {
@@ -161,13 +218,7 @@ void exportDocuments(TExchangeDialogs &d)
         docs.append(ReadExportDocument(f));
         showProgress(d.host, int(docs.size()), int(files.size()));
     }
-    const TExported done = ExportProject(path, docs, Tags);
-    busy.Idle();
-    ShowMessage(QStringLiteral("Wrote the project \"%1\": %2, %3, %4.")
-                    .arg(native(path), count(docs.size(), "document", "documents"),
-                         count(done.Segments, "coded segment", "coded segments"),
-                         count(CodebookFromCodeList(Tags).Codes.size(), "code", "codes")) +
-                exportNotes(done));
+    writeProject(busy, path, docs);
 }
 
 void exportCodebook(TExchangeDialogs &d)
@@ -207,6 +258,31 @@ TTagArray asInFile(TTagArray tags)
     return tags;
 }
 
+// chosen.vstudy beside chosen: the written documents, their code list and the
+// project's variables as attributes. Returns its path.
+QString writeImportedStudy(const QString &chosen, const TImported &done)
+{
+    const QFileInfo at(chosen);
+    TStudyFile study;
+    study.Header << QStringLiteral("# A Velmora study");
+    study.FilePath = at.dir().absoluteFilePath(at.completeBaseName() + StudySuffix);
+    study.CodeList = study.Stored(done.Files.last());
+    for (const QString &v : done.Variables)
+        study.AddAttribute(v);
+    for (qsizetype i = 0; i + 1 < done.Files.size(); ++i) {
+        study.AddDocument(done.Files[i]);
+        if (i < done.Values.size())
+            for (const TExchangeValue &v : done.Values[i]) {
+                study.Documents.last().SetValue(v.Variable, v.Value);
+                if (const int a = study.AttributeIndex(v.Variable); a >= 0 && !v.Value.isEmpty() &&
+                                                                   !study.Attributes[a].Values.contains(v.Value))
+                    study.Attributes[a].Values << v.Value;
+            }
+    }
+    WriteStudy(study, study.FilePath);
+    return study.FilePath;
+}
+
 void importDocuments(TExchangeDialogs &d)
 {
     const QString from = d.chooseOpen(ProjectFilter);
@@ -229,7 +305,16 @@ void importDocuments(TExchangeDialogs &d)
         text += QStringLiteral("\n\nNot taken (this program codes plain text only):\n") + done.Skipped.join('\n');
     if (!done.Notices.isEmpty())
         text += QStringLiteral("\n\nAlso:\n") + done.Notices.join('\n');
+    // Documents with attributes, or several of them, are a study: one is written
+    // beside them and opened.
+    QString study;
+    if (!done.Variables.isEmpty() || done.Files.size() > 2)
+        study = writeImportedStudy(chosen, done);
+    if (!study.isEmpty())
+        text += QStringLiteral("\n\nThe study \"%1\" lists them with their attributes; it is open now.").arg(native(study));
     ShowMessage(text);
+    if (!study.isEmpty())
+        d.host.OpenStudyFile(study);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "stats/Report.h"
 #include "study/Attributes.h"
 #include "study/Study.h"
+#include "study/StudyFile.h"
 #include "study/StudyReport.h"
 
 namespace {
@@ -32,7 +33,7 @@ namespace {
 // The two dialogs of the study commands; each keeps its folder between uses.
 struct StudyDialogs {
     StudyDialogs(TCommandHost &host)
-        : documents(&host.Window(), TFileDialog::Open), codeList(&host.Window(), TFileDialog::Open),
+        : host(host), documents(&host.Window(), TFileDialog::Open), codeList(&host.Window(), TFileDialog::Open),
           attributes(&host.Window(), TFileDialog::Open)
     {
         attributes.Title = QStringLiteral("Attributes table: the documents' file names, then their attributes");
@@ -44,17 +45,37 @@ struct StudyDialogs {
         codeList.Filter = CodeListFilter;
         codeList.InitialDir = StartDir();
     }
+    TCommandHost &host;
     TFileDialog documents;
     TFileDialog codeList;
     TFileDialog attributes;
     int threshold = DefaultSegmentThreshold;
     std::shared_ptr<const TCoderAgreement> lastAgreement; // the last Coder Agreement's, to adjudicate
 
-    // The documents, then the code list; false when the user cancels either.
+    // The open study's, when the user takes them (fromStudy); else the documents,
+    // then the code list; false when the user cancels.
     bool Choose(const QString &what, QStringList &paths, TTagArray &codes)
     {
         documents.Title = what;
         codeList.Title = QStringLiteral("Code list");
+        fromStudy = nullptr;
+        if (const TStudyFile *study = host.OpenStudy(); study && !study->Documents.isEmpty()) {
+            switch (Confirm(&host.Window(), QStringLiteral("Use the study's %1 documents and its code list?\n"
+                                                           "No: choose documents and a code list.")
+                                                .arg(study->Documents.size()))) {
+            case TAnswer::Closed:
+                return false;
+            case TAnswer::Yes:
+                return chooseStudy(*study, paths, codes);
+            case TAnswer::No:
+                // The dialogs start in the study's folder the first time.
+                if (documents.InitialDir == StartDir())
+                    documents.InitialDir = study->Folder();
+                if (codeList.InitialDir == StartDir())
+                    codeList.InitialDir = study->Folder();
+                break;
+            }
+        }
         if (!documents.Execute())
             return false;
         paths = documents.FileNames;
@@ -68,6 +89,23 @@ struct StudyDialogs {
         ReadTagList(ini, codes);
         return true;
     }
+    // The study's documents and its code list (asked for when it has none).
+    bool chooseStudy(const TStudyFile &study, QStringList &paths, TTagArray &codes)
+    {
+        QString list = study.Absolute(study.CodeList);
+        if (list.isEmpty() || !QFileInfo(list).isFile()) {
+            codeList.InitialDir = study.Folder();
+            if (!codeList.Execute())
+                return false;
+            list = codeList.FileName;
+        }
+        paths = study.DocumentPaths();
+        TIniFile ini(list);
+        ReadTagList(ini, codes);
+        fromStudy = &study;
+        return true;
+    }
+    const TStudyFile *fromStudy = nullptr; // the study Choose took its files from
     // The same, for a list that must hold codes to count (else the user is told).
     bool ChooseCounted(const QString &what, QStringList &paths, TTagArray &codes)
     {
@@ -115,7 +153,9 @@ void studyStatistics(TCommandHost &host, StudyDialogs &dialogs, bool withAttribu
     if (!dialogs.ChooseCounted(QStringLiteral("Statistics over documents: the documents"), paths, codes))
         return;
     TAttributeTable table;
-    if (withAttributes) {
+    // A study's own attributes, when it has some; else a table, as without a study.
+    const TStudyFile *study = dialogs.fromStudy && !dialogs.fromStudy->Attributes.isEmpty() ? dialogs.fromStudy : nullptr;
+    if (withAttributes && !study) {
         if (!dialogs.attributes.Execute())
             return;
         dialogs.attributes.InitialDir = FolderPart(dialogs.attributes.FileName);
@@ -127,7 +167,7 @@ void studyStatistics(TCommandHost &host, StudyDialogs &dialogs, bool withAttribu
         bar->setValue(0);
         QElapsedTimer painted;
         painted.start();
-        TStudy study = CountStudy(codes, paths, [bar, &painted](int done, int total) {
+        TStudy counted = CountStudy(codes, paths, [bar, &painted](int done, int total) {
             bar->setValue(done);
             // No events run meanwhile: the bar paints itself, a few times a second,
             // so that painting takes no core from the count.
@@ -136,9 +176,11 @@ void studyStatistics(TCommandHost &host, StudyDialogs &dialogs, bool withAttribu
                 painted.restart();
             }
         });
-        if (withAttributes)
-            AttachAttributes(study, table);
-        return study;
+        if (withAttributes && study)
+            AttachStudyAttributes(counted, *study);
+        else if (withAttributes)
+            AttachAttributes(counted, table);
+        return counted;
     };
     runStudy(host, QStringLiteral("study"), QStringLiteral("Statistics %v/%m"), work, WriteStudyReport,
              FormatStudyCsv);

@@ -37,6 +37,7 @@
 #include "app/StatisticsCommand.h"
 #include "app/QueryCommands.h"
 #include "app/StudyCommands.h"
+#include "app/StudyWindow.h"
 #include "app/TagViews.h"
 #include "app/WindowState.h"
 #include "editor/EditorMemos.h"
@@ -81,6 +82,12 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     // the editor itself would insert their names as text.
     setAcceptDrops(true);
     ui->rdtText->viewport()->installEventFilter(this);
+    studyWindow = new TStudyWindow(*this);
+    // The study's commands joined the menus after their letters were given.
+    for (QAction *menu : menuBar()->actions())
+        if (menu->menu())
+            GiveAccelerators(*menu->menu());
+    // After every dock is made, so that each finds its place.
     restoreLayout();
     if (!Form1)
         Form1 = this;
@@ -601,12 +608,14 @@ void TForm1::OpenDroppedFiles(const QStringList &paths)
 
 void TForm1::OpenFiles(const QStringList &paths)
 {
-    QString document, codeList;
+    QString study, document, codeList;
     for (const QString &p : paths) {
-        QString &slot = IsCodeListPath(p) ? codeList : document;
+        QString &slot = IsStudyPath(p) ? study : IsCodeListPath(p) ? codeList : document;
         if (slot.isEmpty())
             slot = p;
     }
+    if (!study.isEmpty())
+        studyWindow->OpenStudyFile(study);
     if (!document.isEmpty())
         OpenDocumentFile(document);
     if (codeList.isEmpty())
@@ -713,6 +722,11 @@ void TForm1::ShowSegmentRows(const QList<TSegmentDocument> &documents, const QLi
     dockSegments->show();
     segmentsPane->ShowRows(documents, rows, tags);
 }
+
+const TStudyFile *TForm1::OpenStudy() { return studyWindow->Study(); }
+void TForm1::OpenStudyFile(const QString &path) { studyWindow->OpenStudyFile(path); }
+void TForm1::DocumentOpened(const QString &path) { studyWindow->DocumentOpened(path); }
+void TForm1::DocumentSaved(const QString &from, const QString &to) { studyWindow->DocumentSaved(from, to); }
 
 void TForm1::openSegment(const QString &path, int start, int length)
 {

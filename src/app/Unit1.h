@@ -24,6 +24,7 @@ class QDockWidget;
 class QTimer;
 class TCodePicker;
 class TSegmentsPane;
+class TStudyWindow;
 class TWindowState;
 struct TCommandKey;
 
@@ -41,9 +42,10 @@ public:
     // drop): the same rules, panels and errors as through the dialog.
     void OpenDocumentFile(const QString &path);
     void LoadCodeListFile(const QString &path);
-    // Files named on the command line or dropped: the first document is opened as
-    // Open File would, then the first code list (.ini) is loaded as Code List
-    // would, which needs a document that is not blank, as the button does.
+    // Files named on the command line or dropped: the first study is opened as
+    // Open Study would, the first document as Open File would, then the first code
+    // list (.ini) is loaded as Code List would, which needs a document that is not
+    // blank, as the button does.
     void OpenFiles(const QStringList &paths);
     // Dropped files: the close prompt's rule guards unsaved work before a
     // document replaces it.
@@ -81,6 +83,12 @@ public:
     void ShowSegmentRows(const QList<TSegmentDocument> &documents, const QList<TSegmentList> &rows,
                          const TTagArray &tags) override;
     void ShowPlace(const QString &path, int start, int length) override { openSegment(path, start, length); }
+    // The open study: its menu commands, documents pane and start view.
+    TStudyWindow &StudyWindow() { return *studyWindow; }
+    const TStudyFile *OpenStudy() override;
+    void OpenStudyFile(const QString &path) override;
+    void DocumentOpened(const QString &path) override;
+    void DocumentSaved(const QString &from, const QString &to) override;
 
 public slots:
     void btnOpenClick();
@@ -164,6 +172,7 @@ private:
     TSegmentsPane *segmentsPane;
     TCodePicker *picker;
     QAction *actSegments, *actPicker, *actLastCode, *actEditCodeList;
+    TStudyWindow *studyWindow;
     QAction *actMemo, *actDocumentMemo, *actMemos;
     QAction *actCut, *actCopy, *actPaste;
     // One window-wide key a code, made anew with each code list.

@@ -183,6 +183,10 @@ void exportProject(const THeadlessRun &run, const TInputs &in)
     TTerminalProgress progress(QStringLiteral("Reading"));
     for (const QString &p : in.documents) {
         docs.append(ReadExportDocument(p));
+        // A study's documents go with their attributes.
+        if (in.haveStudy)
+            for (const auto &[attribute, value] : in.study.Documents[docs.size() - 1].Values)
+                docs.last().Values.append({attribute, value});
         progress(docs.size(), in.documents.size());
     }
     QString name = in.haveStudy ? QFileInfo(in.study.FilePath).completeBaseName() : QStringLiteral("project");

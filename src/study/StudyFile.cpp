@@ -1,6 +1,8 @@
 #include "study/StudyFile.h"
 
 #include <QDir>
+#include <QHash>
+#include <QSet>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -313,15 +315,20 @@ TStudyFile ParseStudy(const QByteArray &bytes, const QString &path, QStringList 
                                                         "this version reads format %2 and older)")
                                              .arg(format)
                                              .arg(StudyFormat)));
-    // A document named twice is one document: the first keeps its place.
-    for (qsizetype i = study.Documents.size() - 1; i > 0; --i)
-        for (qsizetype j = 0; j < i; ++j)
-            if (study.Absolute(study.Documents[j].Path) == study.Absolute(study.Documents[i].Path)) {
-                said << QStringLiteral("the document \"%1\" is named twice; the second is left out")
-                            .arg(study.Documents[i].Path);
-                study.Documents.removeAt(i);
-                break;
-            }
+    // A document named twice is one document: the first keeps its place. A set of
+    // the paths seen, so that a study of thousands opens at once.
+    QSet<QString> seen;
+    QList<qsizetype> twice;
+    for (qsizetype i = 0; i < study.Documents.size(); ++i)
+        if (const QString absolute = study.Absolute(study.Documents[i].Path); seen.contains(absolute))
+            twice.append(i);
+        else
+            seen.insert(absolute);
+    for (qsizetype k = twice.size() - 1; k >= 0; --k) {
+        said << QStringLiteral("the document \"%1\" is named twice; the second is left out")
+                    .arg(study.Documents[twice[k]].Path);
+        study.Documents.removeAt(twice[k]);
+    }
     return study;
 }
 
@@ -426,8 +433,12 @@ void AttachStudyAttributes(TStudy &counted, const TStudyFile &study)
     for (const TStudyAttribute &a : study.Attributes)
         counted.AttributeNames << a.Name;
     counted.DocumentAttributes.clear();
+    // Each document looked up once, not the whole list for each.
+    QHash<QString, int> index;
+    for (int i = int(study.Documents.size()) - 1; i >= 0; --i)
+        index.insert(study.Absolute(study.Documents[i].Path), i);
     for (const QString &path : counted.Documents) {
-        const int i = study.IndexOf(path);
+        const int i = index.value(QDir::cleanPath(QFileInfo(path).absoluteFilePath()), -1);
         QStringList values;
         for (const TStudyAttribute &a : study.Attributes)
             values << (i < 0 ? QString() : study.Documents[i].Value(a.Name));

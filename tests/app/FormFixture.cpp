@@ -75,6 +75,22 @@ QString FormTest::writeFile(const QString &name, const QByteArray &bytes)
     return dir.path(name);
 }
 
+void FormTest::chooseSeveral()
+{
+    script.fileDialog = [this, one = script.fileDialog](TFileDialog &d) {
+        if (choices.empty())
+            return one(d);
+        shownDialogs.append(d);
+        const QStringList chosen = choices.front();
+        choices.pop_front();
+        if (chosen.isEmpty())
+            return false;
+        d.FileNames = chosen;
+        d.FileName = chosen.first();
+        return true;
+    };
+}
+
 void FormTest::open(const QString &path)
 {
     answer(path);

@@ -65,10 +65,14 @@ protected:
     // One tick of the backup timer, waiting for the write it starts.
     void backupTick();
     QString writeFile(const QString &name, const QByteArray &bytes);
+    // From now on the file dialogs take the next of choices, several files at once
+    // (an empty one cancels); with none left, they answer as answer() queued.
+    void chooseSeveral();
 
     ScratchDir dir;
     std::unique_ptr<TForm1> form;
     std::deque<FileAnswer> files;
+    std::deque<QStringList> choices;
     QList<TFileDialog> shownDialogs; // what the dialogs were set up with
     QStringList messages;            // plain messages and error reports, in order
     std::deque<TAnswer> confirms;

@@ -29,19 +29,7 @@ protected:
         FormTest::SetUp();
         for (const char *name : {"study.tpl", "agreement.tpl"})
             QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/res/") + name, dir.path(name));
-        // Open dialogs that choose several files at once.
-        script.fileDialog = [this](TFileDialog &d) {
-            shownDialogs.append(d);
-            if (choices.empty())
-                return false;
-            const QStringList chosen = choices.front();
-            choices.pop_front();
-            if (chosen.isEmpty())
-                return false;
-            d.FileNames = chosen;
-            d.FileName = chosen.first();
-            return true;
-        };
+        chooseSeveral();
         codes = writeFile("codes.ini", codeList);
         SetSegmentThresholdScript(&threshold);
     }
@@ -59,7 +47,6 @@ protected:
     }
     QString csv(const char *name) { return QString::fromUtf8(ReadBytes(dir.path(name))); }
 
-    std::deque<QStringList> choices;
     // The overlap dialog before Coder Agreement: thresholds asked, answered with its value.
     QList<int> thresholdsAsked;
     int thresholdAnswer = 0; // 0: keep the value shown

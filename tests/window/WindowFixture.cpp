@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "app/Application.h"
 #include "codelist/TagInfo.h"
 #include "editor/RichEdit.h"
 
@@ -128,7 +130,10 @@ QList<DialogSeen> WindowTest::throughDialogs(const std::function<void()> &comman
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             if (messages)
                 *messages << box->text();
-            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+            if (QAbstractButton *yes = box->button(QMessageBox::Yes); yes && sayYes && sayYes(box->text()))
+                yes->click();
+            else
+                box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
             return;
         }
         // Answering closes the dialog: one still shown is the next question.
@@ -175,6 +180,18 @@ QImage WindowTest::paintedText()
 {
     QApplication::processEvents();
     return editor()->viewport()->grab().toImage();
+}
+
+Opened::Opened()
+{
+    QDesktopServices::setUrlHandler("file", this, "open");
+    SetReportViewerCheck([] { return true; });
+}
+
+Opened::~Opened()
+{
+    QDesktopServices::unsetUrlHandler("file");
+    SetReportViewerCheck({});
 }
 
 QByteArray FileStart(const QString &path, int n) { return ReadBytes(path).left(n); }

@@ -1,7 +1,9 @@
 #pragma once
 // The real main window on an X display: real file dialogs answered by typing into
 // them, real scrolling and painting. The fixed files live in a scratch folder.
+#include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
@@ -59,6 +61,20 @@ protected:
 
     ScratchDir dir;
     std::unique_ptr<TForm1> form;
+    // While dialogs are answered, a box with Yes and No whose text this holds is
+    // answered Yes; any other is closed.
+    std::function<bool(const QString &text)> sayYes;
+};
+
+// Takes the place of the system's viewer while it lives; the reports it was given.
+class Opened : public QObject {
+    Q_OBJECT
+public:
+    Opened();
+    ~Opened() override;
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
 };
 
 // Leading bytes of a file.

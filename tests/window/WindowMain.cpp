@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 // The real window on Qt's xcb platform: tests/window/xvfb-run.sh gives each run an
@@ -11,6 +12,8 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    // The program's settings (recent files) go to a folder of the tests' own.
+    QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     // The window remembers its layout in the user's settings: each run keeps its own.
     QTemporaryDir settings;

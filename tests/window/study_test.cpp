@@ -20,29 +20,6 @@
 #include "formats/TextFile.h"
 #include "study/Adjudication.h"
 
-namespace {
-
-// Takes the place of the system's viewer.
-class Opened : public QObject {
-    Q_OBJECT
-public:
-    Opened()
-    {
-        QDesktopServices::setUrlHandler("file", this, "open");
-        SetReportViewerCheck([] { return true; });
-    }
-    ~Opened() override
-    {
-        QDesktopServices::unsetUrlHandler("file");
-        SetReportViewerCheck({});
-    }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-
-} // namespace
-
 // Statistics over Documents through the real file dialogs: several documents typed
 // into the first, the code list into the second, then the time message.
 TEST_F(WindowTest, StudyStatisticsThroughTheRealFileDialogs)
@@ -200,4 +177,3 @@ TEST_F(WindowTest, CoderAgreementThenAdjudication)
     EXPECT_TRUE(form->isEnabled());
 }
 
-#include "study_test.moc"
