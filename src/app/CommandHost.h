@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <functional>
 
 #include "codelist/TagInfo.h"
 
@@ -17,6 +18,7 @@ class TFindDialog;
 class TRichEdit;
 class TWindowState;
 struct TSegmentDocument;
+struct TChart;
 
 class TCommandHost {
 public:
@@ -51,4 +53,11 @@ public:
     virtual void TextChangedByCommand() = 0;
     // The segments pane, shown, over several documents read with tags.
     virtual void ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTagArray &tags) = 0;
+    // The segments pane, shown, with only these codes' segments (indexes into its
+    // code list): of the open document (Tags), or of what it lists.
+    virtual void FilterSegments(const QList<int> &codes, bool openDocument) = 0;
+    // The charts dock shows charts (a run's, replacing the last run's); activating
+    // a bar or cell calls activate with the chart's name, row and column.
+    virtual void ShowCharts(const QList<TChart> &charts,
+                            std::function<void(const QString &, int, int)> activate) = 0;
 };

@@ -25,6 +25,7 @@
 #include "app/MemoMarks.h"
 #include "app/CodePicker.h"
 #include "app/SegmentsPane.h"
+#include "app/ChartsPane.h"
 #include "app/Application.h"
 #include "app/Backup.h"
 #include "app/CodingCommands.h"
@@ -229,6 +230,7 @@ void TForm1::createCommandBar()
     if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(ui->btnStudy)))
         b->setPopupMode(QToolButton::InstantPopup);
     mnuStudy->addAction(actSegments);
+    mnuStudy->addAction(dockCharts->toggleViewAction());
     mnuStudy->addSeparator();
     AddStudyCommands(*this, *mnuStudy);
     AddExchangeCommands(*this, *mnuStudy);
@@ -326,6 +328,9 @@ void TForm1::createCodingAids()
         }
     });
 
+    chartsPane = new TChartsPane;
+    dockCharts = AddChartsDock(*this, chartsPane);
+
     picker = new TCodePicker(this);
     picker->setObjectName(QStringLiteral("picker"));
     connect(picker, &TCodePicker::CodePicked, this, &TForm1::codeWith);
@@ -340,7 +345,7 @@ void TForm1::createCodingAids()
     actLastCode->setObjectName(QStringLiteral("actLastCode"));
     actLastCode->setShortcut(QKeySequence(Qt::Key_F4));
     connect(actLastCode, &QAction::triggered, this, [this] { codeWith(lastCode); });
-    for (QAction *a : {actSegments, actPicker, actLastCode}) {
+    for (QAction *a : {actSegments, dockCharts->toggleViewAction(), actPicker, actLastCode}) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
@@ -701,6 +706,20 @@ void TForm1::ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTag
 {
     dockSegments->show();
     segmentsPane->ShowDocuments(documents, tags);
+}
+
+void TForm1::FilterSegments(const QList<int> &codes, bool openDocument)
+{
+    if (openDocument && segmentsPane->Model()->SeveralDocuments())
+        segmentsPane->SetCodeList(Tags);
+    dockSegments->show();
+    segmentsPane->FilterTo(codes);
+}
+
+void TForm1::ShowCharts(const QList<TChart> &charts, std::function<void(const QString &, int, int)> activate)
+{
+    chartsPane->SetCharts(charts, std::move(activate));
+    dockCharts->show();
 }
 
 void TForm1::openSegment(const QString &path, int start, int length)

@@ -24,6 +24,7 @@ class QDockWidget;
 class QTimer;
 class TCodePicker;
 class TSegmentsPane;
+class TChartsPane;
 class TWindowState;
 struct TCommandKey;
 
@@ -76,6 +77,9 @@ public:
     void FocusEditor() override;
     void TextChangedByCommand() override;
     void ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTagArray &tags) override;
+    void FilterSegments(const QList<int> &codes, bool openDocument) override;
+    void ShowCharts(const QList<TChart> &charts, std::function<void(const QString &, int, int)> activate) override;
+    TChartsPane &ChartsPane() { return *chartsPane; }
 
 public slots:
     void btnOpenClick();
@@ -157,6 +161,8 @@ private:
     bool codingPanelShown = false;
     QDockWidget *dockSegments;
     TSegmentsPane *segmentsPane;
+    QDockWidget *dockCharts;
+    TChartsPane *chartsPane;
     TCodePicker *picker;
     QAction *actSegments, *actPicker, *actLastCode;
     QAction *actMemo, *actDocumentMemo, *actMemos;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/CodePage.h"
+#include "stats/Charts.h"
 #include "formats/TextFile.h"
 #include "velmora/Version.h"
 
@@ -91,7 +92,8 @@ bool WriteReport(const TStatArray &stats, const QString &templatePath, const QSt
     return FillTemplateFile(templatePath, reportPath,
                             {{QStringLiteral("{@item}"), QString::number(stats.size())},
                              {QStringLiteral("{@hit}"), QString::number(hits)},
-                             {QStringLiteral("{@table}"), table}});
+                             {QStringLiteral("{@table}"), table},
+                             {QStringLiteral("{@charts}"), ChartsHtml(StatisticsCharts(stats))}});
 }
 
 QString FormatSeconds(double seconds)
