@@ -8,7 +8,7 @@
 //   (ComputeStatInfo of every code), as the earlier bound.
 //
 //   QT_QPA_PLATFORM=offscreen velmora_study_bench [--runs N] [--documents N] [--size CHARS]
-//     [--profile floor|count|turns|report|size]
+//     [--profile floor|count|turns|report|size|charts]
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -40,6 +40,7 @@
 #include "platform/Strings.h"
 #include "stats/Statistics.h"
 #include "study/Study.h"
+#include "study/StudyCharts.h"
 #include "study/StudyReport.h"
 
 namespace {
@@ -109,6 +110,34 @@ QByteArray readFile(const QString &path)
 
 } // namespace
 
+// A study with made-up counts: code c occurs in about two documents of three.
+TStudy madeUpStudy(int codes, int documents)
+{
+    TStudy s;
+    quint32 seed = 7;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int d = 0; d < documents; ++d)
+        s.Documents.append(QStringLiteral("/study/doc%1.txt").arg(d + 1));
+    for (int c = 0; c < codes; ++c) {
+        TStudyCode code;
+        code.Name = "Code " + QByteArray::number(c + 1);
+        code.TagText = "<c" + QByteArray::number(c) + ">...</c>";
+        code.ColorHex = "3366CC";
+        for (int d = 0; d < documents; ++d) {
+            const int n = next() % 3 ? int(next() % 12) : 0;
+            code.PerDocument.append(n);
+            code.SegmentCount += n;
+            code.DocumentCount += n > 0;
+        }
+        s.Codes.append(code);
+    }
+    s.CoOccurrence = QList<QList<int>>(codes, QList<int>(codes));
+    for (int a = 0; a < codes; ++a)
+        for (int b = 0; b < codes; ++b)
+            s.CoOccurrence[a][b] = a == b ? 0 : int(next() % 40);
+    return s;
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
@@ -130,6 +159,17 @@ int main(int argc, char **argv)
     QTemporaryDir tmp;
     SetExeDir(tmp.path() + '/');
     QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/res/study.tpl"), tmp.filePath("study.tpl"));
+    if (profile == "charts") {
+        // The figures of a study of 200 codes over the documents (counts made up,
+        // most cells filled), against writing the report's tables without them.
+        const TStudy s = madeUpStudy(200, documents);
+        const double charts = medianMs(runs, [&] { ChartsHtml(StudyCharts(s, tmp.filePath("study.htm"))); });
+        writeFile(tmp.filePath("tables.tpl"), readFile(tmp.filePath("study.tpl")).replace("{@charts}", ""));
+        const double tables = medianMs(runs, [&] { WriteStudyReport(s, tmp.filePath("tables.tpl"), tmp.filePath("t.htm")); });
+        std::printf("charts of 200 codes x %d documents: %.1f ms; the report's tables: %.1f ms (%.2f x)\n", documents,
+                    charts, tables, charts / tables);
+        return 0;
+    }
     QStringList paths;
     qint64 bytes = 0;
     for (int d = 0; d < documents; ++d) {

@@ -710,9 +710,12 @@ void TForm1::ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTag
 
 void TForm1::FilterSegments(const QList<int> &codes, bool openDocument)
 {
+    // The pane shows what the charts counted: the text as it is now.
     if (openDocument && segmentsPane->Model()->SeveralDocuments())
         segmentsPane->SetCodeList(Tags);
     dockSegments->show();
+    if (openDocument)
+        segmentsPane->Refresh();
     segmentsPane->FilterTo(codes);
 }
 

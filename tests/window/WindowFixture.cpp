@@ -2,6 +2,7 @@
 #include "WindowFixture.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "app/Application.h"
 #include "codelist/TagInfo.h"
 #include "editor/RichEdit.h"
 
@@ -178,3 +180,15 @@ QImage WindowTest::paintedText()
 }
 
 QByteArray FileStart(const QString &path, int n) { return ReadBytes(path).left(n); }
+
+Opened::Opened()
+{
+    QDesktopServices::setUrlHandler("file", this, "open");
+    SetReportViewerCheck([] { return true; });
+}
+
+Opened::~Opened()
+{
+    QDesktopServices::unsetUrlHandler("file");
+    SetReportViewerCheck({});
+}

@@ -1,7 +1,9 @@
 #pragma once
 // The real main window on an X display: real file dialogs answered by typing into
 // them, real scrolling and painting. The fixed files live in a scratch folder.
+#include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
@@ -12,6 +14,17 @@
 #include "app/Unit1.h"
 
 class QFileDialog;
+
+// Takes the place of the system's viewer.
+class Opened : public QObject {
+    Q_OBJECT
+public:
+    Opened();
+    ~Opened() override;
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
 
 // What the user does in the next file dialog: types name into its file name box,
 // picks type (0-based entry of its type list, -1 leaves it) and presses the button;

@@ -17,31 +17,13 @@
 #include "WindowFixture.h"
 #include "app/Application.h"
 #include "app/AdjudicationDialog.h"
+#include "app/ChartsPane.h"
+#include "app/SegmentsPane.h"
+#include <QTest>
+#include <QSvgWidget>
 #include "formats/TextFile.h"
 #include "study/Adjudication.h"
 
-namespace {
-
-// Takes the place of the system's viewer.
-class Opened : public QObject {
-    Q_OBJECT
-public:
-    Opened()
-    {
-        QDesktopServices::setUrlHandler("file", this, "open");
-        SetReportViewerCheck([] { return true; });
-    }
-    ~Opened() override
-    {
-        QDesktopServices::unsetUrlHandler("file");
-        SetReportViewerCheck({});
-    }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-
-} // namespace
 
 // Statistics over Documents through the real file dialogs: several documents typed
 // into the first, the code list into the second, then the time message.
@@ -68,6 +50,25 @@ TEST_F(WindowTest, StudyStatisticsThroughTheRealFileDialogs)
     const QString csv = QString::fromUtf8(ReadBytes(dir.path("study.csv")));
     EXPECT_TRUE(csv.contains("No.,Code,one.txt,two.txt,Total\r\n1,A,2,1,3\r\n")) << csv.toStdString();
     EXPECT_TRUE(form->isEnabled());
+
+    // The charts beside the report and in the dock; a cell of the documents' heat
+    // map leads to that document's segments of the code, in a page and in the pane.
+    const QString map = QString::fromUtf8(ReadBytes(dir.path("study-documents.svg")));
+    EXPECT_EQ(ChartValues(map), (std::map<QString, QString>{{"0,0", "2"}, {"1,0", "1"}}));
+    EXPECT_TRUE(map.contains("<a href=\"study-segments/2.htm#c1\">"));
+    const QString page = QString::fromUtf8(ReadBytes(dir.path("study-segments/2.htm")));
+    EXPECT_TRUE(page.contains("<h2 id=\"c1\">")) << page.toStdString();
+    EXPECT_TRUE(page.contains(QString::fromUtf8("<b>\xE5\xAD\xA6</b>"))) << page.toStdString();
+    TChartsPane &charts = form->ChartsPane();
+    ASSERT_EQ(charts.Charts().value(1).Name, "documents");
+    charts.SetCurrent(1);
+    const TChartArea cell = charts.Charts()[1].Areas.value(1);
+    ASSERT_EQ(std::pair(cell.Row, cell.Column), std::pair(1, 0));
+    QTest::mouseClick(charts.View(), Qt::LeftButton, {}, cell.Rect.center().toPoint());
+    TSegmentsModel &shown = *form->SegmentsPane().Model();
+    ASSERT_TRUE(shown.SeveralDocuments());
+    ASSERT_EQ(shown.rowCount(), 1);
+    EXPECT_EQ(shown.PathAt(0), dir.path("two.txt"));
 }
 
 // By attribute through the real dialogs: RTF and text documents, counted on
@@ -200,4 +201,3 @@ TEST_F(WindowTest, CoderAgreementThenAdjudication)
     EXPECT_TRUE(form->isEnabled());
 }
 
-#include "study_test.moc"
