@@ -1,5 +1,7 @@
 #include "app/ChartsPane.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
@@ -28,6 +30,7 @@ TChartsPane::TChartsPane(QWidget *parent)
     view->installEventFilter(this);
     view->setCursor(Qt::PointingHandCursor);
     scroll->setWidget(view);
+    scroll->viewport()->installEventFilter(this);
     scroll->setBackgroundRole(QPalette::Base);
     empty->setAlignment(Qt::AlignCenter);
     empty->setWordWrap(true);
@@ -89,8 +92,7 @@ void TChartsPane::show(int index)
         return;
     const TChart &c = charts[index];
     view->load(c.Svg.toUtf8());
-    // At its own size, so that its text reads as in the report; the pane scrolls.
-    view->setFixedSize(c.Size.toSize());
+    fit();
     view->setToolTip(QString());
     view->setAccessibleName(c.Title);
 }
@@ -112,12 +114,26 @@ bool TChartsPane::ActivateAt(QPointF point)
 
 bool TChartsPane::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == scroll->viewport() && event->type() == QEvent::Resize)
+        fit();
     if (watched == view && event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton)
             RunCommand([&] { ActivateAt(mouse->position()); });
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TChartsPane::fit()
+{
+    const int i = Current();
+    if (i < 0)
+        return;
+    // As wide as the pane, but never below half its size, where its text would not
+    // read; the pane scrolls then.
+    const QSizeF size = charts[i].Size;
+    const double scale = std::clamp(scroll->viewport()->width() / size.width(), 0.5, 1.5);
+    view->setFixedSize((size * scale).toSize());
 }
 
 int TChartsPane::PngWidth() const { return pngWidth->value(); }

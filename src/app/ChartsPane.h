@@ -47,6 +47,7 @@ protected:
 
 private:
     void show(int index);
+    void fit(); // the chart's size for the pane's width
     void saveAs(bool png);
 
     QList<TChart> charts;

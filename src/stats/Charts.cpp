@@ -226,8 +226,10 @@ TChart DrawBarChart(const TBarChart &c)
     for (int i = 0; i < c.Labels.size(); ++i) {
         const int top = plotTop + i * groupHeight + 4;
         const QString label = xml(c.Labels[i]);
-        s += QStringLiteral("<g class=\"category\" data-row=\"%1\" data-label=\"%2\">\n<text x=\"%3\" y=\"%4\" "
-                            "text-anchor=\"end\" fill=\"#222222\"><title>%2</title>%5</text>\n")
+        // The whole name shows on pointing at the group: a title inside the text
+        // would be drawn as text by some renderers.
+        s += QStringLiteral("<g class=\"category\" data-row=\"%1\" data-label=\"%2\"><title>%2</title>\n<text x=\"%3\" "
+                            "y=\"%4\" text-anchor=\"end\" fill=\"#222222\">%5</text>\n")
                  .arg(i)
                  .arg(label)
                  .arg(labelColumn - 8)
@@ -308,8 +310,8 @@ TChart DrawHeatMap(const THeatMap &m)
     for (int c = 0; c < cols; c += every) {
         const QString cx = n1(left + c * cell + cell / 2.0 + 4);
         if (named)
-            s += QStringLiteral("<text x=\"%1\" y=\"%2\" transform=\"rotate(-90 %1 %2)\" data-col=\"%3\"><title>%4"
-                                "</title>%5</text>\n")
+            s += QStringLiteral("<g data-col=\"%3\"><title>%4</title><text x=\"%1\" y=\"%2\" "
+                                "transform=\"rotate(-90 %1 %2)\">%5</text></g>\n")
                      .arg(cx)
                      .arg(top - 6)
                      .arg(c)

@@ -18,6 +18,8 @@
 #include <QWheelEvent>
 
 #include "app/Application.h"
+#include "app/ChartsPane.h"
+#include <QSvgWidget>
 #include "codelist/TagInfo.h"
 #include "editor/RichEdit.h"
 
@@ -191,4 +193,17 @@ Opened::~Opened()
 {
     QDesktopServices::unsetUrlHandler("file");
     SetReportViewerCheck({});
+}
+
+void ClickChartArea(TChartsPane &pane, int row, int column)
+{
+    const TChart &chart = pane.Charts()[pane.Current()];
+    for (const TChartArea &a : chart.Areas)
+        if (a.Row == row && a.Column == column) {
+            const QPointF scale(pane.View()->width() / chart.Size.width(), pane.View()->height() / chart.Size.height());
+            const QPointF at(a.Rect.center().x() * scale.x(), a.Rect.center().y() * scale.y());
+            QTest::mouseClick(pane.View(), Qt::LeftButton, {}, at.toPoint());
+            return;
+        }
+    ADD_FAILURE() << "no area at " << row << "," << column;
 }

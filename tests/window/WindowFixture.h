@@ -74,5 +74,10 @@ protected:
     std::unique_ptr<TForm1> form;
 };
 
+class TChartsPane;
+// A click on the middle of the chart's bar or cell of row and column, as the
+// charts pane shows it.
+void ClickChartArea(TChartsPane &pane, int row, int column);
+
 // Leading bytes of a file.
 QByteArray FileStart(const QString &path, int n);

@@ -24,20 +24,6 @@ QList<int> shownCodes(TSegmentsPane &pane)
     return codes;
 }
 
-// A click on the middle of the bar or cell of row and column.
-void clickArea(TChartsPane &pane, int row, int column)
-{
-    const TChart &chart = pane.Charts()[pane.Current()];
-    for (const TChartArea &a : chart.Areas)
-        if (a.Row == row && a.Column == column) {
-            const QPointF scale(pane.View()->width() / chart.Size.width(), pane.View()->height() / chart.Size.height());
-            const QPoint at(int((a.Rect.left() + 6) * scale.x()), int(a.Rect.center().y() * scale.y()));
-            QTest::mouseClick(pane.View(), Qt::LeftButton, {}, at);
-            return;
-        }
-    ADD_FAILURE() << "no area at " << row << "," << column;
-}
-
 } // namespace
 
 TEST_F(WindowTest, StatisticsChartsInTheDockOpenTheSegmentsOfABar)
@@ -60,7 +46,7 @@ TEST_F(WindowTest, StatisticsChartsInTheDockOpenTheSegmentsOfABar)
     EXPECT_TRUE(QFile::exists(dir.path("result-segments.svg")));
     EXPECT_TRUE(QTest::qWaitForWindowExposed(charts.View()));
 
-    clickArea(charts, 1, 0);
+    ClickChartArea(charts, 1, 0);
     ASSERT_TRUE(Child<QDockWidget>(*form, "dockSegments")->isVisible());
     EXPECT_EQ(shownCodes(form->SegmentsPane()), QList<int>({2, 2}));
 
@@ -71,6 +57,6 @@ TEST_F(WindowTest, StatisticsChartsInTheDockOpenTheSegmentsOfABar)
     ASSERT_EQ(charts.Current(), 1);
     EXPECT_EQ(ChartValues(charts.Charts()[1].Svg), (std::map<QString, QString>{{"0,0", "3"}, {"1,0", "1"}}));
     charts.SetCurrent(0);
-    clickArea(charts, 0, 0);
+    ClickChartArea(charts, 0, 0);
     EXPECT_EQ(shownCodes(form->SegmentsPane()), QList<int>({0, 0}));
 }

@@ -19,8 +19,7 @@
 #include "app/AdjudicationDialog.h"
 #include "app/ChartsPane.h"
 #include "app/SegmentsPane.h"
-#include <QTest>
-#include <QSvgWidget>
+
 #include "formats/TextFile.h"
 #include "study/Adjudication.h"
 
@@ -62,9 +61,7 @@ TEST_F(WindowTest, StudyStatisticsThroughTheRealFileDialogs)
     TChartsPane &charts = form->ChartsPane();
     ASSERT_EQ(charts.Charts().value(1).Name, "documents");
     charts.SetCurrent(1);
-    const TChartArea cell = charts.Charts()[1].Areas.value(1);
-    ASSERT_EQ(std::pair(cell.Row, cell.Column), std::pair(1, 0));
-    QTest::mouseClick(charts.View(), Qt::LeftButton, {}, cell.Rect.center().toPoint());
+    ClickChartArea(charts, 1, 0);
     TSegmentsModel &shown = *form->SegmentsPane().Model();
     ASSERT_TRUE(shown.SeveralDocuments());
     ASSERT_EQ(shown.rowCount(), 1);
