@@ -23,7 +23,7 @@
 // Statistics over Documents against the same command in the window.
 //
 //   QT_QPA_PLATFORM=offscreen velmora_study_bench [--runs N] [--documents N] [--size CHARS]
-//     [--profile floor|count|turns|report|size|study] [--agreement VERSIONS] [--segments]
+//     [--profile floor|count|turns|report|size|study|charts] [--agreement VERSIONS] [--segments]
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -66,6 +66,7 @@
 #include "study/Study.h"
 #include "study/StudyDocuments.h"
 #include "study/StudyFile.h"
+#include "study/StudyCharts.h"
 #include "study/StudyReport.h"
 
 namespace {
@@ -421,6 +422,34 @@ int agreementBench(int runs, int versions, int size)
 
 } // namespace
 
+// A study with made-up counts: code c occurs in about two documents of three.
+TStudy madeUpStudy(int codes, int documents)
+{
+    TStudy s;
+    quint32 seed = 7;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int d = 0; d < documents; ++d)
+        s.Documents.append(QStringLiteral("/study/doc%1.txt").arg(d + 1));
+    for (int c = 0; c < codes; ++c) {
+        TStudyCode code;
+        code.Name = "Code " + QByteArray::number(c + 1);
+        code.TagText = "<c" + QByteArray::number(c) + ">...</c>";
+        code.ColorHex = "3366CC";
+        for (int d = 0; d < documents; ++d) {
+            const int n = next() % 3 ? int(next() % 12) : 0;
+            code.PerDocument.append(n);
+            code.SegmentCount += n;
+            code.DocumentCount += n > 0;
+        }
+        s.Codes.append(code);
+    }
+    s.CoOccurrence = QList<QList<int>>(codes, QList<int>(codes));
+    for (int a = 0; a < codes; ++a)
+        for (int b = 0; b < codes; ++b)
+            s.CoOccurrence[a][b] = a == b ? 0 : int(next() % 40);
+    return s;
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
@@ -448,6 +477,17 @@ int main(int argc, char **argv)
     QTemporaryDir tmp;
     SetExeDir(tmp.path() + '/');
     QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/res/study.tpl"), tmp.filePath("study.tpl"));
+    if (profile == "charts") {
+        // The figures of a study of 200 codes over the documents (counts made up,
+        // most cells filled), against writing the report's tables without them.
+        const TStudy s = madeUpStudy(200, documents);
+        const double charts = medianMs(runs, [&] { ChartsHtml(StudyCharts(s, tmp.filePath("study.htm"))); });
+        writeFile(tmp.filePath("tables.tpl"), readFile(tmp.filePath("study.tpl")).replace("{@charts}", ""));
+        const double tables = medianMs(runs, [&] { WriteStudyReport(s, tmp.filePath("tables.tpl"), tmp.filePath("t.htm")); });
+        std::printf("charts of 200 codes x %d documents: %.1f ms; the report's tables: %.1f ms (%.2f x)\n", documents,
+                    charts, tables, charts / tables);
+        return 0;
+    }
     QStringList paths;
     qint64 bytes = 0;
     for (int d = 0; d < documents; ++d) {

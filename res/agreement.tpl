@@ -25,11 +25,14 @@ td.n { font-weight: 600; }
 td.t { white-space: nowrap; font-family: Consolas, "DejaVu Sans Mono", Menlo, monospace; font-size: .88em; }
 td.t font { font-weight: 700; }
 td.c { font-size: .95em; }
+figure.chart { margin: 1.5em 0 0; overflow-x: auto; }
+figure.chart svg { max-width: 100%; height: auto; }
+figure.chart figcaption { font-size: .85em; color: #666; }
 footer { margin-top: 2em; padding-top: .6em; border-top: 1px solid #e2e2e2; font-size: .85em; color: #777; }
 @media print {
   body { margin: 0; max-width: none; font-size: 10.5pt; }
   thead { display: table-header-group; }
-  tr { page-break-inside: avoid; }
+  tr, figure.chart { page-break-inside: avoid; }
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 }
 h2 { margin: 2em 0 .5em; font-size: 1.2em; font-weight: 600; }
@@ -75,6 +78,7 @@ over coded text only <span class="big">{@alphacoded}</span> · segments matched 
 {@codetable}
 </tbody>
 </table>
+{@charts}
 {@pertables}
 <h2>Where the versions differ ({@diffcount})</h2>
 <p class="note">Each stretch of text that some versions code with a code and others do not; line and column in the text without tags.</p>

@@ -27,11 +27,14 @@ td.t font { font-weight: 700; }
 td.f { width: 7em; }
 td.f .bar { display: block; height: .4em; margin-top: .3em; border-radius: 2px; background: #4a7fc1; }
 td.c { font-size: .95em; }
+figure.chart { margin: 2em 0 0; overflow-x: auto; }
+figure.chart svg { max-width: 100%; height: auto; }
+figure.chart figcaption { font-size: .85em; color: #666; }
 footer { margin-top: 2em; padding-top: .6em; border-top: 1px solid #e2e2e2; font-size: .85em; color: #777; }
 @media print {
   body { margin: 0; max-width: none; font-size: 10.5pt; }
   thead { display: table-header-group; }
-  tr { page-break-inside: avoid; }
+  tr, figure.chart { page-break-inside: avoid; }
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 }
 </style>
@@ -47,6 +50,7 @@ footer { margin-top: 2em; padding-top: .6em; border-top: 1px solid #e2e2e2; font
 {@table}
 </tbody>
 </table>
+{@charts}
 <footer>{@copy} · {@author}</footer>
 <script>
 // Each code's segment count as a bar, scaled to the largest count.

@@ -25,11 +25,14 @@ td.n { font-weight: 600; }
 td.t { white-space: nowrap; font-family: Consolas, "DejaVu Sans Mono", Menlo, monospace; font-size: .88em; }
 td.t font { font-weight: 700; }
 td.c { font-size: .95em; }
+figure.chart { margin: 1.5em 0 0; overflow-x: auto; }
+figure.chart svg { max-width: 100%; height: auto; }
+figure.chart figcaption { font-size: .85em; color: #666; }
 footer { margin-top: 2em; padding-top: .6em; border-top: 1px solid #e2e2e2; font-size: .85em; color: #777; }
 @media print {
   body { margin: 0; max-width: none; font-size: 10.5pt; }
   thead { display: table-header-group; }
-  tr { page-break-inside: avoid; }
+  tr, figure.chart { page-break-inside: avoid; }
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 }
 h2 { margin: 2em 0 .5em; font-size: 1.2em; font-weight: 600; }
@@ -82,7 +85,10 @@ th.num[title] { cursor: help; }
 {@cooc}
 </tbody>
 </table></div>
-{@attributes}<h2>Distinct segments</h2>
+{@attributes}<h2>Charts</h2>
+<p class="note">Each chart is also beside this report as an SVG file of its own; a cell of the documents' chart opens that document's segments of the code.</p>
+{@charts}
+<h2>Distinct segments</h2>
 <table>
 <thead><tr><th>Code</th><th>Segment</th><th class="num">Count</th><th class="num">Documents</th></tr></thead>
 <tbody>

@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
+#include <QXmlStreamReader>
 #include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -91,4 +92,31 @@ void FullDisk::fill()
     while (::write(fd, "f", 1) > 0) {
     }
     ::close(fd);
+}
+
+std::map<QString, QString> ChartValues(const QString &text, const QString &chart)
+{
+    std::map<QString, QString> values;
+    qsizetype from = 0;
+    while ((from = text.indexOf(QLatin1String("<svg "), from)) >= 0) {
+        const qsizetype end = text.indexOf(QLatin1String("</svg>"), from);
+        if (end < 0)
+            return {{QStringLiteral("error"), QStringLiteral("an svg element without its end")}};
+        QXmlStreamReader xml(text.mid(from, end + 6 - from));
+        from = end;
+        bool wanted = chart.isEmpty();
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QXmlStreamAttributes a = xml.attributes();
+            if (xml.name() == QLatin1String("svg"))
+                wanted = chart.isEmpty() || a.value(QLatin1String("data-chart")) == chart;
+            else if (wanted && a.hasAttribute(QLatin1String("data-value")))
+                values[a.value(QLatin1String("data-row")).toString() + u',' + a.value(QLatin1String("data-col")).toString()] =
+                    a.value(QLatin1String("data-value")).toString();
+        }
+        if (xml.hasError())
+            return {{QStringLiteral("error"), xml.errorString()}};
+    }
+    return values;
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <map>
 #include <ostream>
 
 
@@ -18,6 +19,12 @@ class QTextDocument;
 // The text under each memo mark the editor shows (a dotted underline), paragraph
 // by paragraph, with every paragraph laid out as painting would.
 QStringList MarkedText(const QTextDocument &doc);
+
+// The numbers a chart shows, read back from its SVG: "row,column" of every bar
+// and cell (data-row, data-col) to its data-value; a chart that is not
+// well-formed XML gives one entry "error" with the reader's message. chart: the
+// data-chart name of the chart to read (empty: every chart in text).
+std::map<QString, QString> ChartValues(const QString &text, const QString &chart = QString());
 
 // Path of a fixture in tests/data.
 QString DataPath(const QString &name);

@@ -5,7 +5,7 @@ set -euo pipefail
 pkgs=(build-essential cmake pkg-config git
       qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
       libpcre2-dev libuchardet-dev libgtest-dev libbenchmark-dev
-      libzip-dev libicu-dev libxml2-utils libpoppler-qt6-dev libpoppler-private-dev
+      libzip-dev libicu-dev libxml2-utils qt6-svg-dev libpoppler-qt6-dev libpoppler-private-dev
       fonts-wqy-microhei fontconfig
       xvfb
       dpkg-dev file appstream desktop-file-utils lintian mailcap)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <vector>
+#include <functional>
 
 #include "codelist/TagInfo.h"
 #include "stats/Segments.h"
@@ -21,6 +22,7 @@ class TWindowState;
 struct TSegmentDocument;
 struct TDocumentSegments;
 struct TStudyFile;
+struct TChart;
 
 class TCommandHost {
 public:
@@ -75,4 +77,11 @@ public:
     // to (the same path, or a new one).
     virtual void DocumentOpened(const QString &) {}
     virtual void DocumentSaved(const QString &, const QString &) {}
+    // The segments pane, shown, with only these codes' segments (indexes into its
+    // code list): of the open document (Tags), or of what it lists.
+    virtual void FilterSegments(const QList<int> &codes, bool openDocument) = 0;
+    // The charts dock shows charts (a run's, replacing the last run's); activating
+    // a bar or cell calls activate with the chart's name, row and column.
+    virtual void ShowCharts(const QList<TChart> &charts,
+                            std::function<void(const QString &, int, int)> activate) = 0;
 };

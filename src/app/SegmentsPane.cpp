@@ -803,6 +803,13 @@ void TSegmentsPane::SetCodeFilter(const QList<int> &codes)
     fill([&] { model->SetCodeFilter(codes); });
 }
 
+void TSegmentsPane::FilterTo(const QList<int> &codes)
+{
+    filterEdit->clear();
+    SetTextFilter(QString());
+    SetCodeFilter(codes);
+}
+
 void TSegmentsPane::SetTextFilter(const QString &text)
 {
     if (filterEdit->text() != text) {

@@ -184,6 +184,8 @@ public slots:
     // several documents, announces the document and place).
     void ActivateRow(int row);
     void SetCodeFilter(const QList<int> &codes);
+    // Only these codes' segments, whatever text filter was typed.
+    void FilterTo(const QList<int> &codes);
     void SetTextFilter(const QString &text);
     void SetOrder(TSegmentOrder order);
     void ExportHtml();

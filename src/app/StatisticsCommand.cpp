@@ -11,6 +11,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "editor/RichEdit.h"
+#include "stats/Charts.h"
 #include "stats/Csv.h"
 #include "stats/Report.h"
 #include "stats/Statistics.h"
@@ -26,7 +27,15 @@ void StatisticsCommand(TCommandHost &host)
         const QString report = OutputFile(QStringLiteral("result.htm"));
         if (WriteReport(Stats, FixedFile(QStringLiteral("result.tpl")), report)) {
             const bool memos = HasMemos(*host.Editor().document());
-            FinishReport(busy, clock, report, [&] { WriteCsv(Stats, OutputFile(QStringLiteral("result.csv")), memos); });
+            const QList<TChart> charts = StatisticsCharts(Stats);
+            // A bar is a counted code: the segments pane shows that code's segments.
+            host.ShowCharts(charts, [&host, codes = CountedIndexes(Tags)](const QString &, int row, int) {
+                host.FilterSegments({codes.value(row)}, true);
+            });
+            FinishReport(busy, clock, report, [&] {
+                WriteCsv(Stats, OutputFile(QStringLiteral("result.csv")), memos);
+                WriteChartFiles(charts, report);
+            });
         } else {
             busy.Idle();
             ShowMessage(QStringLiteral("Failed!"));

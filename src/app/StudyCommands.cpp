@@ -22,10 +22,12 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "formats/TextFile.h"
+#include "stats/Charts.h"
 #include "stats/Report.h"
 #include "study/Attributes.h"
 #include "study/Study.h"
 #include "study/StudyFile.h"
+#include "study/StudyCharts.h"
 #include "study/StudyReport.h"
 
 namespace {
@@ -145,6 +147,39 @@ void runStudy(TCommandHost &host, const QString &name, const QString &what, Work
     FinishReport(busy, clock, htm, [&] { table.get(); });
 }
 
+// The segments pane over documents (read here, in the busy window), with only the
+// segments of filter (indexes into codes).
+QList<TSegmentDocument> readDocuments(TCommandHost &host, const QStringList &paths)
+{
+    QList<TSegmentDocument> documents;
+    TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Segments"));
+    for (const QString &path : paths) {
+        busy.Progress(documents.size(), paths.size());
+        documents.append({path, ReadDocumentText(path)});
+    }
+    return documents;
+}
+
+void showStudySegments(TCommandHost &host, const QStringList &paths, const TTagArray &codes, const QList<int> &filter)
+{
+    host.ShowSegmentsOf(readDocuments(host, paths), codes);
+    host.FilterSegments(filter, false);
+}
+
+// A study chart's bar or cell: the segments behind it, of one document or all.
+void showStudyCharts(TCommandHost &host, const QList<TChart> &charts, const TTagArray &codes, const QStringList &paths)
+{
+    const QList<int> at = CountedIndexes(codes);
+    host.ShowCharts(charts, [&host, codes, paths, at](const QString &chart, int row, int column) {
+        if (chart == QLatin1String("documents"))
+            showStudySegments(host, {paths.value(row)}, codes, {at.value(column)});
+        else if (chart == QLatin1String("cooccurrence"))
+            showStudySegments(host, paths, codes, {at.value(row), at.value(column)});
+        else
+            showStudySegments(host, paths, codes, {at.value(row)});
+    });
+}
+
 // withAttributes: after the code list an attributes table is asked for too.
 void studyStatistics(TCommandHost &host, StudyDialogs &dialogs, bool withAttributes)
 {
@@ -182,8 +217,15 @@ void studyStatistics(TCommandHost &host, StudyDialogs &dialogs, bool withAttribu
             AttachAttributes(counted, table);
         return counted;
     };
-    runStudy(host, QStringLiteral("study"), QStringLiteral("Statistics %v/%m"), work, WriteStudyReport,
-             FormatStudyCsv);
+    // Beside the report: each chart as a file, and the pages of segments its cells lead to.
+    const auto html = [&](const TStudy &study, const QString &tpl, const QString &htm) {
+        WriteStudyReport(study, tpl, htm);
+        const QList<TChart> charts = StudyCharts(study, htm);
+        WriteChartFiles(charts, htm);
+        WriteSegmentPages(codes, study, htm);
+        showStudyCharts(host, charts, codes, paths);
+    };
+    runStudy(host, QStringLiteral("study"), QStringLiteral("Statistics %v/%m"), work, html, FormatStudyCsv);
 }
 
 void coderAgreement(TCommandHost &host, StudyDialogs &dialogs)
@@ -205,8 +247,18 @@ void coderAgreement(TCommandHost &host, StudyDialogs &dialogs)
             std::make_shared<const TCoderAgreement>(CompareVersions(codes, paths, texts, dialogs.threshold));
         return dialogs.lastAgreement;
     };
-    const auto html = [](const std::shared_ptr<const TCoderAgreement> &a, const QString &tpl, const QString &htm) {
-        return WriteAgreementReport(*a, tpl, htm);
+    const auto html = [&host](const std::shared_ptr<const TCoderAgreement> &a, const QString &tpl, const QString &htm) {
+        WriteAgreementReport(*a, tpl, htm);
+        const QList<TChart> charts = AgreementCharts(a->All);
+        WriteChartFiles(charts, htm);
+        // A bar is a code: its segments in every version.
+        host.ShowCharts(charts, [&host, a](const QString &, int row, int) {
+            QList<TSegmentDocument> versions;
+            for (int i = 0; i < a->Texts.size(); ++i)
+                versions.append({a->All.Versions.value(i), a->Texts[i]});
+            host.ShowSegmentsOf(versions, a->Codes);
+            host.FilterSegments({row}, false);
+        });
     };
     const auto csv = [](const std::shared_ptr<const TCoderAgreement> &a) { return FormatAgreementCsv(*a); };
     runStudy(host, QStringLiteral("agreement"), QStringLiteral("Agreement"), work, html, csv);

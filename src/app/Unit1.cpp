@@ -25,6 +25,7 @@
 #include "app/MemoMarks.h"
 #include "app/CodePicker.h"
 #include "app/SegmentsPane.h"
+#include "app/ChartsPane.h"
 #include "app/Application.h"
 #include "app/Backup.h"
 #include "app/CodingCommands.h"
@@ -238,6 +239,7 @@ void TForm1::createCommandBar()
     if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(ui->btnStudy)))
         b->setPopupMode(QToolButton::InstantPopup);
     mnuStudy->addAction(actSegments);
+    mnuStudy->addAction(dockCharts->toggleViewAction());
     mnuStudy->addSeparator();
     AddStudyCommands(*this, *mnuStudy);
     AddQueryCommands(*this, *mnuStudy);
@@ -338,6 +340,9 @@ void TForm1::createCodingAids()
         }
     });
 
+    chartsPane = new TChartsPane;
+    dockCharts = AddChartsDock(*this, chartsPane);
+
     picker = new TCodePicker(this);
     picker->setObjectName(QStringLiteral("picker"));
     connect(picker, &TCodePicker::CodePicked, this, &TForm1::codeWith);
@@ -357,7 +362,7 @@ void TForm1::createCodingAids()
     actLastCode->setObjectName(QStringLiteral("actLastCode"));
     actLastCode->setShortcut(QKeySequence(Qt::Key_F4));
     connect(actLastCode, &QAction::triggered, this, [this] { codeWith(lastCode); });
-    for (QAction *a : {actSegments, actPicker, actLastCode, actEditCodeList}) {
+    for (QAction *a : {actSegments, dockCharts->toggleViewAction(), actPicker, actLastCode, actEditCodeList}) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
@@ -727,6 +732,23 @@ const TStudyFile *TForm1::OpenStudy() { return studyWindow->Study(); }
 void TForm1::OpenStudyFile(const QString &path) { studyWindow->OpenStudyFile(path); }
 void TForm1::DocumentOpened(const QString &path) { studyWindow->DocumentOpened(path); }
 void TForm1::DocumentSaved(const QString &from, const QString &to) { studyWindow->DocumentSaved(from, to); }
+
+void TForm1::FilterSegments(const QList<int> &codes, bool openDocument)
+{
+    // The pane shows what the charts counted: the text as it is now.
+    if (openDocument && segmentsPane->Model()->SeveralDocuments())
+        segmentsPane->SetCodeList(Tags);
+    dockSegments->show();
+    if (openDocument)
+        segmentsPane->Refresh();
+    segmentsPane->FilterTo(codes);
+}
+
+void TForm1::ShowCharts(const QList<TChart> &charts, std::function<void(const QString &, int, int)> activate)
+{
+    chartsPane->SetCharts(charts, std::move(activate));
+    dockCharts->show();
+}
 
 void TForm1::openSegment(const QString &path, int start, int length)
 {

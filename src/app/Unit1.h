@@ -25,6 +25,7 @@ class QTimer;
 class TCodePicker;
 class TSegmentsPane;
 class TStudyWindow;
+class TChartsPane;
 class TWindowState;
 struct TCommandKey;
 
@@ -89,6 +90,9 @@ public:
     void OpenStudyFile(const QString &path) override;
     void DocumentOpened(const QString &path) override;
     void DocumentSaved(const QString &from, const QString &to) override;
+    void FilterSegments(const QList<int> &codes, bool openDocument) override;
+    void ShowCharts(const QList<TChart> &charts, std::function<void(const QString &, int, int)> activate) override;
+    TChartsPane &ChartsPane() { return *chartsPane; }
 
 public slots:
     void btnOpenClick();
@@ -170,6 +174,8 @@ private:
     bool codingPanelShown = false;
     QDockWidget *dockSegments;
     TSegmentsPane *segmentsPane;
+    QDockWidget *dockCharts;
+    TChartsPane *chartsPane;
     TCodePicker *picker;
     QAction *actSegments, *actPicker, *actLastCode, *actEditCodeList;
     TStudyWindow *studyWindow;

@@ -93,3 +93,12 @@ TTagArray CountedCodes(const TTagArray &tags)
             out.append(t);
     return out;
 }
+
+QList<int> CountedIndexes(const TTagArray &tags)
+{
+    QList<int> out;
+    for (int i = 0; i < tags.size(); ++i)
+        if (IsCountedCode(tags[i]))
+            out.append(i);
+    return out;
+}

@@ -27,6 +27,8 @@ inline bool IsSeparator(const TTagInfo &t) { return t.Name == "-"; }
 // The codes that are counted, listed and exchanged: no separators, no unnamed entries.
 inline bool IsCountedCode(const TTagInfo &t) { return !IsSeparator(t) && !t.Name.isEmpty(); }
 TTagArray CountedCodes(const TTagArray &tags);
+// Where each of CountedCodes(tags) stands in tags.
+QList<int> CountedIndexes(const TTagArray &tags);
 
 extern TTagArray Tags;
 extern std::unique_ptr<TIniFile> TagIniFile;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/CodePage.h"
+#include "stats/Charts.h"
 #include "formats/TextFile.h"
 #include "velmora/Version.h"
 
@@ -107,7 +108,8 @@ bool WriteReport(const TStatArray &stats, const QString &templatePath, const QSt
                             {{QStringLiteral("{@item}"), QString::number(stats.size())},
                              {QStringLiteral("{@hit}"), QString::number(hits)},
                              {QStringLiteral("{@table}"), table},
-                             {TotalPlaceholder, totals ? TotalHeading : QString()}});
+                             {TotalPlaceholder, totals ? TotalHeading : QString()},
+                             {QStringLiteral("{@charts}"), ChartsHtml(StatisticsCharts(stats))}});
 }
 
 QString FormatSeconds(double seconds)

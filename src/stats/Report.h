@@ -5,11 +5,12 @@
 #include "stats/Statistics.h"
 
 // Fills the template into the report (UTF-16LE with FF FE, CR LF lines): the first
-// {@item}, {@hit}, {@table}, {@copy} and {@author} of the template itself, with
-// every text from the document or the code list escaped for HTML. For a code list
-// with a tree, a template with {@total} (where the heading cell of a column goes)
-// gets there the heading "With subcodes" and in every row, after the segments, a
-// cell of class "tt" with the code's TotalCount; without a tree {@total} is removed. False when the
+// {@item}, {@hit}, {@table}, {@charts} (the charts inline), {@copy} and {@author}
+// of the template itself, with every text from the document or the code list
+// escaped for HTML. For a code list with a tree, a template with {@total} (where the
+// heading cell of a column goes) gets there the heading "With subcodes" and in every
+// row, after the segments, a cell of class "tt" with the code's TotalCount; without
+// a tree {@total} is removed. False when the
 // statistics are empty or the template does not exist; throws EFileError when the
 // template cannot be read or the report cannot be written.
 bool WriteReport(const TStatArray &stats, const QString &templatePath, const QString &reportPath);

@@ -49,7 +49,7 @@ QByteArray FormatSegmentsHtml(const TQuoteList &quotes, const TTagArray &tags, c
     for (int code = 0; code < tags.size(); ++code) {
         if (byCode[code].isEmpty())
             continue;
-        html += QLatin1String("<h2><font color=\"#") + EscapeHtml(FromAnsi(tags[code].ColorHex))
+        html += QLatin1String("<h2 id=\"c") + QString::number(code + 1) + QLatin1String("\"><font color=\"#") + EscapeHtml(FromAnsi(tags[code].ColorHex))
                 + QLatin1String("\">") + EscapeHtml(codeName(tags, code)) + QLatin1String("</font> (")
                 + QString::number(byCode[code].size()) + QLatin1String(")</h2>\r\n");
         for (const TQuote *q : byCode[code]) {

@@ -25,7 +25,7 @@ TQuote MakeQuote(const QString &text, const TSegment &segment, const QString &do
 
 // A page (UTF-8) of the quotes grouped by code, the codes in code-list order and
 // the quotes of each in the order given: the code's name in its colour with its
-// number of quotes, then per quote its document, line and column and its context
+// number of quotes (the heading anchored "c" and the code's number from 1), then per quote its document, line and column and its context
 // with the segment in bold. Every text from a document or the code list is escaped
 // for HTML. The page's title names document, when given.
 QByteArray FormatSegmentsHtml(const TQuoteList &quotes, const TTagArray &tags, const QString &document = QString());

@@ -13,6 +13,7 @@
 #include "stats/Report.h"
 #include "stats/Statistics.h"
 #include "study/Attributes.h"
+#include "study/StudyCharts.h"
 
 QString FormatPercent(std::optional<double> value) { return value ? QString::number(*value, 'f', 2) : QString(); }
 
@@ -229,7 +230,8 @@ bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QStrin
                              {QStringLiteral("{@coochead}"), coochead.Text},
                              {QStringLiteral("{@cooc}"), cooc.Text},
                              {QStringLiteral("{@segrows}"), segrows.Text},
-                             {QStringLiteral("{@attributes}"), attributeSection(s)}});
+                             {QStringLiteral("{@attributes}"), attributeSection(s)},
+                             {QStringLiteral("{@charts}"), ChartsHtml(StudyCharts(s, reportPath))}});
 }
 
 QByteArray FormatStudyCsv(const TStudy &s)
@@ -413,7 +415,8 @@ bool WriteAgreementReport(const TCoderAgreement &v, const QString &templatePath,
                              {QStringLiteral("{@pertables}"), perPair},
                              {QStringLiteral("{@table}"), pairRows(v.Pairs.value(0))},
                              {QStringLiteral("{@diffcount}"), num(a.Differences.size())},
-                             {QStringLiteral("{@differences}"), differenceRows(a)}});
+                             {QStringLiteral("{@differences}"), differenceRows(a)},
+                             {QStringLiteral("{@charts}"), ChartsHtml(AgreementCharts(a))}});
 }
 
 namespace {

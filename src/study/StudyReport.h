@@ -14,6 +14,7 @@
 QString FormatPercent(std::optional<double> value);
 QString FormatKappa(std::optional<double> value);
 
+// Both fill {@charts} with the figures inline (StudyCharts, AgreementCharts).
 // Both return false when the template does not exist and throw EFileError when
 // it cannot be read or the report cannot be written.
 bool WriteStudyReport(const TStudy &study, const QString &templatePath, const QString &reportPath);

@@ -184,3 +184,19 @@ TEST(FormatSeconds, GeneralNumberFormat)
     for (auto [seconds, text] : cases)
         EXPECT_EQ(FormatSeconds(seconds), text) << seconds;
 }
+
+// The charts go where the template has {@charts}; a template without it gives the
+// report it gave before.
+TEST(Report, ChartsWhereTheTemplateAsks)
+{
+    ScratchDir dir;
+    const TStatArray stats = {stat("A", 3), stat("B", 0)};
+    WriteBytes(dir.path("t.tpl"), "{@table}\n{@charts}");
+    ASSERT_TRUE(WriteReport(stats, dir.path("t.tpl"), dir.path("r.htm")));
+    EXPECT_EQ(ChartValues(reportText(dir.path("r.htm")), QStringLiteral("segments")),
+              (std::map<QString, QString>{{"0,0", "3"}, {"1,0", "0"}}));
+    WriteBytes(dir.path("old.tpl"), "<p>{@item}</p>");
+    ASSERT_TRUE(WriteReport(stats, dir.path("old.tpl"), dir.path("old.htm")));
+    EXPECT_EQ(reportText(dir.path("old.htm")), "<p>2</p>\r\n");
+    EXPECT_TRUE(ReadBytes(QStringLiteral(VELMORA_SOURCE_DIR "/res/result.tpl")).contains("{@charts}"));
+}

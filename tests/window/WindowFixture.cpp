@@ -2,6 +2,7 @@
 #include "WindowFixture.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
@@ -18,6 +19,8 @@
 #include <QWheelEvent>
 
 #include "app/Application.h"
+#include "app/ChartsPane.h"
+#include <QSvgWidget>
 #include "codelist/TagInfo.h"
 #include "editor/RichEdit.h"
 
@@ -195,3 +198,18 @@ Opened::~Opened()
 }
 
 QByteArray FileStart(const QString &path, int n) { return ReadBytes(path).left(n); }
+
+
+
+void ClickChartArea(TChartsPane &pane, int row, int column)
+{
+    const TChart &chart = pane.Charts()[pane.Current()];
+    for (const TChartArea &a : chart.Areas)
+        if (a.Row == row && a.Column == column) {
+            const QPointF scale(pane.View()->width() / chart.Size.width(), pane.View()->height() / chart.Size.height());
+            const QPointF at(a.Rect.center().x() * scale.x(), a.Rect.center().y() * scale.y());
+            QTest::mouseClick(pane.View(), Qt::LeftButton, {}, at.toPoint());
+            return;
+        }
+    ADD_FAILURE() << "no area at " << row << "," << column;
+}

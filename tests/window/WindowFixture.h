@@ -15,6 +15,17 @@
 
 class QFileDialog;
 
+// Takes the place of the system's viewer.
+class Opened : public QObject {
+    Q_OBJECT
+public:
+    Opened();
+    ~Opened() override;
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
 // What the user does in the next file dialog: types name into its file name box,
 // picks type (0-based entry of its type list, -1 leaves it) and presses the button;
 // an empty name cancels.
@@ -66,16 +77,10 @@ protected:
     std::function<bool(const QString &text)> sayYes;
 };
 
-// Takes the place of the system's viewer while it lives; the reports it was given.
-class Opened : public QObject {
-    Q_OBJECT
-public:
-    Opened();
-    ~Opened() override;
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
+class TChartsPane;
+// A click on the middle of the chart's bar or cell of row and column, as the
+// charts pane shows it.
+void ClickChartArea(TChartsPane &pane, int row, int column);
 
 // Leading bytes of a file.
 QByteArray FileStart(const QString &path, int n);

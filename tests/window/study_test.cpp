@@ -17,6 +17,9 @@
 #include "WindowFixture.h"
 #include "app/Application.h"
 #include "app/AdjudicationDialog.h"
+#include "app/ChartsPane.h"
+#include "app/SegmentsPane.h"
+
 #include "formats/TextFile.h"
 #include "study/Adjudication.h"
 
@@ -45,6 +48,23 @@ TEST_F(WindowTest, StudyStatisticsThroughTheRealFileDialogs)
     const QString csv = QString::fromUtf8(ReadBytes(dir.path("study.csv")));
     EXPECT_TRUE(csv.contains("No.,Code,one.txt,two.txt,Total\r\n1,A,2,1,3\r\n")) << csv.toStdString();
     EXPECT_TRUE(form->isEnabled());
+
+    // The charts beside the report and in the dock; a cell of the documents' heat
+    // map leads to that document's segments of the code, in a page and in the pane.
+    const QString map = QString::fromUtf8(ReadBytes(dir.path("study-documents.svg")));
+    EXPECT_EQ(ChartValues(map), (std::map<QString, QString>{{"0,0", "2"}, {"1,0", "1"}}));
+    EXPECT_TRUE(map.contains("<a href=\"study-segments/2.htm#c1\">"));
+    const QString page = QString::fromUtf8(ReadBytes(dir.path("study-segments/2.htm")));
+    EXPECT_TRUE(page.contains("<h2 id=\"c1\">")) << page.toStdString();
+    EXPECT_TRUE(page.contains(QString::fromUtf8("<b>\xE5\xAD\xA6</b>"))) << page.toStdString();
+    TChartsPane &charts = form->ChartsPane();
+    ASSERT_EQ(charts.Charts().value(1).Name, "documents");
+    charts.SetCurrent(1);
+    ClickChartArea(charts, 1, 0);
+    TSegmentsModel &shown = *form->SegmentsPane().Model();
+    ASSERT_TRUE(shown.SeveralDocuments());
+    ASSERT_EQ(shown.rowCount(), 1);
+    EXPECT_EQ(shown.PathAt(0), dir.path("two.txt"));
 }
 
 // By attribute through the real dialogs: RTF and text documents, counted on

@@ -1,0 +1,62 @@
+// The Charts dock in the real window: Statistics fills it, a bar opens the segments
+// pane filtered to its code, a run again brings the new numbers.
+#include <QDockWidget>
+#include <QFile>
+#include <QSvgWidget>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include "Child.h"
+#include "WindowFixture.h"
+#include "app/ChartsPane.h"
+#include "app/SegmentsPane.h"
+#include "editor/RichEdit.h"
+
+namespace {
+
+// The codes of the rows the segments pane shows.
+QList<int> shownCodes(TSegmentsPane &pane)
+{
+    QList<int> codes;
+    for (int r = 0; r < pane.Model()->rowCount(); ++r)
+        codes.append(pane.Model()->index(r, 0).data(TSegmentsModel::CodeRole).toInt());
+    return codes;
+}
+
+} // namespace
+
+TEST_F(WindowTest, StatisticsChartsInTheDockOpenTheSegmentsOfABar)
+{
+    QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/res/result.tpl"), dir.path("result.tpl"));
+    WriteBytes(dir.path("doc.txt"), "<a>x</a> <b>y</b> and <b>z</b>\n");
+    // A separator between the codes: the second bar is the list's third entry.
+    WriteBytes(dir.path("codes.ini"), "[A]\nbegin=<a>\nend=</a>\n[-]\n[B]\nbegin=<b>\nend=</b>\ncolor=FF0000\n");
+    form->OpenDocumentFile(dir.path("doc.txt"));
+    form->LoadCodeListFile(dir.path("codes.ini"));
+    Opened viewer;
+    QStringList messages;
+    throughDialogs([&] { form->btnStatClick(); }, {}, &messages);
+    ASSERT_EQ(messages.size(), 1);
+
+    TChartsPane &charts = form->ChartsPane();
+    ASSERT_TRUE(Child<QDockWidget>(*form, "dockCharts")->isVisible());
+    ASSERT_EQ(charts.Charts().size(), 2);
+    EXPECT_EQ(ChartValues(charts.Charts()[0].Svg), (std::map<QString, QString>{{"0,0", "1"}, {"1,0", "2"}}));
+    EXPECT_TRUE(QFile::exists(dir.path("result-segments.svg")));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(charts.View()));
+
+    ClickChartArea(charts, 1, 0);
+    ASSERT_TRUE(Child<QDockWidget>(*form, "dockSegments")->isVisible());
+    EXPECT_EQ(shownCodes(form->SegmentsPane()), QList<int>({2, 2}));
+
+    // Statistics again after an edit: the same chart, the new numbers.
+    charts.SetCurrent(1);
+    editor()->SetText(QStringLiteral("<a>x</a> <a>wz</a> <b>y</b>\r\n"));
+    throughDialogs([&] { form->btnStatClick(); }, {}, &messages);
+    ASSERT_EQ(charts.Current(), 1);
+    EXPECT_EQ(ChartValues(charts.Charts()[1].Svg), (std::map<QString, QString>{{"0,0", "3"}, {"1,0", "1"}}));
+    charts.SetCurrent(0);
+    ClickChartArea(charts, 0, 0);
+    EXPECT_EQ(shownCodes(form->SegmentsPane()), QList<int>({0, 0}));
+}
