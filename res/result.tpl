@@ -27,6 +27,7 @@ td.t font { font-weight: 700; }
 td.f { width: 7em; }
 td.f .bar { display: block; height: .4em; margin-top: .3em; border-radius: 2px; background: #4a7fc1; }
 td.c { font-size: .95em; }
+h2 { margin: 1.8em 0 .4em; font-size: 1.2em; font-weight: 600; }
 footer { margin-top: 2em; padding-top: .6em; border-top: 1px solid #e2e2e2; font-size: .85em; color: #777; }
 @media print {
   body { margin: 0; max-width: none; font-size: 10.5pt; }
@@ -47,6 +48,7 @@ footer { margin-top: 2em; padding-top: .6em; border-top: 1px solid #e2e2e2; font
 {@table}
 </tbody>
 </table>
+{@speakers}
 <footer>{@copy} · {@author}</footer>
 <script>
 // Each code's segment count as a bar, scaled to the largest count.

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "codelist/TagInfo.h"
+#include "speakers/Speakers.h"
 
 class QProgressBar;
 class QWidget;
@@ -51,4 +52,6 @@ public:
     virtual void TextChangedByCommand() = 0;
     // The segments pane, shown, over several documents read with tags.
     virtual void ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTagArray &tags) = 0;
+    // The rule that finds speaker labels, in the pattern dialect.
+    virtual QString SpeakerPattern() const { return DefaultSpeakerPattern; }
 };

@@ -11,8 +11,11 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "editor/RichEdit.h"
+#include "formats/TextFile.h"
 #include "stats/Csv.h"
+#include "speakers/Speakers.h"
 #include "stats/Report.h"
+#include "stats/SpeakerStatistics.h"
 #include "stats/Statistics.h"
 
 void StatisticsCommand(TCommandHost &host)
@@ -22,11 +25,19 @@ void StatisticsCommand(TCommandHost &host)
         clock.start();
         TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Statistics"));
         busy.Disable();
-        Stats = ComputeStatistics(Tags, host.Editor().Text(), AllMemos(host.Editor()));
+        const QString text = host.Editor().Text();
+        Stats = ComputeStatistics(Tags, text, AllMemos(host.Editor()));
+        TSpeakerTurns turns(host.SpeakerPattern());
+        turns.Scan(text);
+        const QList<TSpeakerCounts> bySpeaker = CountBySpeaker(Tags, text, turns);
         const QString report = OutputFile(QStringLiteral("result.htm"));
-        if (WriteReport(Stats, FixedFile(QStringLiteral("result.tpl")), report)) {
+        if (WriteReport(Stats, FixedFile(QStringLiteral("result.tpl")), report, SpeakersSection(Stats, bySpeaker))) {
             const bool memos = HasMemos(*host.Editor().document());
-            FinishReport(busy, clock, report, [&] { WriteCsv(Stats, OutputFile(QStringLiteral("result.csv")), memos); });
+            FinishReport(busy, clock, report, [&] {
+                WriteCsv(Stats, OutputFile(QStringLiteral("result.csv")), memos);
+                if (turns.TurnCount() > 0)
+                    WriteWholeFile(OutputFile(QStringLiteral("speakers.csv")), SpeakersCsv(Stats, bySpeaker));
+            });
         } else {
             busy.Idle();
             ShowMessage(QStringLiteral("Failed!"));

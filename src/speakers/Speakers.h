@@ -79,6 +79,12 @@ private:
     void scanRange(const QString &text, int from, int to, std::vector<TSpeakerLabel> &out);
 };
 
+// Some speakers chosen, with the rule that finds their labels.
+struct TSpeakerChoice {
+    QString Pattern = DefaultSpeakerPattern;
+    QStringList Speakers;
+};
+
 // The turns of text, once.
 TTurnList FindTurns(const QString &text, const QString &pattern = DefaultSpeakerPattern);
 

@@ -77,7 +77,8 @@ bool FillTemplateFile(const QString &templatePath, const QString &reportPath, QL
     return true;
 }
 
-bool WriteReport(const TStatArray &stats, const QString &templatePath, const QString &reportPath)
+bool WriteReport(const TStatArray &stats, const QString &templatePath, const QString &reportPath,
+                 const QString &speakers)
 {
     if (stats.isEmpty() || !QFileInfo::exists(templatePath))
         return false;
@@ -91,7 +92,8 @@ bool WriteReport(const TStatArray &stats, const QString &templatePath, const QSt
     return FillTemplateFile(templatePath, reportPath,
                             {{QStringLiteral("{@item}"), QString::number(stats.size())},
                              {QStringLiteral("{@hit}"), QString::number(hits)},
-                             {QStringLiteral("{@table}"), table}});
+                             {QStringLiteral("{@table}"), table},
+                             {QStringLiteral("{@speakers}"), speakers}});
 }
 
 QString FormatSeconds(double seconds)

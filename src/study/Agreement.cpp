@@ -262,8 +262,10 @@ void checkSameText(const QString &firstName, const QString &a, const QString &se
 namespace {
 
 // One measure over some of the versions (two for a pair, all of them).
+// outside, when not empty: [i] is set for the characters that are no units.
 TAgreement measure(const TTagArray &codes, const QList<TUncodedText> &uncoded, const TextPlaces &places,
-                   const QStringList &names, const QList<int> &versions, int threshold)
+                   const QStringList &names, const QList<int> &versions, int threshold,
+                   const std::vector<char> &outside)
 {
     const QString &text = uncoded[0].Text;
     const qsizetype m = versions.size();
@@ -274,6 +276,10 @@ TAgreement measure(const TTagArray &codes, const QList<TUncodedText> &uncoded, c
     result.Second = result.Versions.value(1);
     result.Threshold = threshold;
     result.Units = places.Units(0, text.size());
+    if (!outside.empty())
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (outside[size_t(i)] && isUnit(text, i))
+                --result.Units;
     result.OverallCoders = QList<qint64>(m + 1, 0);
     result.OverallSegments = QList<TSegmentCounts>(m);
     const unsigned all = (1u << m) - 1;
@@ -288,12 +294,17 @@ TAgreement measure(const TTagArray &codes, const QList<TUncodedText> &uncoded, c
             for (const auto &[b, e] : uncoded[versions[v]].Coded[c])
                 for (int i = b; i < e; ++i)
                     mask[i] |= 1u << v;
+        // Left out: neither counted nor a difference, and it ends a stretch.
+        if (!outside.empty())
+            for (qsizetype i = 0; i < text.size(); ++i)
+                if (outside[size_t(i)])
+                    mask[i] = ~0u;
         TAgreementCounts &n = code.Counts;
         qsizetype run = 0; // start of the current stretch of one kind
         for (qsizetype i = 0; i <= text.size(); ++i) {
             const bool end = i == text.size();
             const unsigned kind = end ? ~0u : mask[i];
-            if (!end && isUnit(text, i)) {
+            if (!end && kind != ~0u && isUnit(text, i)) {
                 ++code.Coders[std::popcount(kind)];
                 if (m == 2) {
                     switch (kind) {
@@ -370,7 +381,7 @@ TAgreement measure(const TTagArray &codes, const QList<TUncodedText> &uncoded, c
 } // namespace
 
 TCoderAgreement CompareVersions(const TTagArray &tags, const QStringList &names, const QStringList &texts,
-                                int threshold)
+                                int threshold, const TSpeakerChoice *speakers)
 {
     // A version is a bit of a 32-bit mask, and all bits set marks the end.
     if (names.size() < 2 || names.size() != texts.size() || names.size() > 31)
@@ -383,15 +394,32 @@ TCoderAgreement CompareVersions(const TTagArray &tags, const QStringList &names,
     for (qsizetype v = 1; v < names.size(); ++v)
         checkSameText(names[0], out.Uncoded[0].Text, names[v], out.Uncoded[v].Text);
     const TextPlaces places(out.Uncoded[0].Text);
+    // Restricted to some speakers: what is measured is each version clipped to
+    // their turns; the versions kept for adjudication stay whole.
+    QList<TUncodedText> measured = out.Uncoded;
+    std::vector<char> outside;
+    if (speakers) {
+        TSpeakerTurns turns(speakers->Pattern);
+        turns.Scan(out.Uncoded[0].Text);
+        const TRanges within = turns.TextOf(speakers->Speakers);
+        outside.assign(size_t(out.Uncoded[0].Text.size()), 1);
+        for (const auto &[b, e] : within)
+            std::fill(outside.begin() + b, outside.begin() + e, 0);
+        for (TUncodedText &u : measured)
+            for (QList<std::pair<int, int>> &ranges : u.Coded) {
+                const TRanges clipped = IntersectRanges(TRanges(ranges.begin(), ranges.end()), within);
+                ranges = QList<std::pair<int, int>>(clipped.begin(), clipped.end());
+            }
+    }
     QList<int> every;
     for (int v = 0; v < names.size(); ++v)
         every.append(v);
-    out.All = measure(out.Codes, out.Uncoded, places, names, every, threshold);
+    out.All = measure(out.Codes, measured, places, names, every, threshold, outside);
     for (int i = 0; i < names.size(); ++i)
         for (int j = i + 1; j < names.size(); ++j) {
             // Two versions make one pair: the one just measured.
             out.Pairs.append(names.size() == 2 ? out.All
-                                               : measure(out.Codes, out.Uncoded, places, names, {i, j}, threshold));
+                                               : measure(out.Codes, measured, places, names, {i, j}, threshold, outside));
             out.PairOf.append({i, j});
         }
     return out;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "codelist/TagInfo.h"
+#include "speakers/Speakers.h"
 
 // A coded text taken apart: the text without tags and, per code, the ranges of it
 // that the code's segments cover. A tag is the begin or end mark of a segment that
@@ -126,5 +127,8 @@ struct TCoderAgreement {
 };
 // Throws EPlatformError when a version's text without tags differs from the
 // first's; ERegExpr for faulty tags.
+// speakers, when given: only the chosen speakers' turns count, each turn's own
+// text after its label (the turns found in the text without tags). Every other
+// character is no unit, and segments count by their parts inside those turns.
 TCoderAgreement CompareVersions(const TTagArray &tags, const QStringList &names, const QStringList &texts,
-                                int threshold = DefaultSegmentThreshold);
+                                int threshold = DefaultSegmentThreshold, const TSpeakerChoice *speakers = nullptr);

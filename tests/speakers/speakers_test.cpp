@@ -18,7 +18,7 @@ QString crlf(QString t)
 
 QString focusGroup()
 {
-    return crlf(QString::fromUtf8(ReadBytes(DataPath("speakers/focusgroup.txt"))));
+    return EditorTextOf("speakers/focusgroup.txt");
 }
 
 // Each turn as "speaker|its own text" with line breaks as "/".
