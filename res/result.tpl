@@ -27,6 +27,7 @@ td.t font { font-weight: 700; }
 td.f { width: 7em; }
 td.f .bar { display: block; height: .4em; margin-top: .3em; border-radius: 2px; background: #4a7fc1; }
 td.c { font-size: .95em; }
+h2 { margin: 1.8em 0 .4em; font-size: 1.2em; font-weight: 600; }
 figure.chart { margin: 2em 0 0; overflow-x: auto; }
 figure.chart svg { max-width: 100%; height: auto; }
 figure.chart figcaption { font-size: .85em; color: #666; }
@@ -50,6 +51,7 @@ footer { margin-top: 2em; padding-top: .6em; border-top: 1px solid #e2e2e2; font
 {@table}
 </tbody>
 </table>
+{@speakers}
 {@charts}
 <footer>{@copy} · {@author}</footer>
 <script>

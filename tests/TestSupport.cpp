@@ -38,6 +38,13 @@ QByteArray ReadBytes(const QString &path)
     return f.readAll();
 }
 
+QString EditorTextOf(const QString &name)
+{
+    QString t = QString::fromUtf8(ReadBytes(DataPath(name)));
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return t.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+}
+
 void WriteBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);

@@ -29,6 +29,8 @@ std::map<QString, QString> ChartValues(const QString &text, const QString &chart
 // Path of a fixture in tests/data.
 QString DataPath(const QString &name);
 QByteArray ReadBytes(const QString &path);
+// A UTF-8 fixture in tests/data as the editor reports its text: every line break CR LF.
+QString EditorTextOf(const QString &name);
 void WriteBytes(const QString &path, const QByteArray &bytes);
 
 // A fresh folder that also serves as the executable's folder while it lives,

@@ -100,7 +100,7 @@ void CodeSelectionCommand(TCommandHost &host, int index)
     host.TextChangedByCommand();
 }
 
-void AutoCodeCommand(TCommandHost &host)
+void AutoCodeCommand(TCommandHost &host, const TSpeakerChoice *speakers)
 {
     RunCommand([&] {
         TRichEdit &editor = host.Editor();
@@ -113,7 +113,7 @@ void AutoCodeCommand(TCommandHost &host)
             // pattern ends the run with the earlier codes' changes in the text.
             TMemosThroughRewrite memos(editor);
             try {
-                AutoTag(Tags, editor, memos.Moved());
+                AutoTag(Tags, editor, memos.Moved(), speakers);
             } catch (...) {
                 memos.PutBack(editor);
                 throw;
@@ -129,4 +129,30 @@ void AutoCodeCommand(TCommandHost &host)
             host.FocusEditor();
     });
     host.TextChangedByCommand();
+}
+
+void AutoCodeForSpeakersCommand(TCommandHost &host)
+{
+    TSpeakerChoice choice{host.SpeakerPattern(), {}};
+    bool chosen = false;
+    RunCommand([&] {
+        TSpeakerTurns turns(choice.Pattern);
+        const QString text = host.Editor().Text();
+        turns.Scan(text);
+        QStringList names, notes;
+        for (const TSpeakerInfo &s : SummarizeSpeakers(turns, text)) {
+            names << s.Name;
+            notes << QStringLiteral("%1 turns%2").arg(s.Turns).arg(s.Unlikely ? QStringLiteral(", ") + s.Why
+                                                                              : QString());
+        }
+        if (names.isEmpty()) {
+            ShowMessage(QStringLiteral("The document has no speakers' turns."));
+            return;
+        }
+        choice.Speakers = names;
+        chosen = Dialogs().ChooseSpeakers(&host.Window(), QStringLiteral("Auto Code for Speakers"), names, notes,
+                                          choice.Speakers);
+    });
+    if (chosen)
+        AutoCodeCommand(host, &choice);
 }

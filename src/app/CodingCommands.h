@@ -12,4 +12,8 @@ void CodeListFileCommand(TCommandHost &host, const QString &path);
 void EditCodeListCommand(TCommandHost &host);
 // Wraps the selection in the tags of entry index of Tags, in its colour.
 void CodeSelectionCommand(TCommandHost &host, int index);
-void AutoCodeCommand(TCommandHost &host);
+struct TSpeakerChoice;
+// speakers, when given: only their turns are coded.
+void AutoCodeCommand(TCommandHost &host, const TSpeakerChoice *speakers = nullptr);
+// Asks which speakers' turns to code, then runs Auto Code over those only.
+void AutoCodeForSpeakersCommand(TCommandHost &host);

@@ -11,6 +11,7 @@
 
 #include "codelist/TagInfo.h"
 #include "stats/Segments.h"
+#include "speakers/Speakers.h"
 
 class QProgressBar;
 class QWidget;
@@ -84,4 +85,6 @@ public:
     // a bar or cell calls activate with the chart's name, row and column.
     virtual void ShowCharts(const QList<TChart> &charts,
                             std::function<void(const QString &, int, int)> activate) = 0;
+    // The rule that finds speaker labels, in the pattern dialect.
+    virtual QString SpeakerPattern() const { return DefaultSpeakerPattern; }
 };

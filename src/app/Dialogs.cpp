@@ -3,6 +3,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -58,6 +63,45 @@ void TScriptedDialogs::Message(const QString &text, bool error)
 TAnswer TScriptedDialogs::Confirm(QWidget *owner, const QString &text, bool noByDefault)
 {
     return script.confirm ? script.confirm(text) : TDialogs::Confirm(owner, text, noByDefault);
+}
+
+bool TScriptedDialogs::ChooseSpeakers(QWidget *owner, const QString &title, const QStringList &speakers,
+                                      const QStringList &notes, QStringList &chosen)
+{
+    return script.speakers ? script.speakers(speakers, chosen)
+                           : TDialogs::ChooseSpeakers(owner, title, speakers, notes, chosen);
+}
+
+bool TDialogs::ChooseSpeakers(QWidget *owner, const QString &title, const QStringList &speakers,
+                              const QStringList &notes, QStringList &chosen)
+{
+    QDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("SpeakersDialog"));
+    dialog.setWindowTitle(title);
+    auto *list = new QListWidget(&dialog);
+    list->setAccessibleName(QStringLiteral("Speakers"));
+    for (qsizetype i = 0; i < speakers.size(); ++i) {
+        auto *item = new QListWidgetItem(notes.value(i).isEmpty() ? speakers[i]
+                                                                   : speakers[i] + QStringLiteral(" (") + notes[i] + u')',
+                                         list);
+        item->setData(Qt::UserRole, speakers[i]);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(chosen.contains(speakers[i]) ? Qt::Checked : Qt::Unchecked);
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Only the turns of the speakers ticked:"), &dialog));
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    chosen.clear();
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            chosen << list->item(i)->data(Qt::UserRole).toString();
+    return true;
 }
 
 TFileDialog::TFileDialog(QWidget *owner, Kind kind) : kind(kind), owner(owner) {}

@@ -59,6 +59,10 @@ public:
     virtual bool ChooseFile(TFileDialog &dialog, bool again) { return dialog.ShowDialog(again); }
     void Message(const QString &text, bool error) override;
     virtual TAnswer Confirm(QWidget *owner, const QString &text, bool noByDefault);
+    // Lets the user tick some of speakers (each shown with its turns, flagged ones
+    // marked); chosen holds the ticked ones at first and after. False: cancelled.
+    virtual bool ChooseSpeakers(QWidget *owner, const QString &title, const QStringList &speakers,
+                                const QStringList &notes, QStringList &chosen);
 };
 
 // Installs dialogs (nullptr: the program's own) for every command and message.
@@ -71,6 +75,8 @@ struct TDialogScript {
     std::function<bool(TFileDialog &)> fileDialog;
     std::function<void(const QString &text, bool error)> message;
     std::function<TAnswer(const QString &text)> confirm;
+    // Given the speakers offered, fills the ones chosen; false: cancelled.
+    std::function<bool(const QStringList &speakers, QStringList &chosen)> speakers;
 };
 
 // Dialogs that answer from a script, which may change while they are in use; a
@@ -81,6 +87,8 @@ public:
     bool ChooseFile(TFileDialog &dialog, bool again) override;
     void Message(const QString &text, bool error) override;
     TAnswer Confirm(QWidget *owner, const QString &text, bool noByDefault) override;
+    bool ChooseSpeakers(QWidget *owner, const QString &title, const QStringList &speakers, const QStringList &notes,
+                        QStringList &chosen) override;
 
 private:
     const TDialogScript &script;

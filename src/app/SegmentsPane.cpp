@@ -1,5 +1,7 @@
 #include "app/SegmentsPane.h"
 
+#include <QSet>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -124,10 +126,48 @@ void TSegmentsModel::SetDocument(const QString &text, const TTagArray &codes)
     documents.clear();
     sortKeys.clear();
     open.Reset(text, tags);
+    turns->Scan(text);
     takeMemos();
     rebuildRows();
     endResetModel();
     countCodes();
+}
+
+void TSegmentsModel::SetSpeakerPattern(const QString &pattern)
+{
+    beginResetModel();
+    turns = std::make_unique<TSpeakerTurns>(pattern);
+    turns->Scan(several ? QString() : open.Text());
+    rebuildRows();
+    endResetModel();
+    countCodes();
+}
+
+void TSegmentsModel::SetSpeakerFilter(const QStringList &speakers)
+{
+    if (speakers == speakerFilter)
+        return;
+    beginResetModel();
+    speakerFilter = speakers;
+    rebuildRows();
+    endResetModel();
+}
+
+QStringList TSegmentsModel::Speakers() const
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (const TSpeakerLabel &l : turns->Labels())
+        if (!seen.contains(l.Name)) {
+            seen.insert(l.Name);
+            names << l.Name;
+        }
+    return names;
+}
+
+QString TSegmentsModel::SpeakersOf(const TSegment &s) const
+{
+    return several ? QString() : turns->SpeakersIn(s.TextStart, s.TextStart + s.TextLength).join(QLatin1String(", "));
 }
 
 bool TSegmentsModel::UpdateDocument(const QString &text)
@@ -138,7 +178,11 @@ bool TSegmentsModel::UpdateDocument(const QString &text)
     const QList<TMemoSpan> before = memos;
     takeMemos();
     const bool memosChanged = memoFilter && memos.size() != before.size();
-    if (!open.Update(text) && !memosChanged) {
+    // A label edited changes the speakers of the segments after it.
+    const bool hadSpeakers = HasSpeakerColumn();
+    turns->Follow(text);
+    const bool speakersChanged = !speakerFilter.isEmpty() || hadSpeakers != HasSpeakerColumn();
+    if (!open.Update(text) && !memosChanged && !speakersChanged) {
         if (!rows.empty())
             emit dataChanged(createIndex(0, 0), createIndex(int(rows.size()) - 1, columnCount() - 1));
         return false;
@@ -179,6 +223,7 @@ void TSegmentsModel::BeginDocuments(const TTagArray &codes)
     several = true;
     sortKeys.clear();
     open.Reset(QString(), TTagArray());
+    turns->Scan(QString());
     documents.clear();
     rebuildRows();
     endResetModel();
@@ -282,6 +327,16 @@ QString TSegmentsModel::memoOf(const TSegment &s) const
     return texts.join(QLatin1String("; "));
 }
 
+bool TSegmentsModel::speakerWanted(const TSegment &s) const
+{
+    if (speakerFilter.isEmpty() || several)
+        return true;
+    for (const QString &name : turns->SpeakersIn(s.TextStart, s.TextStart + s.TextLength))
+        if (speakerFilter.contains(name))
+            return true;
+    return false;
+}
+
 void TSegmentsModel::addRows(int fromDocument)
 {
     std::vector<char> wanted(size_t(tags.size()), codeFilter.isEmpty());
@@ -295,7 +350,7 @@ void TSegmentsModel::addRows(int fromDocument)
             const TSegment &s = segs[size_t(i)];
             if (s.Code < int(wanted.size()) && wanted[size_t(s.Code)]
                 && (textFilter.isEmpty() || s.Text.contains(textFilter, Qt::CaseInsensitive))
-                && (!memoFilter || !memoOf(s).isEmpty()))
+                && (!memoFilter || !memoOf(s).isEmpty()) && speakerWanted(s))
                 rows.push_back({d, i});
         }
     }
@@ -387,11 +442,19 @@ int TSegmentsModel::rowCount(const QModelIndex &parent) const { return parent.is
 
 int TSegmentsModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : (several ? 6 : 5) + (HasMemoColumn() ? 1 : 0);
+    return parent.isValid() ? 0 : (several ? 6 : 5) + (HasMemoColumn() ? 1 : 0) + (HasSpeakerColumn() ? 1 : 0);
 }
 
 int TSegmentsModel::column(int section) const
 {
+    // The speaker column stands after the context, before any memo column.
+    if (HasSpeakerColumn()) {
+        const int speaker = several ? 6 : 5;
+        if (section == speaker)
+            return ColSpeaker;
+        if (section > speaker)
+            --section;
+    }
     // Without several documents there is no document column.
     return several || section < ColDocument ? section : section + 1;
 }
@@ -408,6 +471,7 @@ QVariant TSegmentsModel::headerData(int section, Qt::Orientation orientation, in
     case ColColumn: return QStringLiteral("Column");
     case ColContext: return QStringLiteral("Context");
     case ColMemo: return QStringLiteral("Memo");
+    case ColSpeaker: return QStringLiteral("Speaker");
     }
     return {};
 }
@@ -467,6 +531,7 @@ QVariant TSegmentsModel::data(const QModelIndex &mi, int role) const
     case ColColumn: return s.Column;
     case ColContext: return contextOf(r.doc, r.seg).Text;
     case ColMemo: return memoOf(s);
+    case ColSpeaker: return SpeakersOf(s);
     }
     return {};
 }
@@ -475,10 +540,17 @@ QVariant TSegmentsModel::data(const QModelIndex &mi, int role) const
 
 TSegmentsPane::TSegmentsPane(QWidget *parent)
     : QWidget(parent), model(new TSegmentsModel(this)), codesButton(new QToolButton(this)),
-      codesMenu(new QMenu(this)), filterEdit(new QLineEdit(this)), orderBox(new QComboBox(this)),
-      followTimer(new QTimer(this))
+      codesMenu(new QMenu(this)), speakersButton(new QToolButton(this)), speakersMenu(new QMenu(this)),
+      filterEdit(new QLineEdit(this)), orderBox(new QComboBox(this)), followTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("SegmentsPane"));
+    // Shown while the open document has speakers' turns.
+    speakersButton->setObjectName(QStringLiteral("btnSpeakers"));
+    speakersButton->setText(QStringLiteral("Speakers"));
+    speakersButton->setToolTip(QStringLiteral("Show the segments of these speakers"));
+    speakersButton->setMenu(speakersMenu);
+    speakersButton->setPopupMode(QToolButton::InstantPopup);
+    speakersButton->setVisible(false);
     codesButton->setText(QStringLiteral("Codes"));
     codesButton->setToolTip(QStringLiteral("Show the segments of these codes"));
     codesButton->setMenu(codesMenu);
@@ -524,6 +596,7 @@ TSegmentsPane::TSegmentsPane(QWidget *parent)
     auto *filters = new QHBoxLayout;
     filters->setContentsMargins(0, 0, 0, 0);
     filters->addWidget(codesButton);
+    filters->addWidget(speakersButton);
     filters->addWidget(filterEdit, 1);
     filters->addWidget(memoBox);
     auto *bar = new QHBoxLayout;
@@ -552,6 +625,8 @@ TSegmentsPane::TSegmentsPane(QWidget *parent)
     connect(view, &QTreeView::activated, this, [this](const QModelIndex &i) { ActivateRow(i.row()); });
     connect(view, &QTreeView::clicked, this, [this](const QModelIndex &i) { ActivateRow(i.row()); });
     connect(model, &TSegmentsModel::CountsChanged, this, &TSegmentsPane::rebuildCodeMenu);
+    connect(model, &QAbstractItemModel::modelReset, this, &TSegmentsPane::rebuildSpeakerMenu);
+    connect(speakersMenu, &QMenu::aboutToShow, this, &TSegmentsPane::rebuildSpeakerMenu);
     rebuildCodeMenu();
 }
 
@@ -790,6 +865,52 @@ void TSegmentsPane::rebuildCodeMenu()
         });
     }
     updateSummary();
+}
+
+void TSegmentsPane::rebuildSpeakerMenu()
+{
+    const QStringList speakers = model->Speakers();
+    speakersButton->setVisible(model->HasSpeakerColumn());
+    QStringList listed;
+    for (QAction *a : speakersMenu->actions())
+        if (a->isCheckable())
+            listed << a->data().toString();
+    if (listed == speakers)
+        return; // also keeps the item being toggled alive
+    QStringList checked;
+    for (QAction *a : speakersMenu->actions())
+        if (a->isCheckable() && a->isChecked())
+            checked << a->data().toString();
+    if (speakersMenu->isVisible())
+        return; // not while the user picks from it
+    speakersMenu->clear();
+    QAction *all = speakersMenu->addAction(QStringLiteral("All speakers"));
+    connect(all, &QAction::triggered, this, [this] { SetSpeakerFilter({}); });
+    speakersMenu->addSeparator();
+    for (const QString &name : speakers) {
+        QAction *a = speakersMenu->addAction(name);
+        a->setCheckable(true);
+        a->setChecked(checked.contains(name));
+        a->setData(name);
+        connect(a, &QAction::toggled, this, [this] {
+            QStringList chosen;
+            for (QAction *x : speakersMenu->actions())
+                if (x->isCheckable() && x->isChecked())
+                    chosen << x->data().toString();
+            fill([&] { model->SetSpeakerFilter(chosen); });
+        });
+    }
+}
+
+void TSegmentsPane::SetSpeakerFilter(const QStringList &speakers)
+{
+    for (QAction *a : speakersMenu->actions()) {
+        if (!a->isCheckable())
+            continue;
+        const QSignalBlocker block(a);
+        a->setChecked(speakers.contains(a->data().toString()));
+    }
+    fill([&] { model->SetSpeakerFilter(speakers); });
 }
 
 void TSegmentsPane::SetCodeFilter(const QList<int> &codes)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "codelist/TagInfo.h"
+#include "speakers/Speakers.h"
 #include "stats/SegmentExport.h"
 #include "stats/Segments.h"
 
@@ -41,7 +42,7 @@ struct TSegmentDocument {
 class TSegmentsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { ColCode, ColDocument, ColSegment, ColLine, ColColumn, ColContext, ColMemo };
+    enum Column { ColCode, ColDocument, ColSegment, ColLine, ColColumn, ColContext, ColMemo, ColSpeaker };
     enum Role {
         CodeRole = Qt::UserRole + 1, // the code's index
         StartRole,                   // the segment's place, begin tag to end tag
@@ -82,6 +83,15 @@ public:
     void SetMemoFilter(bool onlyWithMemos);
     bool HasMemoColumn() const { return bool(memoSource) && !several; }
     void SetCodeFilter(const QList<int> &codes); // empty: every code
+    // The open document's speakers: a last column, shown while the document has
+    // turns, with each segment's speakers (all of those whose turns it reaches
+    // into), and a filter for segments of some speakers (empty: all).
+    void SetSpeakerPattern(const QString &pattern);
+    void SetSpeakerFilter(const QStringList &speakers);
+    bool HasSpeakerColumn() const { return !several && turns->TurnCount() > 0; }
+    // The speakers in the order they first speak.
+    QStringList Speakers() const;
+    QString SpeakersOf(const TSegment &s) const;
     void SetTextFilter(const QString &text);     // case ignored
     void SetOrder(TSegmentOrder order);
     TSegmentOrder Order() const { return order; }
@@ -131,11 +141,14 @@ private:
     std::vector<int> counts;
     QList<int> codeFilter;
     QString textFilter;
+    std::unique_ptr<TSpeakerTurns> turns = std::make_unique<TSpeakerTurns>();
+    QStringList speakerFilter;
     TMemoSource memoSource;
     QList<TMemoSpan> memos; // as the source gave them at the last change
     void takeMemos() { memos = HasMemoColumn() ? memoSource() : QList<TMemoSpan>(); }
     bool memoFilter = false;
     QString memoOf(const TSegment &s) const;
+    bool speakerWanted(const TSegment &s) const;
     TSegmentOrder order = TSegmentOrder::ByPlace;
     std::unordered_map<quint64, std::unique_ptr<QCollatorSortKey>> sortKeys;
 };
@@ -186,6 +199,7 @@ public slots:
     void SetCodeFilter(const QList<int> &codes);
     // Only these codes' segments, whatever text filter was typed.
     void FilterTo(const QList<int> &codes);
+    void SetSpeakerFilter(const QStringList &speakers);
     void SetTextFilter(const QString &text);
     void SetOrder(TSegmentOrder order);
     void ExportHtml();
@@ -208,6 +222,7 @@ private:
     void editorChanged();
     void fill(const std::function<void()> &change);
     void rebuildCodeMenu();
+    void rebuildSpeakerMenu();
     void sizeColumns();
     int sizedColumns = -1; // the number of columns sized last
     void updateSummary();
@@ -218,6 +233,8 @@ private:
     TSegmentsModel *model;
     QToolButton *codesButton;
     QMenu *codesMenu;
+    QToolButton *speakersButton;
+    QMenu *speakersMenu;
     QLineEdit *filterEdit;
     QComboBox *orderBox;
     QTimer *followTimer;

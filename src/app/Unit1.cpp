@@ -278,6 +278,14 @@ void TForm1::createMenuBar()
     code->addAction(ui->btnLoadTag);
     code->addAction(actEditCodeList);
     code->addAction(ui->btnAutoTag);
+    // Auto Code over some speakers' turns only (the respondents, say).
+    auto *autoSpeakers = code->addAction(QStringLiteral("Auto Code for Speakers..."));
+    autoSpeakers->setObjectName(QStringLiteral("actAutoCodeSpeakers"));
+    autoSpeakers->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A));
+    autoSpeakers->setShortcutContext(Qt::WindowShortcut);
+    autoSpeakers->setEnabled(ui->btnAutoTag->isEnabled());
+    connect(ui->btnAutoTag, &QAction::enabledChanged, autoSpeakers, &QAction::setEnabled);
+    connect(autoSpeakers, &QAction::triggered, this, [this] { AutoCodeForSpeakersCommand(*this); });
     code->addAction(ui->btnStat);
     code->addSeparator();
     code->addAction(actPicker);

@@ -6,10 +6,13 @@
 #include "platform/Strings.h"
 
 QString WrapMatches(const QString &text, const QString &beginTag, const QString &endTag, const QString &pattern,
-                    bool caseSensitive, std::vector<TRegExpr::TReplacement> *places)
+                    bool caseSensitive, std::vector<TRegExpr::TReplacement> *places, const TRanges *within)
 {
     TRegExpr re(pattern, !caseSensitive);
-    return re.ReplaceAll(text, beginTag + QStringLiteral("$0") + endTag, places);
+    if (!within)
+        return re.ReplaceAll(text, beginTag + QStringLiteral("$0") + endTag, places);
+    return re.ReplaceAll(text, beginTag + QStringLiteral("$0") + endTag, places,
+                         [within](qsizetype from, qsizetype to) { return InsideRanges(*within, int(from), int(to)); });
 }
 
 int CountMatches(const QString &pattern, bool caseSensitive, const QString &text, QString *error)
@@ -81,7 +84,7 @@ void follow(std::vector<int> &moved, const std::vector<TRegExpr::TReplacement> &
 
 } // namespace
 
-void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved)
+void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved, const TSpeakerChoice *speakers)
 {
     // Each code works on the text the codes before it left, exactly as the editor
     // would report it; the editor takes the result once, at the end, as one step
@@ -94,8 +97,16 @@ void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved)
             if (IsBlank(tag.RegExpr))
                 continue;
             const bool caseSensitive = tag.RegExprCase.toLower() == "true";
+            TRanges within;
+            if (speakers) {
+                // The codes before this one moved the turns: found again in their text.
+                TSpeakerTurns turns(speakers->Pattern);
+                turns.Scan(text);
+                within = turns.TextOf(speakers->Speakers);
+            }
             const QString wrapped = WrapMatches(text, FromAnsi(tag.BeginTag), FromAnsi(tag.EndTag),
-                                                FromAnsi(tag.RegExpr), caseSensitive, moved ? &places : nullptr);
+                                                FromAnsi(tag.RegExpr), caseSensitive, moved ? &places : nullptr,
+                                                speakers ? &within : nullptr);
             QString normal = TRichEdit::NormalizedText(wrapped);
             if (moved) {
                 follow(*moved, places);

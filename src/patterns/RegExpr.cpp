@@ -356,7 +356,8 @@ QString TRegExpr::Substitute(const QString &templ) const
     return out;
 }
 
-QString TRegExpr::ReplaceAll(const QString &input, const QString &templ, std::vector<TReplacement> *places)
+QString TRegExpr::ReplaceAll(const QString &input, const QString &templ, std::vector<TReplacement> *places,
+                            const std::function<bool(qsizetype from, qsizetype to)> &keep)
 {
     if (places)
         places->clear();
@@ -369,6 +370,8 @@ QString TRegExpr::ReplaceAll(const QString &input, const QString &templ, std::ve
     qsizetype copied = 0;
     do {
         const qsizetype at = qsizetype(d->ovector[0]);
+        if (keep && !keep(at, qsizetype(d->ovector[1])))
+            continue;
         out += text.mid(copied, at - copied);
         const qsizetype replacedAt = out.size();
         qsizetype whole = -1;

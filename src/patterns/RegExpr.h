@@ -4,6 +4,7 @@
 // (16-bit, no UTF mode) and matches with JIT where available. Match limits keep
 // any pattern from hanging the program.
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -68,8 +69,10 @@ public:
         qsizetype from, to, at, end, whole;
     };
     // Every match of input replaced by the template's expansion, the text between
-    // matches copied unchanged; places, when given, gets each match's place.
-    QString ReplaceAll(const QString &input, const QString &templ, std::vector<TReplacement> *places = nullptr);
+    // matches copied unchanged; places, when given, gets each match's place. keep,
+    // when given, chooses the matches [from, to) replaced; the others stay as they are.
+    QString ReplaceAll(const QString &input, const QString &templ, std::vector<TReplacement> *places = nullptr,
+                       const std::function<bool(qsizetype from, qsizetype to)> &keep = {});
 
 private:
     struct Impl;

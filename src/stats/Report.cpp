@@ -90,7 +90,8 @@ bool FillTemplateFile(const QString &templatePath, const QString &reportPath, QL
     return true;
 }
 
-bool WriteReport(const TStatArray &stats, const QString &templatePath, const QString &reportPath)
+bool WriteReport(const TStatArray &stats, const QString &templatePath, const QString &reportPath,
+                 const QString &speakers)
 {
     if (stats.isEmpty() || !QFileInfo::exists(templatePath))
         return false;
@@ -109,7 +110,8 @@ bool WriteReport(const TStatArray &stats, const QString &templatePath, const QSt
                              {QStringLiteral("{@hit}"), QString::number(hits)},
                              {QStringLiteral("{@table}"), table},
                              {TotalPlaceholder, totals ? TotalHeading : QString()},
-                             {QStringLiteral("{@charts}"), ChartsHtml(StatisticsCharts(stats))}});
+                             {QStringLiteral("{@charts}"), ChartsHtml(StatisticsCharts(stats))},
+                             {QStringLiteral("{@speakers}"), speakers}});
 }
 
 QString FormatSeconds(double seconds)

@@ -13,7 +13,9 @@
 // a tree {@total} is removed. False when the
 // statistics are empty or the template does not exist; throws EFileError when the
 // template cannot be read or the report cannot be written.
-bool WriteReport(const TStatArray &stats, const QString &templatePath, const QString &reportPath);
+// speakers: the section of segments by speaker, for {@speakers} (empty: none).
+bool WriteReport(const TStatArray &stats, const QString &templatePath, const QString &reportPath,
+                 const QString &speakers = {});
 // A template's placeholder and the text it is replaced by.
 struct TPlaceholder {
     QString Name;

@@ -295,8 +295,10 @@ void checkSameText(const QString &firstName, const QString &a, const QString &se
 namespace {
 
 // One measure over some of the versions (two for a pair, all of them).
+// outside, when not empty: [i] is set for the characters that are no units.
 TAgreement measure(const TTagArray &codes, const QList<TUncodedText> &uncoded, const TextPlaces &places,
-                   const QStringList &names, const QList<int> &versions, int threshold)
+                   const QStringList &names, const QList<int> &versions, int threshold,
+                   const std::vector<char> &outside)
 {
     const QString &text = uncoded[0].Text;
     const qsizetype m = versions.size();
@@ -307,6 +309,10 @@ TAgreement measure(const TTagArray &codes, const QList<TUncodedText> &uncoded, c
     result.Second = result.Versions.value(1);
     result.Threshold = threshold;
     result.Units = places.Units(0, text.size());
+    if (!outside.empty())
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (outside[size_t(i)] && isUnit(text, i))
+                --result.Units;
     result.OverallCoders = QList<qint64>(m + 1, 0);
     result.OverallSegments = QList<TSegmentCounts>(m);
     // Per code, a sweep over where the versions' segments begin and end: between two
@@ -318,6 +324,13 @@ TAgreement measure(const TTagArray &codes, const QList<TUncodedText> &uncoded, c
         int step; // +1 a segment begins, -1 it ends
     };
     std::vector<Edge> edges;
+    // Units left out (other speakers' turns) before each place.
+    std::vector<qint64> left;
+    if (!outside.empty()) {
+        left.assign(size_t(text.size()) + 1, 0);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            left[size_t(i) + 1] = left[size_t(i)] + (outside[size_t(i)] && isUnit(text, i) ? 1 : 0);
+    }
     std::vector<int> inside(size_t(m), 0); // per version: its segments open here
     std::vector<int> change(size_t(m), 0);
     for (qsizetype c = 0; c < codes.size(); ++c) {
@@ -339,7 +352,7 @@ TAgreement measure(const TTagArray &codes, const QList<TUncodedText> &uncoded, c
         qsizetype run = 0;  // start of the current stretch of one set of versions
         qsizetype from = 0; // start of the part of it not yet counted
         const auto count = [&](qsizetype to) {
-            const qint64 units = places.Units(from, to);
+            const qint64 units = places.Units(from, to) - (left.empty() ? 0 : left[size_t(to)] - left[size_t(from)]);
             code.Coders[coding] += units;
             if (m == 2) {
                 const bool first = inside[0] > 0, second = inside[1] > 0;
@@ -439,7 +452,7 @@ TAgreement measure(const TTagArray &codes, const QList<TUncodedText> &uncoded, c
 } // namespace
 
 TCoderAgreement CompareVersions(const TTagArray &tags, const QStringList &names, const QStringList &texts,
-                                int threshold, int threads)
+                                int threshold, int threads, const TSpeakerChoice *speakers)
 {
     if (names.size() < 2 || names.size() != texts.size() || names.size() > MaxVersions)
         throw EPlatformError(QStringLiteral("Compare two to %1 versions (%2 given)").arg(MaxVersions).arg(names.size()));
@@ -463,6 +476,23 @@ TCoderAgreement CompareVersions(const TTagArray &tags, const QStringList &names,
     for (qsizetype v = 1; v < names.size(); ++v)
         checkSameText(names[0], out.Uncoded[0].Text, names[v], out.Uncoded[v].Text);
     const TextPlaces places(out.Uncoded[0].Text);
+    // Restricted to some speakers: what is measured is each version clipped to
+    // their turns; the versions kept for adjudication stay whole.
+    QList<TUncodedText> clipped = out.Uncoded;
+    std::vector<char> outside;
+    if (speakers) {
+        TSpeakerTurns turns(speakers->Pattern);
+        turns.Scan(out.Uncoded[0].Text);
+        const TRanges within = turns.TextOf(speakers->Speakers);
+        outside.assign(size_t(out.Uncoded[0].Text.size()), 1);
+        for (const auto &[b, e] : within)
+            std::fill(outside.begin() + b, outside.begin() + e, 0);
+        for (TUncodedText &u : clipped)
+            for (QList<std::pair<int, int>> &ranges : u.Coded) {
+                const TRanges clipped = IntersectRanges(TRanges(ranges.begin(), ranges.end()), within);
+                ranges = QList<std::pair<int, int>>(clipped.begin(), clipped.end());
+            }
+    }
     QList<int> every;
     for (int v = 0; v < names.size(); ++v)
         every.append(v);
@@ -473,9 +503,10 @@ TCoderAgreement CompareVersions(const TTagArray &tags, const QStringList &names,
     const int pairs = names.size() == 2 ? 0 : int(out.PairOf.size());
     std::vector<TAgreement> measured(size_t(pairs) + 1);
     OnThreads(pairs + 1, threads, [&](int p) {
-        measured[size_t(p)] = p == 0 ? measure(out.Codes, out.Uncoded, places, names, every, threshold)
-                                     : measure(out.Codes, out.Uncoded, places, names,
-                                               {out.PairOf[p - 1].first, out.PairOf[p - 1].second}, threshold);
+        measured[size_t(p)] = p == 0 ? measure(out.Codes, clipped, places, names, every, threshold, outside)
+                                     : measure(out.Codes, clipped, places, names,
+                                               {out.PairOf[p - 1].first, out.PairOf[p - 1].second}, threshold,
+                                               outside);
     });
     out.All = std::move(measured[0]);
     if (pairs == 0)

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "codelist/TagInfo.h"
+#include "speakers/Speakers.h"
 
 // A coded text taken apart: the text without tags and, per code, the ranges of it
 // that the code's segments cover. A tag is the begin or end mark of a segment that
@@ -136,5 +137,9 @@ constexpr int MaxVersions = 100;
 // first's, or for fewer than two or more than MaxVersions versions; ERegExpr for
 // faulty tags. threads: how many at most, 0 for one per core; the result is the
 // same on any number.
+// speakers, when given: only the chosen speakers' turns count, each turn's own
+// text after its label (the turns found in the text without tags). Every other
+// character is no unit, and segments count by their parts inside those turns.
 TCoderAgreement CompareVersions(const TTagArray &tags, const QStringList &names, const QStringList &texts,
-                                int threshold = DefaultSegmentThreshold, int threads = 0);
+                                int threshold = DefaultSegmentThreshold, int threads = 0,
+                                const TSpeakerChoice *speakers = nullptr);

@@ -245,7 +245,9 @@ TEST_F(PaneFixture, SeveralDocuments)
     pane.Refresh();
     EXPECT_EQ(model()->rowCount(), 8);
     pane.SetEditor(editor);
-    EXPECT_EQ(model()->columnCount(), 5);
+    // No document column; the speakers A, B and C give the open document a speaker column.
+    EXPECT_EQ(model()->columnCount(), 6);
+    EXPECT_EQ(model()->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), u8("Speaker"));
     EXPECT_EQ(model()->rowCount(), 7);
     EXPECT_NE(pane.View()->itemDelegateForColumn(4), nullptr);
 }

@@ -48,3 +48,33 @@ TEST(WrapMatches, FaultyPatternThrowsTheEnginesError)
         EXPECT_FALSE(e.message().isEmpty());
     }
 }
+
+#include "TestSupport.h"
+#include "editor/RichEdit.h"
+#include "formats/IniFile.h"
+
+TEST(AutoTag, ForChosenSpeakersCodesOnlyTheirTurnsText)
+{
+    TIniFile ini(DataPath("speakers/codes.ini"));
+    TTagArray tags;
+    ReadTagList(ini, tags);
+    TRichEdit editor;
+    const QString text = EditorTextOf("speakers/focusgroup.txt");
+    editor.SetText(text);
+    // Respondents only: the interviewer's "job" and the "town" of the "e.g.:" line
+    // stay uncoded, and so do labels ("Toom: ..." is coded after its colon only).
+    const TSpeakerChoice respondents{DefaultSpeakerPattern, {"Maria", "Tom", "Toom", "R1", "Li", "Ana"}};
+    AutoTag(tags, editor, nullptr, &respondents);
+    QString expected = text;
+    expected.replace("A bakery", "A <pl>bakery</pl>")
+        .replace("A warehouse", "A <pl>warehouse</pl>")
+        .replace("said: work", "said: <job>work</job>")
+        .replace("an office", "an <pl>office</pl>")
+        .replace("before university", "before <pl>university</pl>");
+    EXPECT_EQ(editor.Text(), expected);
+    // Without a choice every match is coded, the interviewer's too.
+    editor.SetText(text);
+    AutoTag(tags, editor);
+    EXPECT_TRUE(editor.Text().contains("first <job>job</job>?"));
+    EXPECT_TRUE(editor.Text().contains("in <pl>town</pl>"));
+}

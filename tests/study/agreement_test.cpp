@@ -6,6 +6,8 @@
 
 #include "platform/Errors.h"
 #include "StudyFixture.h"
+#include "TestSupport.h"
+#include "formats/IniFile.h"
 #include "study/Agreement.h"
 #include "study/StudyReport.h"
 
@@ -298,4 +300,40 @@ TEST(Agreement, FortyVersionsOnEveryCoreAsOnOne)
 
     EXPECT_THROW(CompareVersions(codes, QStringList(MaxVersions + 1, "x.txt"), QStringList(MaxVersions + 1, "x")),
                  EPlatformError);
+}
+
+TEST(Agreement, RestrictedToRespondentsLeavesTheInterviewerOut)
+{
+    TIniFile ini(DataPath("speakers/codes.ini"));
+    TTagArray tags;
+    ReadTagList(ini, tags);
+    const QString first = EditorTextOf("speakers/focusgroup-coded.txt");
+    // The second coder also codes the interviewer's "Welcome" (left out) and leaves
+    // Maria's "two years." uncoded (counted).
+    QString second = first;
+    second.replace("Interviewer: Welcome", "Interviewer: <job>Welcome</job>")
+        .replace("<job>two years.</job>", "two years.");
+    const TSpeakerChoice respondents{DefaultSpeakerPattern, {"Maria", "Tom", "Toom", "R1", "Li", "Ana"}};
+    const TCoderAgreement a = CompareVersions(tags, {"A", "B"}, {first, second}, DefaultSegmentThreshold, 0, &respondents);
+    // The respondents' turns after their labels, a CR LF one unit: 30 + 44 + 16 + 24
+    // + 7 + 8 + 11 + 5 + 3 + 8.
+    EXPECT_EQ(a.All.Units, 156);
+    const TAgreementCounts &job = a.All.Codes[0].Counts;
+    EXPECT_EQ((std::vector<qint64>{job.Both, job.FirstOnly, job.SecondOnly, job.Neither}),
+              (std::vector<qint64>{2, 10, 0, 144}));
+    // The place segment from Tom's turn into Toom's counts without Toom's label:
+    // 6 + 42 + 14 + 10.
+    const TAgreementCounts &place = a.All.Codes[1].Counts;
+    EXPECT_EQ((std::vector<qint64>{place.Both, place.FirstOnly, place.SecondOnly, place.Neither}),
+              (std::vector<qint64>{72, 0, 0, 84}));
+    EXPECT_EQ(a.All.Codes[0].Segments[0].Segments, 2);
+    EXPECT_EQ(a.All.Codes[0].Segments[0].Matched, 1);
+    EXPECT_EQ(a.All.Codes[0].Segments[1].Segments, 1);
+    EXPECT_EQ(a.All.Codes[1].Segments[0].Segments, 4);
+    ASSERT_EQ(a.All.Differences.size(), 1);
+    EXPECT_EQ(a.All.Differences[0].Text, "two years.");
+    // Unrestricted, the interviewer's codes count too; the versions stay whole.
+    const TCoderAgreement whole = CompareVersions(tags, {"A", "B"}, {first, second});
+    EXPECT_EQ(whole.All.Differences.size(), 2);
+    EXPECT_EQ(a.Uncoded[1].Coded[0], whole.Uncoded[1].Coded[0]);
 }
