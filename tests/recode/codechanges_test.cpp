@@ -1,20 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "RecodeSupport.h"
 #include "patterns/RegExpr.h"
 #include "recode/CodeChanges.h"
 #include "stats/Statistics.h"
 
 namespace {
 
-TTagInfo code(const char *name, const char *begin, const char *end)
-{
-    TTagInfo t;
-    t.Name = name;
-    t.BeginTag = begin;
-    t.EndTag = end;
-    return t;
-}
+const auto code = TestCode;
 
 const TTagInfo A = code("A", "<a>", "</a>"), B = code("B", "<b>", "</b>"), R = code("R", "<r>", "</r>");
 // Tags that are pattern text: literal parentheses in the begin tag, "." in the end tag.

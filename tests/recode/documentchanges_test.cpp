@@ -6,20 +6,14 @@
 #include <QTextDocument>
 
 #include "TestSupport.h"
+#include "RecodeSupport.h"
 #include "formats/Rtf.h"
 #include "platform/Memos.h"
 #include "recode/DocumentChanges.h"
 
 namespace {
 
-TTagInfo code(const char *name, const char *begin, const char *end)
-{
-    TTagInfo t;
-    t.Name = name;
-    t.BeginTag = begin;
-    t.EndTag = end;
-    return t;
-}
+const auto code = TestCode;
 
 // A small study: UTF-16 text with CR LF, UTF-8 text with LF and no mark, and an
 // RTF file with red text and a memo on a segment.
