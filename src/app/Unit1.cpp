@@ -28,6 +28,7 @@
 #include "app/ChartsPane.h"
 #include "app/Application.h"
 #include "app/Backup.h"
+#include "app/CodeChangeCommands.h"
 #include "app/CodingCommands.h"
 #include "app/Dialogs.h"
 #include "app/DocumentCommands.h"
@@ -294,6 +295,8 @@ void TForm1::createMenuBar()
     code->addAction(actMemo);
     code->addAction(actDocumentMemo);
     code->addAction(actMemos);
+    code->addSeparator();
+    AddCodeChangeCommands(*this, *code);
     // The drop-down's own menu stands behind btnStudy, whose caption it would take.
     QMenu *study = bar->addMenu(QStringLiteral("&Study"));
     study->setObjectName(QStringLiteral("mnuStudyBar"));

@@ -1,0 +1,284 @@
+#include "app/CodeChangeCommands.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/CommandHost.h"
+#include "app/TagViews.h"
+#include "app/WindowState.h"
+#include "codelist/CodeListFile.h"
+#include "codelist/CodeTree.h"
+#include "coding/Highlighter.h"
+#include "editor/RichEdit.h"
+#include "formats/TextFile.h"
+#include "platform/CodePage.h"
+#include "platform/Messages.h"
+#include "recode/DocumentChanges.h"
+
+namespace {
+
+const QString Title = QStringLiteral("Velmora 1.1");
+
+QString codeListPath() { return TagIniFile ? TagIniFile->FileName() : QString(); }
+
+// The code list read again after a change, keeping the document's undo history.
+void reloadCodeList(TCommandHost &host)
+{
+    TagIniFile = std::make_unique<TIniFile>(codeListPath());
+    host.ShowCodeList({}, {});
+    ReadTagList(*TagIniFile, Tags);
+    QList<QIcon> images;
+    LoadTagImages(Tags, images);
+    host.ShowCodeList(Tags, images);
+    HighlightTags(Tags, host.Editor());
+    host.TextChangedByCommand();
+}
+
+// A code of the list, chosen by name; -1 when the user cancels.
+int chooseCode(QWidget *parent, const QString &title, const QString &label)
+{
+    QStringList names;
+    QList<int> index;
+    for (int i = 0; i < Tags.size(); ++i)
+        if (IsCountedCode(Tags[i])) {
+            names << FromAnsi(Tags[i].Name);
+            index << i;
+        }
+    if (names.isEmpty())
+        return -1;
+    bool ok = false;
+    const QString name = QInputDialog::getItem(parent, title, label, names, 0, false, &ok);
+    return ok ? index[names.indexOf(name)] : -1;
+}
+
+QString ask(QWidget *parent, const QString &title, const QString &label, const QString &value, bool &ok)
+{
+    return QInputDialog::getText(parent, title, label, QLineEdit::Normal, value, &ok);
+}
+
+QString describePlace(const TChangePlace &place)
+{
+    switch (place.What) {
+    case TChangePlace::Renamed: return QStringLiteral("renamed");
+    case TChangePlace::Joined: return QStringLiteral("joined");
+    case TChangePlace::JoinedNested: return QStringLiteral("joined: they overlap or nest, so both cannot stay");
+    case TChangePlace::Removed: return QStringLiteral("tags removed");
+    case TChangePlace::StrayRemoved: return QStringLiteral("stray tag removed");
+    case TChangePlace::Moved: return QStringLiteral("moved");
+    }
+    return QString();
+}
+
+// The preview: per document, the tags that change and the first places. True
+// when the user accepts.
+bool preview(QWidget *parent, const QString &what, const QString &openName, const TCodeRewrite *open,
+             const QString &openText, const std::vector<TDocumentPreview> &files)
+{
+    QString details;
+    int tags = 0, documents = 0;
+    QStringList problems;
+    const auto place = [&](const TChangePlace &p, const TSegmentContext &c) {
+        details += QStringLiteral("    %1: %2[%3]%4\n")
+                       .arg(describePlace(p), c.Text.left(c.Mark), c.Text.mid(c.Mark, c.MarkLength), c.Text.mid(c.Mark + c.MarkLength));
+    };
+    if (open && !open->Empty()) {
+        ++documents;
+        tags += open->TagsChanged();
+        details += QStringLiteral("%1 (open): %2 tags\n").arg(openName).arg(open->TagsChanged());
+        for (size_t i = 0; i < open->Places.size() && i < size_t(PreviewPlaces); ++i)
+            place(open->Places[i], SegmentContext(openText, open->Places[i].Start, open->Places[i].Length));
+    }
+    for (const TDocumentPreview &d : files) {
+        if (d.Tags == 0 && d.Problem.isEmpty())
+            continue;
+        ++documents;
+        tags += d.Tags;
+        details += QStringLiteral("%1: %2 tags\n").arg(QFileInfo(d.Path).fileName()).arg(d.Tags);
+        for (size_t i = 0; i < d.Contexts.size(); ++i)
+            place(d.Places[i], d.Contexts[i]);
+        if (!d.Problem.isEmpty())
+            problems << QStringLiteral("\"%1\" %2").arg(d.Path, d.Problem);
+    }
+    if (!problems.isEmpty()) {
+        QMessageBox::warning(parent, Title, QStringLiteral("Nothing was changed:\n") + problems.join(u'\n'));
+        return false;
+    }
+    QMessageBox box(QMessageBox::Question, Title,
+                    QStringLiteral("%1: %2 tags change in %3 documents.").arg(what).arg(tags).arg(documents),
+                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setObjectName(QStringLiteral("dlgCodeChangePreview"));
+    box.setDetailedText(details);
+    return box.exec() == QMessageBox::Ok;
+}
+
+// Appends one line per change beside the code list, in order: the codebook's history.
+void logChange(const QString &line)
+{
+    const QString log = QFileInfo(codeListPath()).absolutePath() + QStringLiteral("/codes.log");
+    QByteArray bytes = QFileInfo::exists(log) ? ReadWholeFile(log) : QByteArray();
+    bytes += "change = " + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + ' ' + line.toUtf8() + '\n';
+    WriteWholeFile(log, bytes);
+}
+
+// Runs change over the open document or chosen documents, with its preview.
+void carryOut(TCommandHost &host, TCodeChange &change, const QString &what)
+{
+    QWidget *parent = &host.Window();
+    QStringList paths;
+    QMessageBox which(QMessageBox::Question, Title, QStringLiteral("Change the codes in which documents?"),
+                      QMessageBox::Cancel, parent);
+    QPushButton *open = which.addButton(QStringLiteral("The Open Document"), QMessageBox::AcceptRole);
+    QPushButton *chosen = which.addButton(QStringLiteral("Chosen Documents…"), QMessageBox::AcceptRole);
+    which.exec();
+    if (which.clickedButton() == chosen) {
+        paths = QFileDialog::getOpenFileNames(parent, what, QFileInfo(codeListPath()).absolutePath(),
+                                              QStringLiteral("Documents (*.rtf *.txt)"));
+        if (paths.isEmpty())
+            return;
+    } else if (which.clickedButton() != open) {
+        return;
+    }
+    TRichEdit &editor = host.Editor();
+    const bool inEditor = paths.isEmpty();
+    const QString editorText = RichDocumentText(*editor.document());
+    const TCodeRewrite rewrite = inEditor ? change.Rewrite(QString(), editorText) : TCodeRewrite();
+    const std::vector<TDocumentPreview> files = PreviewChange(change, paths);
+    if (!preview(parent, what, QFileInfo(host.State().DocumentPath()).fileName(), inEditor ? &rewrite : nullptr,
+                 editorText, files))
+        return;
+    TCodeListFile list = TCodeListFile::Read(codeListPath());
+    ChangeCodeList(list, change, Tags);
+    const std::vector<TExtraFile> extra{{codeListPath(), list.Bytes()}};
+    int documents = 0;
+    for (const TDocumentPreview &d : files)
+        documents += d.Tags > 0;
+    ApplyChange(change, files, extra, RestoreBase(QFileInfo(codeListPath()).absolutePath()));
+    if (inEditor && !rewrite.Empty()) {
+        ApplyRewrite(*editor.document(), rewrite); // one undo step
+        ++documents;
+    }
+    logChange(change.Describe(documents));
+    reloadCodeList(host);
+}
+
+void renameCode(TCommandHost &host)
+{
+    QWidget *parent = &host.Window();
+    const int i = chooseCode(parent, QStringLiteral("Rename Code"), QStringLiteral("Code:"));
+    if (i < 0)
+        return;
+    TCodeChange change;
+    change.What = TCodeChange::Rename;
+    change.Code = change.Other = Tags[i];
+    bool ok = false;
+    change.Other.Name = ToAnsi(ask(parent, QStringLiteral("Rename Code"), QStringLiteral("Name:"), FromAnsi(Tags[i].Name), ok)).trimmed();
+    if (!ok || change.Other.Name.isEmpty())
+        return;
+    change.Other.BeginTag = ToAnsi(ask(parent, QStringLiteral("Rename Code"), QStringLiteral("Begin tag:"), FromAnsi(Tags[i].BeginTag), ok));
+    if (!ok)
+        return;
+    change.Other.EndTag = ToAnsi(ask(parent, QStringLiteral("Rename Code"), QStringLiteral("End tag:"), FromAnsi(Tags[i].EndTag), ok));
+    if (!ok)
+        return;
+    change.Other.Abbr = ToAnsi(ask(parent, QStringLiteral("Rename Code"), QStringLiteral("Abbreviation:"), FromAnsi(Tags[i].Abbr), ok));
+    if (ok)
+        carryOut(host, change, QStringLiteral("Rename Code"));
+}
+
+void mergeCodes(TCommandHost &host)
+{
+    QWidget *parent = &host.Window();
+    const int from = chooseCode(parent, QStringLiteral("Merge Codes"), QStringLiteral("Merge this code:"));
+    if (from < 0)
+        return;
+    const int into = chooseCode(parent, QStringLiteral("Merge Codes"), QStringLiteral("Into this code:"));
+    if (into < 0 || into == from)
+        return;
+    QMessageBox mode(QMessageBox::Question, Title,
+                     QStringLiteral("Where a segment of each touches, keep both segments or join them into one?\n"
+                                    "Segments that overlap or nest are always joined."),
+                     QMessageBox::Cancel, parent);
+    QPushButton *keep = mode.addButton(QStringLiteral("Keep Both"), QMessageBox::AcceptRole);
+    QPushButton *join = mode.addButton(QStringLiteral("Join"), QMessageBox::AcceptRole);
+    mode.exec();
+    if (mode.clickedButton() != keep && mode.clickedButton() != join)
+        return;
+    TCodeChange change;
+    change.What = TCodeChange::Merge;
+    change.Code = Tags[from];
+    change.Other = Tags[into];
+    change.Mode = mode.clickedButton() == join ? TMergeMode::Join : TMergeMode::KeepBoth;
+    carryOut(host, change, QStringLiteral("Merge Codes"));
+}
+
+void deleteCode(TCommandHost &host)
+{
+    const int i = chooseCode(&host.Window(), QStringLiteral("Delete Code"), QStringLiteral("Code:"));
+    if (i < 0)
+        return;
+    TCodeChange change;
+    change.What = TCodeChange::Delete;
+    change.Code = Tags[i];
+    carryOut(host, change, QStringLiteral("Delete Code"));
+}
+
+void moveCode(TCommandHost &host)
+{
+    QWidget *parent = &host.Window();
+    const int i = chooseCode(parent, QStringLiteral("Move Code"), QStringLiteral("Code:"));
+    if (i < 0)
+        return;
+    QStringList names{QStringLiteral("(top)")};
+    for (const TTagInfo &t : Tags)
+        if (IsCountedCode(t) && t.Name != Tags[i].Name)
+            names << FromAnsi(t.Name);
+    bool ok = false;
+    const QString parentName = QInputDialog::getItem(parent, QStringLiteral("Move Code"), QStringLiteral("Under:"), names, 0, false, &ok);
+    if (!ok)
+        return;
+    TCodeChange change;
+    change.What = TCodeChange::Move;
+    change.Code = change.Other = Tags[i];
+    change.Other.Parent = parentName == names[0] ? QByteArray() : ToAnsi(parentName);
+    TTagArray moved = Tags;
+    moved[i].Parent = change.Other.Parent;
+    BuildCodeTree(moved); // a cycle is refused before anything is written
+    TCodeListFile list = TCodeListFile::Read(codeListPath());
+    ChangeCodeList(list, change, Tags);
+    ApplyChange(change, {}, {{codeListPath(), list.Bytes()}}, RestoreBase(QFileInfo(codeListPath()).absolutePath()));
+    logChange(change.Describe(0));
+    reloadCodeList(host);
+}
+
+void undoLastChange(TCommandHost &host)
+{
+    const QStringList files = UndoLastChange(RestoreBase(QFileInfo(codeListPath()).absolutePath()));
+    reloadCodeList(host);
+    ShowMessage(QStringLiteral("%1 files were put back.").arg(files.size()));
+}
+
+} // namespace
+
+void AddCodeChangeCommands(TCommandHost &host, QMenu &menu)
+{
+    const auto add = [&](const QString &caption, const QString &name, Qt::Key key, void (*run)(TCommandHost &)) {
+        QAction *a = menu.addAction(caption);
+        a->setObjectName(name);
+        a->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | key));
+        QObject::connect(a, &QAction::triggered, &menu, [&host, run] {
+            if (TagIniFile)
+                RunCommand([&] { run(host); });
+        });
+    };
+    add(QStringLiteral("Rename Code…"), QStringLiteral("actRenameCode"), Qt::Key_T, renameCode);
+    add(QStringLiteral("Merge Codes…"), QStringLiteral("actMergeCodes"), Qt::Key_G, mergeCodes);
+    add(QStringLiteral("Move Code…"), QStringLiteral("actMoveCode"), Qt::Key_V, moveCode);
+    add(QStringLiteral("Delete Code…"), QStringLiteral("actDeleteCode"), Qt::Key_L, deleteCode);
+    add(QStringLiteral("Undo Last Change to Codes"), QStringLiteral("actUndoCodeChange"), Qt::Key_Z, undoLastChange);
+}

@@ -1,0 +1,387 @@
+#include "recode/DocumentChanges.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <iconv.h>
+#include <memory>
+#include <optional>
+
+#include "codelist/CodeListFile.h"
+#include "formats/DocumentText.h"
+#include "formats/ImportedDocument.h"
+#include "formats/Rtf.h"
+#include "formats/TextFile.h"
+#include "platform/CodePage.h"
+#include "platform/Errors.h"
+
+namespace {
+
+const QString ManifestName = QStringLiteral("manifest.txt");
+
+QByteArray hashOf(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+
+[[noreturn]] void refuse(const QString &path, const QString &why)
+{
+    throw ECodeChangeError(QStringLiteral("\"%1\" %2").arg(QDir::toNativeSeparators(path), why));
+}
+
+// text in an iconv encoding; nullopt when a character does not fit.
+std::optional<QByteArray> encodeAs(const QString &text, const QByteArray &codec)
+{
+    iconv_t cd = iconv_open(codec.constData(), "UTF-16LE");
+    if (cd == iconv_t(-1))
+        return std::nullopt;
+    QByteArray out(text.size() * 4 + 16, Qt::Uninitialized);
+    char *in = const_cast<char *>(reinterpret_cast<const char *>(text.utf16()));
+    size_t inLeft = size_t(text.size()) * 2, outLeft = size_t(out.size());
+    char *to = out.data();
+    const bool ok = iconv(cd, &in, &inLeft, &to, &outLeft) != size_t(-1) && iconv(cd, nullptr, nullptr, &to, &outLeft) != size_t(-1);
+    iconv_close(cd);
+    if (!ok)
+        return std::nullopt;
+    out.truncate(to - out.data());
+    return out;
+}
+
+// A plain text file's text, and how to write it back the same way.
+struct TPlainText {
+    QString text;
+    QByteArray mark, codec;
+    QString problem;
+
+    static TPlainText Read(const QByteArray &bytes)
+    {
+        TPlainText p;
+        QString encoding;
+        p.text = DecodeTextFile(bytes, &encoding);
+        if (bytes.startsWith("\xFF\xFE"))
+            p.mark = "\xFF\xFE";
+        else if (bytes.startsWith("\xFE\xFF"))
+            p.mark = "\xFE\xFF";
+        else if (bytes.startsWith("\xEF\xBB\xBF"))
+            p.mark = "\xEF\xBB\xBF";
+        p.codec = encoding == QLatin1String("UTF-8 (BOM)") ? QByteArray("UTF-8") : encoding.toLatin1();
+        // Only a text that comes back byte for byte is rewritten.
+        const std::optional<QByteArray> again = p.Encode(p.text);
+        if (encoding.contains(QLatin1String("invalid")) || !again || *again != bytes)
+            p.problem = QStringLiteral("cannot be written back as it was read (%1).").arg(encoding);
+        return p;
+    }
+    std::optional<QByteArray> Encode(const QString &s) const
+    {
+        std::optional<QByteArray> body = encodeAs(s, codec);
+        if (body)
+            body->prepend(mark);
+        return body;
+    }
+};
+
+// A document read for a change: its text and what writes it back.
+struct TLoaded {
+    QString text;
+    std::optional<TPlainText> plain;
+    std::unique_ptr<QTextDocument> rich;
+    QString problem;
+};
+
+TLoaded load(const QString &path, const QByteArray &bytes)
+{
+    TLoaded d;
+    if (IsImportedDocumentPath(path)) {
+        d.text = DocumentText(bytes, false);
+        d.problem = QStringLiteral("is a %1 file, which is read but never written; save it as RTF first.")
+                        .arg(QFileInfo(path).suffix().toUpper());
+    } else if (IsPlainTextPath(path)) {
+        d.plain = TPlainText::Read(bytes);
+        d.text = d.plain->text;
+        d.problem = d.plain->problem;
+    } else {
+        d.rich = std::make_unique<QTextDocument>();
+        ReadRtf(bytes, *d.rich);
+        d.text = RichDocumentText(*d.rich);
+    }
+    return d;
+}
+
+QByteArray rewritten(TLoaded &d, const TCodeRewrite &r, const QString &path)
+{
+    if (d.rich) {
+        ApplyRewrite(*d.rich, r);
+        return WriteRtf(*d.rich);
+    }
+    const std::optional<QByteArray> bytes = d.plain->Encode(r.Apply(d.text));
+    if (!bytes)
+        refuse(path, QStringLiteral("cannot hold the new tags in its encoding."));
+    return *bytes;
+}
+
+// A file marked read-only is left alone, also by a user the system would let
+// write it (root).
+QString writeProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("is missing.");
+    if (!(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable())
+        return QStringLiteral("is read-only.");
+    const QFileInfo folder(info.absolutePath());
+    if (!(folder.permissions() & QFileDevice::WriteOwner) || !folder.isWritable())
+        return QStringLiteral("lies in a folder that cannot be written.");
+    return QString();
+}
+
+QByteArray readOrRefuse(const QString &path)
+{
+    try {
+        return ReadWholeFile(path);
+    } catch (const EPlatformError &e) {
+        throw ECodeChangeError(e.message());
+    }
+}
+
+// Puts every file in place or none: all are written beside their targets first.
+void replaceAll(const std::vector<std::pair<QString, QByteArray>> &files)
+{
+    std::vector<std::unique_ptr<TStagedFile>> staged;
+    try {
+        for (const auto &[path, bytes] : files)
+            staged.push_back(std::make_unique<TStagedFile>(path, bytes));
+    } catch (const EPlatformError &e) {
+        throw ECodeChangeError(e.message());
+    }
+    for (auto &s : staged)
+        s->Commit();
+}
+
+QString quoted(const TTagInfo &t) { return QLatin1Char('"') + FromAnsi(t.Name) + QLatin1Char('"'); }
+
+} // namespace
+
+TCodeRewrite TCodeChange::Rewrite(const QString &path, const QString &text) const
+{
+    switch (What) {
+    case Rename:
+        return RenameTags(text, Code, Other);
+    case Merge:
+        return MergeCodes(text, Code, Other, Mode);
+    case Split: {
+        const auto chosen = Chosen.find(path);
+        if (chosen == Chosen.end())
+            return {};
+        return MoveSegments(text, Code, chosen->second, Other);
+    }
+    case Delete:
+        return RemoveTags(text, Code);
+    case Move:
+        return {};
+    }
+    return {};
+}
+
+void ChangeCodeList(TCodeListFile &file, const TCodeChange &change, const TTagArray &tags)
+{
+    const QByteArray name = change.Code.Name;
+    const auto moveChildren = [&](const QByteArray &to) {
+        for (const TTagInfo &t : tags)
+            if (t.Parent.compare(name, Qt::CaseInsensitive) == 0 && file.HasSection(t.Name))
+                file.SetValue(t.Name, "parent", to);
+    };
+    const auto setTags = [&](const QByteArray &section, const TTagInfo &t) {
+        file.SetValue(section, "abbr", t.Abbr);
+        file.SetValue(section, "begin", t.BeginTag);
+        file.SetValue(section, "end", t.EndTag);
+    };
+    switch (change.What) {
+    case TCodeChange::Rename:
+        if (change.Other.Name != name) {
+            moveChildren(change.Other.Name);
+            file.RenameSection(name, change.Other.Name);
+        }
+        setTags(change.Other.Name, change.Other);
+        break;
+    case TCodeChange::Merge:
+        moveChildren(change.Other.Name);
+        file.RemoveSection(name);
+        break;
+    case TCodeChange::Split: {
+        const int at = int(file.Sections().indexOf(name));
+        file.AddSection(change.Other.Name, at < 0 || at + 1 >= file.Sections().size() ? -1 : at + 1);
+        setTags(change.Other.Name, change.Other);
+        file.SetValue(change.Other.Name, "color", change.Other.ColorHex);
+        file.SetValue(change.Other.Name, "parent", change.Other.Parent);
+        break;
+    }
+    case TCodeChange::Delete:
+        moveChildren(change.Code.Parent);
+        file.RemoveSection(name);
+        break;
+    case TCodeChange::Move:
+        file.SetValue(name, "parent", change.Other.Parent);
+        break;
+    }
+}
+
+QString TCodeChange::Describe(int documents) const
+{
+    const QString in = QStringLiteral(" in %1 document%2").arg(documents).arg(documents == 1 ? "" : "s");
+    switch (What) {
+    case Rename:
+        return QStringLiteral("rename %1 to %2").arg(quoted(Code), quoted(Other)) + in;
+    case Merge:
+        return QStringLiteral("merge %1 into %2 (%3)")
+                   .arg(quoted(Code), quoted(Other), Mode == TMergeMode::Join ? "join" : "keep both") + in;
+    case Split:
+        return QStringLiteral("split %1: segments moved to %2").arg(quoted(Code), quoted(Other)) + in;
+    case Delete:
+        return QStringLiteral("delete %1").arg(quoted(Code)) + in;
+    case Move:
+        return Other.Parent.isEmpty() ? QStringLiteral("move %1 to the top").arg(quoted(Code))
+                                      : QStringLiteral("move %1 under \"%2\"").arg(quoted(Code), FromAnsi(Other.Parent));
+    }
+    return QString();
+}
+
+QString RichDocumentText(const QTextDocument &doc)
+{
+    QString text = doc.toRawText();
+    for (QChar &c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    return text;
+}
+
+void ApplyRewrite(QTextDocument &doc, const TCodeRewrite &rewrite)
+{
+    QTextCursor c(&doc);
+    c.beginEditBlock();
+    for (auto e = rewrite.Edits.rbegin(); e != rewrite.Edits.rend(); ++e) {
+        c.setPosition(e->Start + 1);
+        const QTextCharFormat format = c.charFormat(); // of the tag's first character
+        c.setPosition(e->Start);
+        c.setPosition(e->Start + e->Length, QTextCursor::KeepAnchor);
+        c.insertText(e->Text, format);
+    }
+    c.endEditBlock();
+}
+
+std::vector<TDocumentPreview> PreviewChange(const TCodeChange &change, const QStringList &paths)
+{
+    std::vector<TDocumentPreview> out;
+    for (const QString &path : paths) {
+        TDocumentPreview p;
+        p.Path = path;
+        try {
+            const QFileInfo info(path);
+            const QByteArray bytes = readOrRefuse(path);
+            p.Size = bytes.size();
+            p.Modified = info.lastModified();
+            p.Hash = hashOf(bytes);
+            const TLoaded d = load(path, bytes);
+            const TCodeRewrite r = change.Rewrite(path, d.text);
+            p.Tags = r.TagsChanged();
+            p.Places = r.Places;
+            for (size_t i = 0; i < r.Places.size() && i < size_t(PreviewPlaces); ++i)
+                p.Contexts.push_back(SegmentContext(d.text, r.Places[i].Start, r.Places[i].Length));
+            if (p.Tags > 0) {
+                p.Problem = d.problem;
+                if (p.Problem.isEmpty())
+                    p.Problem = writeProblem(path);
+            }
+        } catch (const EPlatformError &e) {
+            p.Problem = e.message();
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+QString RestoreBase(const QString &folder) { return QDir(folder).filePath(QStringLiteral(".velmora-restore")); }
+
+QString ApplyChange(const TCodeChange &change, const std::vector<TDocumentPreview> &preview,
+                    const std::vector<TExtraFile> &extra, const QString &restoreBase)
+{
+    // Every check before anything is written.
+    std::vector<std::pair<QString, QByteArray>> previous, next;
+    for (const TDocumentPreview &p : preview) {
+        if (p.Tags == 0)
+            continue;
+        if (!p.Problem.isEmpty())
+            refuse(p.Path, p.Problem);
+        if (const QString why = writeProblem(p.Path); !why.isEmpty())
+            refuse(p.Path, why);
+        const QByteArray bytes = readOrRefuse(p.Path);
+        if (bytes.size() != p.Size || hashOf(bytes) != p.Hash || QFileInfo(p.Path).lastModified() != p.Modified)
+            refuse(p.Path, QStringLiteral("changed on disk since the preview."));
+        TLoaded d = load(p.Path, bytes);
+        const TCodeRewrite r = change.Rewrite(p.Path, d.text);
+        previous.emplace_back(p.Path, bytes);
+        next.emplace_back(p.Path, rewritten(d, r, p.Path));
+    }
+    for (const TExtraFile &f : extra) {
+        if (const QString why = writeProblem(f.Path); !why.isEmpty())
+            refuse(f.Path, why);
+        previous.emplace_back(f.Path, readOrRefuse(f.Path));
+        next.emplace_back(f.Path, f.Bytes);
+    }
+
+    // The restore point: the previous files and a manifest of where they go.
+    QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss.zzzZ"));
+    QDir base(restoreBase);
+    for (int n = 2; base.exists(stamp); ++n)
+        stamp = stamp.section(u'~', 0, 0) + QStringLiteral("~%1").arg(n);
+    const QString point = base.filePath(stamp);
+    if (!QDir().mkpath(point))
+        refuse(point, QStringLiteral("cannot be made (the restore point)."));
+    QByteArray manifest;
+    try {
+        for (size_t i = 0; i < previous.size(); ++i) {
+            const QString copy = QString::number(i) + QLatin1Char('-') + QFileInfo(previous[i].first).fileName();
+            WriteWholeFile(QDir(point).filePath(copy), previous[i].second);
+            manifest += copy.toUtf8() + '\t' + hashOf(next[i].second).toHex() + '\t' + previous[i].first.toUtf8() + '\n';
+        }
+        WriteWholeFile(QDir(point).filePath(ManifestName), manifest);
+        replaceAll(next);
+    } catch (const EPlatformError &e) {
+        QDir(point).removeRecursively();
+        throw ECodeChangeError(e.message());
+    }
+    return point;
+}
+
+QString LastRestorePoint(const QString &base)
+{
+    const QStringList points = QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (auto p = points.crbegin(); p != points.crend(); ++p)
+        if (QFileInfo::exists(QDir(base).filePath(*p + QLatin1Char('/') + ManifestName)))
+            return QDir(base).filePath(*p);
+    return QString();
+}
+
+QStringList UndoLastChange(const QString &base)
+{
+    const QString point = LastRestorePoint(base);
+    if (point.isEmpty())
+        throw ECodeChangeError(QStringLiteral("There is no change to codes to undo."));
+    std::vector<std::pair<QString, QByteArray>> files;
+    QStringList paths;
+    for (const QByteArray &line : readOrRefuse(QDir(point).filePath(ManifestName)).split('\n')) {
+        const QList<QByteArray> f = line.split('\t');
+        if (f.size() != 3)
+            continue;
+        const QString path = QString::fromUtf8(f[2]);
+        if (const QString why = writeProblem(path); !why.isEmpty())
+            refuse(path, why);
+        if (hashOf(readOrRefuse(path)).toHex() != f[1])
+            refuse(path, QStringLiteral("changed since the change to codes; it is left as it is."));
+        files.emplace_back(path, readOrRefuse(QDir(point).filePath(QString::fromUtf8(f[0]))));
+        paths << path;
+    }
+    replaceAll(files);
+    QDir(point).removeRecursively();
+    return paths;
+}
