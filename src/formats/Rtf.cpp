@@ -15,6 +15,7 @@
 #include "platform/ColorRuns.h"
 #include "platform/Memos.h"
 #include "formats/RtfAnnotations.h"
+#include "formats/RtfEscape.h"
 #include "formats/RtfReader.h"
 #include "velmora/Version.h"
 
@@ -212,44 +213,11 @@ private:
         current = want;
     }
 
-    // ASCII only: RTF specials escaped, the rest as \uN? (signed 16-bit N). The
-    // room for the longest form of every character is made once, the bytes are
-    // put straight into it.
     static void escaped(QByteArray &out, QStringView s, bool fontName)
     {
-        const qsizetype was = out.size();
-        out.resize(was + kLongest * s.size());
-        char *d = out.data() + was;
-        for (QChar qc : s) {
-            const char16_t c = qc.unicode();
-            if (c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}' && !(fontName && c == ';')) {
-                *d++ = char(c);
-            } else if (c == '\\' || c == '{' || c == '}') {
-                *d++ = '\\';
-                *d++ = char(c);
-            } else if (fontName && c == ';') {
-                d = put(d, "\\'3b");
-            } else if (c == '\t' && !fontName) {
-                d = put(d, "\\tab ");
-            } else if (c == QChar::LineSeparator && !fontName) {
-                d = put(d, "\\line ");
-            } else {
-                *d++ = '\\';
-                *d++ = 'u';
-                d = std::to_chars(d, d + 6, c > 32767 ? int(c) - 65536 : int(c)).ptr;
-                *d++ = '?';
-            }
-        }
-        out.truncate(d - out.constData());
-    }
-    template <size_t N> static char *put(char *d, const char (&w)[N])
-    {
-        std::memcpy(d, w, N - 1);
-        return d + N - 1;
+        AppendRtfEscaped(out, s, fontName ? TRtfText::FontName : TRtfText::Body);
     }
 
-    // The longest a character becomes: \u-32768?
-    static constexpr qsizetype kLongest = 9;
     const std::vector<TRtfSnapshot::Format> &formats;
     std::vector<int> byFormat; // index into made, -1 until first used
     std::vector<RunFormat> made;
@@ -261,7 +229,7 @@ private:
     bool ok = true;
     static constexpr qsizetype kChunk = 1 << 20;
     static constexpr qsizetype kSlice = 64 * 1024;
-    static constexpr qsizetype kSlack = kSlice * kLongest + 4096;
+    static constexpr qsizetype kSlack = kSlice * RtfLongestEscape + 4096;
     QByteArray body;
     RunFormat current;
     QList<QString> fonts;

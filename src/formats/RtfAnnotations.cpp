@@ -1,5 +1,7 @@
 #include "formats/RtfAnnotations.h"
 
+#include "formats/RtfEscape.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -25,30 +27,7 @@ QString initialsOf(const QString &author)
 
 } // namespace
 
-void AppendRtfText(QByteArray &out, QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == '\\' || c == '{' || c == '}') {
-            out += '\\';
-            out += char(c);
-        } else if (c == '\t') {
-            out += "\\tab ";
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            out += "\\par ";
-            ++i;
-        } else if (c == '\n') {
-            out += "\\line ";
-        } else if (c >= 0x20 && c < 0x7F) {
-            out += char(c);
-        } else {
-            // A lone CR too: the reader gives back every character as it was.
-            out += "\\u";
-            out += QByteArray::number(c > 32767 ? int(c) - 65536 : int(c));
-            out += '?';
-        }
-    }
-}
+void AppendRtfText(QByteArray &out, QStringView text) { AppendRtfEscaped(out, text, TRtfText::Memo); }
 
 QByteArray RtfInfoGroup(const QString &documentMemo)
 {
