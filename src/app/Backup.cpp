@@ -12,10 +12,6 @@
 
 namespace {
 
-// Slices of the snapshot: short enough that typing goes on unhindered, also when
-// every core is busy and a slice takes longer than its budget says.
-constexpr double kSliceMs = 6;
-
 // Blank as the editor's text would be: only characters up to U+0020 and breaks.
 // Mostly the first paragraph answers.
 bool isBlank(const QTextDocument &doc)
@@ -53,7 +49,7 @@ bool TBackup::Tick(const QString &path)
         return false;
     snapshot.emplace(*doc, coloring);
     target = path;
-    step(kSliceMs);
+    step(sliceMs);
     return true;
 }
 
@@ -64,7 +60,7 @@ void TBackup::step(double budgetMs)
     if (snapshot->Step(budgetMs))
         startWrite();
     else
-        QTimer::singleShot(0, this, [this] { step(kSliceMs); });
+        QTimer::singleShot(0, this, [this] { step(sliceMs); });
 }
 
 void TBackup::startWrite()

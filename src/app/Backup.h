@@ -51,6 +51,8 @@ public:
     // WriteWholeFile unless a test says otherwise.
     using Writer = std::function<void(const QString &path, const std::function<bool(QIODevice &)> &fill)>;
     void SetWriter(Writer w) { writer = std::move(w); }
+    // How long one slice of the snapshot may take; tests set it.
+    static void SetSliceBudget(double ms) { sliceMs = ms; }
 
 signals:
     // On the window's thread, after each backup that Tick started; ok also when a
@@ -58,6 +60,10 @@ signals:
     void Finished(bool ok);
 
 private:
+    // Slices of the snapshot: short enough that typing goes on unhindered, also when
+    // every core is busy and a slice takes longer than its budget says.
+    static inline double sliceMs = 6;
+
     void step(double budgetMs);
     void startWrite();
     void finish();

@@ -146,7 +146,7 @@ void TForm1::createActions()
     }
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(30000);
+    Timer1->setInterval(backupIntervalMs);
     backup = new TBackup(ui->rdtText->document(), ui->rdtText->Overlay(), this);
     backup->setObjectName(QStringLiteral("Backup"));
     connect(backup, &TBackup::Finished, this, [this](bool ok) {

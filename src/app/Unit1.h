@@ -53,6 +53,8 @@ public:
     void OpenDroppedFiles(const QStringList &paths);
     // The local .txt, .rtf and .ini files among dropped data (any letter case).
     static QStringList DroppableFiles(const QMimeData *data);
+    // How often the document is backed up, for windows made from now on; tests set it.
+    static void SetBackupInterval(int ms) { backupIntervalMs = ms; }
 
     TSegmentsPane &SegmentsPane() { return *segmentsPane; }
     TCodePicker &CodePicker() { return *picker; }
@@ -157,6 +159,7 @@ private:
     QList<QIcon> imglstTag;
     QTimer *Timer1;
     TBackup *backup; // what Timer1 runs
+    static inline int backupIntervalMs = 30000;
     TFindDialog *FindDialog1;
     // Undo and redo of the document's edits: Ctrl+Z, Ctrl+Shift+Z and the last
     // items of the context menu, after the code items.

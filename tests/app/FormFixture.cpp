@@ -9,6 +9,7 @@
 
 #include "app/Application.h"
 #include "app/Backup.h"
+#include "app/CancelOffer.h"
 #include "app/TagToolBar.h"
 #include "codelist/TagInfo.h"
 #include "editor/RichEdit.h"
@@ -56,6 +57,10 @@ void FormTest::SetUp()
         return a;
     };
     SetDialogScript(&script);
+    // Backups come when a test takes them, and a slow run shows no Cancel box
+    // that the test did not ask for.
+    TForm1::SetBackupInterval(24 * 3600 * 1000);
+    TCancelOffer::SetDelay(24 * 3600 * 1000);
     form = std::make_unique<TForm1>();
     form->resize(800, 600);
     form->show();

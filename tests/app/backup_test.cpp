@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -156,17 +155,20 @@ TEST_F(BackupTest, SaveDuringTheSnapshotEndsItQuietly)
 TEST_F(BackupTest, TypingDuringTheSnapshotIsBackedUpToo)
 {
     editor.SetText(QString("a short line\r\n").repeated(100'000));
+    // The shortest slices, so that the snapshot takes many however fast the machine.
+    TBackup::SetSliceBudget(0);
+    struct Restore {
+        ~Restore() { TBackup::SetSliceBudget(6); }
+    } restore;
     bool finished = false;
     QObject::connect(&backup, &TBackup::Finished, [&](bool ok) { finished = ok; });
     ASSERT_TRUE(backup.Tick(path));
-    ASSERT_TRUE(backup.TakingSnapshot()); // 100 000 paragraphs take more than one slice
+    ASSERT_TRUE(backup.TakingSnapshot());
     editor.Select(editor.TextLength() / 2, 5);
     editor.SetSelText(QString::fromUtf8("typed 中间"));
     editor.Select(3, 0);
     editor.SetSelText("x");
-    QElapsedTimer clock;
-    clock.start();
-    while (backup.Busy() && clock.elapsed() < 20'000)
+    while (backup.Busy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ASSERT_TRUE(finished);
     ASSERT_TRUE(SaveDocument(editor, dir.path("saved.rtf"), stRichText));

@@ -53,7 +53,8 @@ QString document()
               "C: \xE6\x88\x91<work>\xE5\xB7\xA5\xE4\xBD\x9C</work>\xE3\x80\x82\r\n");
 }
 
-void waitFor(const std::function<bool()> &done, int ms = 3000)
+// Lets events in until done; the clock only ends a wait that would never end.
+void waitFor(const std::function<bool()> &done, int ms = 60'000)
 {
     QElapsedTimer t;
     t.start();
@@ -169,6 +170,7 @@ TEST_F(PaneFixture, FollowsEditsAfterAPauseKeepingTheCurrentRow)
     int resets = 0;
     QObject::connect(model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
     pane.View()->setCurrentIndex(model()->index(4, 0)); // Money
+    pane.SetFollowDelay(24 * 3600 * 1000);
     // Coding at the start of the second line, five edits in a row: one update
     // after the pause.
     const int lineTwo = int(editor->Text().indexOf(u8("B:")));
@@ -176,7 +178,9 @@ TEST_F(PaneFixture, FollowsEditsAfterAPauseKeepingTheCurrentRow)
         editor->SetSelStart(lineTwo);
         editor->SetSelText(u8("<m>x</m> "));
     }
+    QApplication::processEvents();
     EXPECT_EQ(model()->rowCount(), 6) << "not per keystroke";
+    pane.SetFollowDelay(0); // the pause ends
     waitFor([&] { return model()->rowCount() == 11; });
     EXPECT_EQ(model()->rowCount(), 11);
     EXPECT_EQ(resets, 1);
@@ -207,10 +211,11 @@ TEST_F(PaneFixture, FollowsEditsAfterAPauseKeepingTheCurrentRow)
 TEST_F(PaneFixture, HiddenPaneFollowsWhenShown)
 {
     pane.hide();
+    pane.SetFollowDelay(0); // a shown pane would follow in the next events
     editor->SetSelStart(0);
     editor->SetSelText(u8("<m>x</m>"));
-    QApplication::processEvents();
-    waitFor([] { return false; }, TSegmentsPane::FollowDelayMs + 100);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
     EXPECT_EQ(model()->rowCount(), 6);
     pane.show();
     EXPECT_EQ(model()->rowCount(), 7);

@@ -86,7 +86,7 @@ static void answer(QFileDialog *d, const DialogInput &input, DialogSeen &seen)
         name->selectAll();
         QTest::keyClicks(name, input.name);
         QCompleter *completer = name->completer();
-        if (!completer || !QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 2000))
+        if (!completer || !QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 60'000))
             ADD_FAILURE() << "typing opened no list of completions";
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : name, Qt::Key_Return);
     }
@@ -107,7 +107,7 @@ static void answer(QFileDialog *d, const DialogInput &input, DialogSeen &seen)
         if (QCompleter *completer = name->completer(); completer && completer->popup()->isVisible())
             QTest::keyClick(completer->popup(), Qt::Key_Escape);
         // The button waits until the dialog has found the typed files in its folder.
-        (void)QTest::qWaitFor([&] { return accept->isEnabled(); }, 2000);
+        (void)QTest::qWaitFor([&] { return accept->isEnabled(); }, 30'000);
         QTest::mouseClick(accept, Qt::LeftButton);
     }
     if (d->isVisible()) {

@@ -26,10 +26,15 @@ TEST(Window, TypingGoesOnDuringABackup)
     ed->setFocus();
     form.State().SetDocumentPath(dir.path("doc.txt"));
 
+    // The shortest slices: the snapshot takes many, however fast the machine.
+    TBackup::SetSliceBudget(0);
+    struct Restore {
+        ~Restore() { TBackup::SetSliceBudget(6); }
+    } restore;
     int typedWhileBusy = 0;
     QTimer typist;
     // A few keystrokes, as a user types them, between the snapshot's slices.
-    typist.setInterval(20);
+    typist.setInterval(0);
     QObject::connect(&typist, &QTimer::timeout, [&] {
         if (!form.Backup().TakingSnapshot() || typedWhileBusy == 5)
             return;
@@ -41,8 +46,8 @@ TEST(Window, TypingGoesOnDuringABackup)
     form.Timer1Timer();
     EXPECT_EQ(form.State().StateWord(), "backup");
     typist.start();
-    for (int i = 0; i < 400 && !finished; ++i)
-        QTest::qWait(50);
+    while (!finished && form.Backup().Busy())
+        QTest::qWait(10);
     typist.stop();
     ASSERT_TRUE(finished);
     EXPECT_GT(typedWhileBusy, 0);

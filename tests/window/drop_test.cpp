@@ -62,8 +62,7 @@ TEST(Window, DropAsksBeforeReplacingUnsavedWork)
             box->button(QMessageBox::No)->click();
         });
         poll.start(20);
-        for (int i = 0; i < 200 && form.State().DocumentPanel() != dir.path("other.txt"); ++i)
-            QTest::qWait(20);
+        (void)QTest::qWaitFor([&] { return form.State().DocumentPanel() == dir.path("other.txt"); }, 60'000);
         EXPECT_EQ(asked, "Save the file?");
         EXPECT_EQ(form.State().DocumentPanel(), dir.path("other.txt"));
         EXPECT_EQ(form.Editor().Text(), "dropped document\r\n");

@@ -121,7 +121,7 @@ TEST_F(Keyboard, EveryCommandCanBeReachedWithoutTheMouse)
     auto *menu = Child<QMenu>(*form, "PopMenu");
     for (const QKeyCombination key : {Qt::SHIFT | Qt::Key_F10, QKeyCombination(Qt::Key_Menu)}) {
         QTest::keyClick(&editor, key.key(), key.keyboardModifiers());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 60'000));
         EXPECT_TRUE(editor.viewport()->rect().contains(editor.viewport()->mapFromGlobal(menu->pos())));
         menu->hide();
     }
@@ -155,7 +155,7 @@ TEST_F(Keyboard, CodeAndReadBackWithTheKeyboard)
         key(Qt::SHIFT | Qt::Key_Right);
     key(Qt::CTRL | Qt::Key_K);
     TCodePicker &picker = form->CodePicker();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.isVisible(); }, 60'000));
     QTest::keyClicks(QApplication::focusWidget(), "bl");
     key(QKeyCombination(Qt::Key_Return));
     EXPECT_EQ(editor.Text(), "<b>one</b> two three four\r\n");
@@ -174,7 +174,7 @@ TEST_F(Keyboard, CodeAndReadBackWithTheKeyboard)
     // F8 shows the pane; its rows are the segments, in place order.
     key(QKeyCombination(Qt::Key_F8));
     TSegmentsPane &pane = form->SegmentsPane();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isVisible(); }, 60'000));
     pane.Refresh();
     TSegmentsModel *model = pane.Model();
     ASSERT_EQ(model->rowCount(), 3);

@@ -91,13 +91,15 @@ TEST_F(SegmentsWindow, ClickingARowSelectsAndShowsTheSegment)
 
 TEST_F(SegmentsWindow, TypedCodingShowsUpAfterAPause)
 {
+    // A pause no typing reaches, however slow the keys come; then one that ends at once.
+    pane->SetFollowDelay(24 * 3600 * 1000);
     editor->setFocus();
     editor->SetSelStart(0);
     QTest::keyClicks(editor, u8("<fam>typed</fam> "));
+    QApplication::processEvents();
     EXPECT_EQ(pane->Model()->rowCount(), 3001) << "not while typing";
-    for (int i = 0; i < 50 && pane->Model()->rowCount() != 3002; ++i)
-        QTest::qWait(20);
-    ASSERT_EQ(pane->Model()->rowCount(), 3002);
+    pane->SetFollowDelay(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Model()->rowCount() == 3002; }, 60'000));
     EXPECT_EQ(pane->Model()->index(0, 1).data().toString(), u8("typed"));
     EXPECT_EQ(pane->Model()->CodeCount(1), 2);
     EXPECT_EQ(pane->Model()->index(1, 3).data().toString(), u8("42")) << "the row after moved along";
@@ -112,8 +114,7 @@ TEST_F(SegmentsWindow, PickerAtTheCaretTakesTheKeys)
     editor->setFocus();
     picker.Popup(editor->viewport()->mapToGlobal(editor->cursorRect().bottomLeft()));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
-    for (int i = 0; i < 50 && QApplication::focusWidget() != picker.FilterEdit(); ++i)
-        QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == picker.FilterEdit(); }, 60'000);
     ASSERT_EQ(QApplication::focusWidget(), picker.FilterEdit());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(picker.CurrentCode(), 1);
@@ -149,7 +150,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         pane().SetFollowDelay(24 * 3600 * 1000);
         Child<QAction>(*form, "actSegments")->trigger();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pane().isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane().isVisible(); }, 60'000));
         ASSERT_EQ(pane().Model()->rowCount(), 6);
         QApplication::processEvents();
     }

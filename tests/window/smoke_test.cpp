@@ -13,7 +13,7 @@ TEST(Window, ShowsAndPaints)
     form.resize(900, 650);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QTest::qWait(50);
+    QApplication::processEvents();
     const QImage shot = form.grab().toImage();
     EXPECT_EQ(shot.width(), form.width());
     EXPECT_GT(shot.height(), 100);
