@@ -9,9 +9,13 @@
 #include <QStringEncoder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "formats/DocumentText.h"
 #include "formats/Rtf.h"
@@ -68,14 +72,33 @@ QString Context(const QString &text, int begin, int end)
     return (from > 0 ? QStringLiteral("…") : QString()) + s + (to < text.size() ? QStringLiteral("…") : QString());
 }
 
+// The patterns that find a document's tags: the code list's codes, or "<...>".
+TUncoder TagFinder(const TTagArray &tags) { return TUncoder(tags.isEmpty() ? AngleTags() : CountedCodes(tags)); }
+
 // Where the tags of text are: the characters the tag stripping of the agreement
-// leaves out.
-std::vector<bool> TagMask(const QString &text, const TTagArray &tags, TUncodedText &uncoded)
+// leaves out. uncoded gets the text without them (its Text and Source) where
+// there are any; a text without tags, the most common, costs one search.
+std::vector<bool> TagMask(const QString &text, TUncoder &tags, TUncodedText &uncoded)
 {
-    uncoded = UncodeText(text, tags.isEmpty() ? AngleTags() : CountedCodes(tags));
-    std::vector<bool> mask(text.size(), true);
-    for (qsizetype i = 0; i + 1 < uncoded.Source.size(); ++i)
-        mask[uncoded.Source[i]] = false;
+    const std::vector<char> isTag = tags.Tags(text);
+    std::vector<bool> mask(isTag.begin(), isTag.end());
+    uncoded = {};
+    if (std::find(isTag.begin(), isTag.end(), 1) == isTag.end()) {
+        uncoded.Text = text;
+        return mask;
+    }
+    const qsizetype kept = std::count(isTag.begin(), isTag.end(), 0);
+    uncoded.Text.resize(kept);
+    uncoded.Source.resize(kept + 1);
+    QChar *to = uncoded.Text.data();
+    int *source = uncoded.Source.data();
+    const QChar *from = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!isTag[i]) {
+            *to++ = from[i];
+            *source++ = int(i);
+        }
+    *source = int(text.size());
     return mask;
 }
 
@@ -171,27 +194,22 @@ QByteArray PseudonymiseCodeList(const QByteArray &ini, const TPseudonymMatcher &
 QString Stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss")); }
 
 // Files written under temporary names first and renamed over their targets once
-// all are written, so that a failure leaves every target as it was.
+// all are written and flushed, so that a failure leaves every target as it was.
+// The files are written and flushed on every core; only the renames are in turn.
 class TStaging {
 public:
-    ~TStaging()
-    {
-        for (const auto &[temp, target] : staged)
-            QFile::remove(temp);
-    }
     void Add(const QString &target, const QByteArray &bytes) { AddAll({{target, &bytes}}); }
     // Many files at once, written on every core.
     void AddAll(const QList<std::pair<QString, const QByteArray *>> &files)
     {
-        const qsizetype first = staged.size();
-        for (const auto &[target, bytes] : files) {
+        const size_t first = staged.size();
+        for (const auto &[target, bytes] : files)
             QDir().mkpath(QFileInfo(target).absolutePath());
-            staged.append({target + QStringLiteral(".velmora-pseudonyms"), target});
-        }
+        staged.resize(first + size_t(files.size()));
         QList<QString> errors(files.size());
         OnThreads(int(files.size()), 0, [&](int i) {
             try {
-                WriteWholeFile(staged[first + i].first, *files[i].second);
+                staged[first + size_t(i)] = {files[i].first, std::make_unique<TStagedFile>(files[i].first, *files[i].second)};
             } catch (const EPlatformError &e) {
                 errors[i] = e.message();
             }
@@ -203,9 +221,8 @@ public:
     QStringList Commit()
     {
         QStringList done;
-        for (const auto &[temp, target] : staged) {
-            if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
-                throw EFileError(QStringLiteral("%1 could not be written: %2.").arg(target, qt_error_string(errno)));
+        for (auto &[target, file] : staged) {
+            file->Commit();
             done.append(target);
         }
         staged.clear();
@@ -213,7 +230,7 @@ public:
     }
 
 private:
-    QList<std::pair<QString, QString>> staged;
+    std::vector<std::pair<QString, std::unique_ptr<TStagedFile>>> staged;
 };
 
 TTagArray TagsOf(const TPseudonymJob &job)
@@ -246,8 +263,13 @@ TTagArray AngleTags()
     return {t};
 }
 
-TTextResult PseudonymiseText(const QString &text, const TPseudonymMatcher &key, const TPseudonymMatcher *reverse,
-                             const TTagArray *tags, const QString &document, const QString &where)
+namespace {
+
+// PseudonymiseText with the tags found by tags (none: no tags); the matches and
+// their replacements go to edits too where it is given.
+TTextResult pseudonymise(const QString &text, const TPseudonymMatcher &key, const TPseudonymMatcher *reverse,
+                         TUncoder *tags, const QString &document, const QString &where,
+                         QList<std::pair<TKeyMatch, QString>> *edits = nullptr)
 {
     TTextResult out;
     TUncodedText uncoded;
@@ -290,17 +312,26 @@ TTextResult PseudonymiseText(const QString &text, const TPseudonymMatcher &key, 
             out.Already.append(place(m, reverse->ReplacementFor(text, m)));
     const QList<TKeyMatch> found = key.Find(text, skip);
     out.Text.reserve(text.size());
+    // What each replacement turns back into (null: not exactly one whole match),
+    // worked out once per replacement: a text repeats its few names many times.
+    QHash<QString, QString> back;
     int at = 0;
     for (const TKeyMatch &m : found) {
         const QString r = key.ReplacementFor(text, m);
         TPlace p = place(m, r);
         if (reverse) {
-            const QList<TKeyMatch> back = reverse->Find(r);
-            p.Reversible = back.size() == 1 && back[0].Begin == 0 && back[0].End == r.size()
-                && reverse->ReplacementFor(r, back[0]) == p.Found;
+            auto it = back.find(r);
+            if (it == back.end()) {
+                const QList<TKeyMatch> b = reverse->Find(r);
+                it = back.insert(r, b.size() == 1 && b[0].Begin == 0 && b[0].End == r.size()
+                                        ? reverse->ReplacementFor(r, b[0]) : QString());
+            }
+            p.Reversible = !it->isNull() && *it == p.Found;
         } else {
             p.Reversible = false;
         }
+        if (edits)
+            edits->append({m, r});
         out.Places.append(p);
         out.Text += QStringView(text).mid(at, m.Begin - at);
         out.Text += r;
@@ -310,8 +341,21 @@ TTextResult PseudonymiseText(const QString &text, const TPseudonymMatcher &key, 
     return out;
 }
 
-TDocumentResult PseudonymiseFile(const QString &path, const TPseudonymMatcher &key, const TPseudonymMatcher *reverse,
-                                 const TTagArray &tags)
+} // namespace
+
+TTextResult PseudonymiseText(const QString &text, const TPseudonymMatcher &key, const TPseudonymMatcher *reverse,
+                             const TTagArray *tags, const QString &document, const QString &where)
+{
+    if (!tags)
+        return pseudonymise(text, key, reverse, nullptr, document, where);
+    TUncoder finder = TagFinder(*tags);
+    return pseudonymise(text, key, reverse, &finder, document, where);
+}
+
+namespace {
+
+TDocumentResult pseudonymiseFile(const QString &path, const TPseudonymMatcher &key, const TPseudonymMatcher *reverse,
+                                 TUncoder &tags)
 {
     TDocumentResult r;
     r.Source = path;
@@ -323,7 +367,7 @@ TDocumentResult PseudonymiseFile(const QString &path, const TPseudonymMatcher &k
     if (!IsRtf(path)) {
         QString encoding;
         const QString text = DecodeTextFile(bytes, &encoding);
-        TTextResult t = PseudonymiseText(text, key, reverse, &tags, path);
+        TTextResult t = pseudonymise(text, key, reverse, &tags, path, QStringLiteral("text"));
         r.Changed = !t.Places.isEmpty();
         r.Bytes = r.Changed ? EncodeLike(t.Text, encoding, bytes) : bytes;
         Collect(r, std::move(t));
@@ -332,16 +376,9 @@ TDocumentResult PseudonymiseFile(const QString &path, const TPseudonymMatcher &k
     QTextDocument doc;
     ReadRtf(bytes, doc);
     const QString text = doc.toPlainText();
-    TTextResult t = PseudonymiseText(text, key, reverse, &tags, path);
+    // The matches are replaced through cursors, keeping formats and memos.
     QList<std::pair<TKeyMatch, QString>> edits;
-    // The same matches again, to replace through cursors.
-    {
-        TUncodedText uncoded;
-        std::vector<bool> mask = TagMask(text, tags, uncoded);
-        const bool anyTag = uncoded.Text.size() != text.size();
-        for (const TKeyMatch &m : key.Find(text, anyTag ? &mask : nullptr))
-            edits.append({m, key.ReplacementFor(text, m)});
-    }
+    TTextResult t = pseudonymise(text, key, reverse, &tags, path, QStringLiteral("text"), &edits);
     ReplaceInDocument(doc, edits);
     Collect(r, std::move(t));
     for (const TMemo &memo : AllMemos(doc)) {
@@ -360,6 +397,15 @@ TDocumentResult PseudonymiseFile(const QString &path, const TPseudonymMatcher &k
     r.Changed = !r.Places.isEmpty();
     r.Bytes = r.Changed ? WriteRtf(doc) : bytes;
     return r;
+}
+
+} // namespace
+
+TDocumentResult PseudonymiseFile(const QString &path, const TPseudonymMatcher &key, const TPseudonymMatcher *reverse,
+                                 const TTagArray &tags)
+{
+    TUncoder finder = TagFinder(tags);
+    return pseudonymiseFile(path, key, reverse, finder);
 }
 
 TPseudonymJob StudyJob(const QString &studyPath)
@@ -407,11 +453,18 @@ TPseudonymPlan PlanPseudonyms(const TPseudonymKey &key, const TPseudonymJob &job
     const TTagArray tags = TagsOf(job);
     plan.Documents.resize(job.Documents.size());
     QList<QString> errors(job.Documents.size());
-    OnThreads(int(job.Documents.size()), threads, [&](int i) {
-        try {
-            plan.Documents[i] = PseudonymiseFile(job.Documents[i], matcher, &reverse, tags);
-        } catch (const EPlatformError &e) {
-            errors[i] = e.message();
+    // Each thread makes the tags' patterns once and takes documents in turn.
+    const int count = int(job.Documents.size());
+    const int workers = std::min(count, threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
+    std::atomic<int> next{0};
+    OnThreads(workers, workers, [&](int) {
+        TUncoder finder = TagFinder(tags);
+        for (int i = next++; i < count; i = next++) {
+            try {
+                plan.Documents[i] = pseudonymiseFile(job.Documents[i], matcher, &reverse, finder);
+            } catch (const EPlatformError &e) {
+                errors[i] = e.message();
+            }
         }
     });
     for (const QString &e : errors)
@@ -474,11 +527,12 @@ TPseudonymWritten WriteCopies(const TPseudonymPlan &plan, const QString &folder)
 {
     RefuseIfNeeded(plan);
     const QString out = QDir(folder).absolutePath() + u'/';
-    TStaging staging;
-    QList<std::pair<QString, const QByteArray *>> documents;
+    // Every file is staged in one batch, so that all are written and flushed at
+    // once on every core before the first rename.
+    QList<std::pair<QString, const QByteArray *>> files;
     for (const TDocumentResult &d : plan.Documents)
-        documents.append({out + RelativeTarget(plan, d.Source), &d.Bytes});
-    staging.AddAll(documents);
+        files.append({out + RelativeTarget(plan, d.Source), &d.Bytes});
+    QByteArray studyBytes;
     if (!plan.Job.StudyFile.isEmpty()) {
         // The study's paths are relative: documents outside its folder are copied
         // under their file names.
@@ -489,16 +543,20 @@ TPseudonymWritten WriteCopies(const TPseudonymPlan &plan, const QString &folder)
             study.Documents[i].Path = RelativeTarget(plan, original.Absolute(original.Documents[i].Path));
         if (!plan.Job.CodeList.isEmpty())
             study.CodeList = RelativeTarget(plan, plan.Job.CodeList);
-        staging.Add(study.FilePath, StudyBytes(study));
+        studyBytes = StudyBytes(study);
+        files.append({study.FilePath, &studyBytes});
     }
     if (!plan.Job.CodeList.isEmpty())
-        staging.Add(out + RelativeTarget(plan, plan.Job.CodeList), plan.CodeListBytes);
+        files.append({out + RelativeTarget(plan, plan.Job.CodeList), &plan.CodeListBytes});
     TPseudonymWritten written;
     // The report names the originals: it lies beside the copies, never among them.
     QDir().mkpath(out);
     written.Report = QFileInfo(QDir::cleanPath(out)).absolutePath() + u'/' + QFileInfo(QDir::cleanPath(out)).fileName()
         + QStringLiteral("-pseudonyms-report.csv");
-    staging.Add(written.Report, ReportBytes(plan));
+    const QByteArray report = ReportBytes(plan);
+    files.append({written.Report, &report});
+    TStaging staging;
+    staging.AddAll(files);
     written.Files = staging.Commit();
     written.Files.removeAll(written.Report);
     return written;
@@ -575,11 +633,12 @@ QList<TRemaining> ScanForOriginals(const TPseudonymKey &key, const QStringList &
     }
     files.sort();
     QList<TRemaining> out;
+    TUncoder finder = TagFinder(tags);
     auto scan = [&](const QString &file, const QString &where, const QString &text, bool document) {
         TUncodedText uncoded;
         std::vector<bool> mask;
         if (document)
-            mask = TagMask(text, tags, uncoded);
+            mask = TagMask(text, finder, uncoded);
         TLines lines(text);
         for (const TKeyMatch &m : matcher.Find(text)) {
             TRemaining r;
