@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTextCursor>
@@ -25,6 +26,7 @@
 #include "platform/Memos.h"
 #include "pseudonyms/Matcher.h"
 #include "stats/Csv.h"
+#include "stats/Statistics.h"
 #include "study/Agreement.h"
 #include "study/Study.h"
 #include "study/StudyFile.h"
@@ -509,7 +511,35 @@ QByteArray ReportBytes(const TPseudonymPlan &plan)
     return CsvBytes(out);
 }
 
+QByteArray ReportHtmlBytes(const TPseudonymPlan &plan)
+{
+    const QList<TPlace> places = plan.Places();
+    QSet<QString> files;
+    for (const TPlace &p : places)
+        files.insert(p.Document);
+    QString out = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Pseudonyms</title>\n"
+                                 "<style>table{border-collapse:collapse}td,th{border:1px solid #999;padding:2px 6px;"
+                                 "text-align:left;vertical-align:top}.no{color:#b00}</style></head><body>\n"
+                                 "<h1>Pseudonyms</h1>\n");
+    out += QStringLiteral("<p>%1 places replaced in %2 files; %3 cannot be reversed with the key.</p>\n")
+               .arg(places.size()).arg(files.size()).arg(plan.NotReversible());
+    out += QStringLiteral("<table>\n<tr><th>Document</th><th>Where</th><th>Line</th><th>Column</th><th>Original</th>"
+                          "<th>Found</th><th>Replacement</th><th>Context</th><th>Reversible</th></tr>\n");
+    for (const TPlace &p : places) {
+        out += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td>"
+                              "<td>%8</td>")
+                   .arg(EscapeHtml(QDir::toNativeSeparators(p.Document)), EscapeHtml(p.Where), QString::number(p.Line),
+                        QString::number(p.Column), EscapeHtml(plan.Key[p.Entry].Original), EscapeHtml(p.Found),
+                        EscapeHtml(p.Replacement), EscapeHtml(p.Context));
+        out += p.Reversible ? QStringLiteral("<td>yes</td></tr>\n") : QStringLiteral("<td class=\"no\">no</td></tr>\n");
+    }
+    out += QStringLiteral("</table>\n</body></html>\n");
+    return out.toUtf8();
+}
+
 namespace {
+
+QString HtmlBeside(const QString &csv) { return csv.chopped(4) + QStringLiteral(".html"); }
 
 void RefuseIfNeeded(const TPseudonymPlan &plan)
 {
@@ -553,12 +583,15 @@ TPseudonymWritten WriteCopies(const TPseudonymPlan &plan, const QString &folder)
     QDir().mkpath(out);
     written.Report = QFileInfo(QDir::cleanPath(out)).absolutePath() + u'/' + QFileInfo(QDir::cleanPath(out)).fileName()
         + QStringLiteral("-pseudonyms-report.csv");
-    const QByteArray report = ReportBytes(plan);
+    written.HtmlReport = HtmlBeside(written.Report);
+    const QByteArray report = ReportBytes(plan), html = ReportHtmlBytes(plan);
     files.append({written.Report, &report});
+    files.append({written.HtmlReport, &html});
     TStaging staging;
     staging.AddAll(files);
     written.Files = staging.Commit();
     written.Files.removeAll(written.Report);
+    written.Files.removeAll(written.HtmlReport);
     return written;
 }
 
@@ -600,6 +633,8 @@ TPseudonymWritten WriteInPlace(const TPseudonymPlan &plan)
     WriteWholeFile(written.RestorePoint + QStringLiteral("restore.list"), list.toUtf8());
     written.Report = written.RestorePoint + QStringLiteral("pseudonyms-report.csv");
     WriteWholeFile(written.Report, ReportBytes(plan));
+    written.HtmlReport = HtmlBeside(written.Report);
+    WriteWholeFile(written.HtmlReport, ReportHtmlBytes(plan));
     written.Files = staging.Commit();
     return written;
 }
