@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -200,18 +201,25 @@ QString Stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("y
 // The files are written and flushed on every core; only the renames are in turn.
 class TStaging {
 public:
-    void Add(const QString &target, const QByteArray &bytes) { AddAll({{target, &bytes}}); }
-    // Many files at once, written on every core.
-    void AddAll(const QList<std::pair<QString, const QByteArray *>> &files)
+    void Add(const QString &target, const QByteArray &bytes)
+    {
+        AddAll({{target, [&bytes] { return bytes; }}});
+    }
+    // Many files at once, made and written on every core. The last are taken
+    // first: a file whose bytes take long to make (a report) goes at the end,
+    // so that it is made while the others are written.
+    void AddAll(const QList<std::pair<QString, std::function<QByteArray()>>> &files)
     {
         const size_t first = staged.size();
+        const int count = int(files.size());
         for (const auto &[target, bytes] : files)
             QDir().mkpath(QFileInfo(target).absolutePath());
-        staged.resize(first + size_t(files.size()));
-        QList<QString> errors(files.size());
-        OnThreads(int(files.size()), 0, [&](int i) {
+        staged.resize(first + size_t(count));
+        QList<QString> errors(count);
+        OnThreads(count, 0, [&](int taken) {
+            const int i = count - 1 - taken;
             try {
-                staged[first + size_t(i)] = {files[i].first, std::make_unique<TStagedFile>(files[i].first, *files[i].second)};
+                staged[first + size_t(i)] = {files[i].first, std::make_unique<TStagedFile>(files[i].first, files[i].second())};
             } catch (const EPlatformError &e) {
                 errors[i] = e.message();
             }
@@ -525,12 +533,17 @@ QByteArray ReportHtmlBytes(const TPseudonymPlan &plan)
                .arg(places.size()).arg(files.size()).arg(plan.NotReversible());
     out += QStringLiteral("<table>\n<tr><th>Document</th><th>Where</th><th>Line</th><th>Column</th><th>Original</th>"
                           "<th>Found</th><th>Replacement</th><th>Context</th><th>Reversible</th></tr>\n");
+    const auto cell = [&out](const QString &text) { out += QStringLiteral("<td>") + EscapeHtml(text) + QStringLiteral("</td>"); };
     for (const TPlace &p : places) {
-        out += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td>"
-                              "<td>%8</td>")
-                   .arg(EscapeHtml(QDir::toNativeSeparators(p.Document)), EscapeHtml(p.Where), QString::number(p.Line),
-                        QString::number(p.Column), EscapeHtml(plan.Key[p.Entry].Original), EscapeHtml(p.Found),
-                        EscapeHtml(p.Replacement), EscapeHtml(p.Context));
+        out += QStringLiteral("<tr>");
+        cell(QDir::toNativeSeparators(p.Document));
+        cell(p.Where);
+        cell(QString::number(p.Line));
+        cell(QString::number(p.Column));
+        cell(plan.Key[p.Entry].Original);
+        cell(p.Found);
+        cell(p.Replacement);
+        cell(p.Context);
         out += p.Reversible ? QStringLiteral("<td>yes</td></tr>\n") : QStringLiteral("<td class=\"no\">no</td></tr>\n");
     }
     out += QStringLiteral("</table>\n</body></html>\n");
@@ -559,9 +572,9 @@ TPseudonymWritten WriteCopies(const TPseudonymPlan &plan, const QString &folder)
     const QString out = QDir(folder).absolutePath() + u'/';
     // Every file is staged in one batch, so that all are written and flushed at
     // once on every core before the first rename.
-    QList<std::pair<QString, const QByteArray *>> files;
+    QList<std::pair<QString, std::function<QByteArray()>>> files;
     for (const TDocumentResult &d : plan.Documents)
-        files.append({out + RelativeTarget(plan, d.Source), &d.Bytes});
+        files.append({out + RelativeTarget(plan, d.Source), [&d] { return d.Bytes; }});
     QByteArray studyBytes;
     if (!plan.Job.StudyFile.isEmpty()) {
         // The study's paths are relative: documents outside its folder are copied
@@ -574,19 +587,18 @@ TPseudonymWritten WriteCopies(const TPseudonymPlan &plan, const QString &folder)
         if (!plan.Job.CodeList.isEmpty())
             study.CodeList = RelativeTarget(plan, plan.Job.CodeList);
         studyBytes = StudyBytes(study);
-        files.append({study.FilePath, &studyBytes});
+        files.append({study.FilePath, [&studyBytes] { return studyBytes; }});
     }
     if (!plan.Job.CodeList.isEmpty())
-        files.append({out + RelativeTarget(plan, plan.Job.CodeList), &plan.CodeListBytes});
+        files.append({out + RelativeTarget(plan, plan.Job.CodeList), [&plan] { return plan.CodeListBytes; }});
     TPseudonymWritten written;
     // The report names the originals: it lies beside the copies, never among them.
     QDir().mkpath(out);
     written.Report = QFileInfo(QDir::cleanPath(out)).absolutePath() + u'/' + QFileInfo(QDir::cleanPath(out)).fileName()
         + QStringLiteral("-pseudonyms-report.csv");
     written.HtmlReport = HtmlBeside(written.Report);
-    const QByteArray report = ReportBytes(plan), html = ReportHtmlBytes(plan);
-    files.append({written.Report, &report});
-    files.append({written.HtmlReport, &html});
+    files.append({written.Report, [&plan] { return ReportBytes(plan); }});
+    files.append({written.HtmlReport, [&plan] { return ReportHtmlBytes(plan); }});
     TStaging staging;
     staging.AddAll(files);
     written.Files = staging.Commit();
