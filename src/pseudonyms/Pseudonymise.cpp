@@ -616,37 +616,38 @@ TPseudonymWritten WriteInPlace(const TPseudonymPlan &plan)
     const QString baseDir = QFileInfo(base).absolutePath() + u'/';
     TPseudonymWritten written;
     written.RestorePoint = baseDir + QStringLiteral(".velmora-restore/") + Stamp() + u'/';
-    TStaging staging;
-    QStringList previous;
+    // The new files and the restore point are each written in one batch on every
+    // core; the restore point is in place before the first file is replaced.
+    QList<std::pair<QString, std::function<QByteArray()>>> files;
     for (const TDocumentResult &d : plan.Documents)
-        if (d.Changed) {
-            staging.Add(d.Source, d.Bytes);
-            previous.append(d.Source);
-        }
-    if (!plan.Job.StudyFile.isEmpty() && !plan.OtherPlaces.isEmpty()) {
-        staging.Add(plan.Job.StudyFile, plan.StudyBytes);
-        previous.append(plan.Job.StudyFile);
-    }
-    if (!plan.Job.CodeList.isEmpty() && plan.CodeListBytes != ReadWholeFile(plan.Job.CodeList)) {
-        staging.Add(plan.Job.CodeList, plan.CodeListBytes);
-        previous.append(plan.Job.CodeList);
-    }
-    // The restore point: each previous file under its path from the base folder
-    // (or, outside it, its absolute path), and a list of where each came from.
+        if (d.Changed)
+            files.append({d.Source, [&d] { return d.Bytes; }});
+    if (!plan.Job.StudyFile.isEmpty() && !plan.OtherPlaces.isEmpty())
+        files.append({plan.Job.StudyFile, [&plan] { return plan.StudyBytes; }});
+    if (!plan.Job.CodeList.isEmpty() && plan.CodeListBytes != ReadWholeFile(plan.Job.CodeList))
+        files.append({plan.Job.CodeList, [&plan] { return plan.CodeListBytes; }});
+    TStaging staging;
+    staging.AddAll(files);
+    // The restore point: each previous file numbered by its place in the list,
+    // and a list of where each came from.
+    QList<std::pair<QString, std::function<QByteArray()>>> backup;
     QString list;
     int n = 0;
-    for (const QString &p : previous) {
-        const QString copy = QStringLiteral("%1%2-%3").arg(written.RestorePoint).arg(++n).arg(QFileInfo(p).fileName());
-        QDir().mkpath(written.RestorePoint);
-        WriteWholeFile(copy, ReadWholeFile(p));
-        list += QFileInfo(copy).fileName() + u'\t' + QFileInfo(p).absoluteFilePath() + u'\n';
+    for (const auto &[path, bytes] : files) {
+        const QString copy = QStringLiteral("%1%2-%3").arg(written.RestorePoint).arg(++n).arg(QFileInfo(path).fileName());
+        backup.append({copy, [p = path] { return ReadWholeFile(p); }});
+        list += QFileInfo(copy).fileName() + u'\t' + QFileInfo(path).absoluteFilePath() + u'\n';
     }
-    QDir().mkpath(written.RestorePoint);
-    WriteWholeFile(written.RestorePoint + QStringLiteral("restore.list"), list.toUtf8());
+    const QByteArray listBytes = list.toUtf8();
+    backup.append({written.RestorePoint + QStringLiteral("restore.list"), [&listBytes] { return listBytes; }});
     written.Report = written.RestorePoint + QStringLiteral("pseudonyms-report.csv");
-    WriteWholeFile(written.Report, ReportBytes(plan));
     written.HtmlReport = HtmlBeside(written.Report);
-    WriteWholeFile(written.HtmlReport, ReportHtmlBytes(plan));
+    backup.append({written.Report, [&plan] { return ReportBytes(plan); }});
+    backup.append({written.HtmlReport, [&plan] { return ReportHtmlBytes(plan); }});
+    QDir().mkpath(written.RestorePoint);
+    TStaging restore;
+    restore.AddAll(backup);
+    restore.Commit();
     written.Files = staging.Commit();
     return written;
 }
@@ -655,13 +656,14 @@ void RestorePseudonyms(const QString &restorePoint)
 {
     const QString dir = QDir(restorePoint).absolutePath() + u'/';
     const QStringList lines = QString::fromUtf8(ReadWholeFile(dir + QStringLiteral("restore.list"))).split(u'\n', Qt::SkipEmptyParts);
-    TStaging staging;
+    QList<std::pair<QString, std::function<QByteArray()>>> files;
     for (const QString &line : lines) {
         const qsizetype tab = line.indexOf(u'\t');
-        if (tab < 0)
-            continue;
-        staging.Add(line.mid(tab + 1), ReadWholeFile(dir + line.left(tab)));
+        if (tab >= 0)
+            files.append({line.mid(tab + 1), [copy = dir + line.left(tab)] { return ReadWholeFile(copy); }});
     }
+    TStaging staging;
+    staging.AddAll(files);
     staging.Commit();
 }
 

@@ -143,6 +143,8 @@ TEST(Pseudonymise, InPlaceKeepsARestorePointAndRefusalsWriteNothing)
     const QByteArray b = ReadBytes(f.dir.path(QStringLiteral("docs/b.rtf")));
     const TPseudonymWritten w = WriteInPlace(PlanPseudonyms(Key, StudyJob(f.study)));
     EXPECT_TRUE(w.RestorePoint.contains(QStringLiteral("/.velmora-restore/")));
+    EXPECT_EQ(w.HtmlReport, w.RestorePoint + QStringLiteral("pseudonyms-report.html"));
+    EXPECT_TRUE(ReadBytes(w.HtmlReport).contains("<td>[City A]</td>"));
     for (const TRemaining &r : ScanForOriginals(Key, {f.dir.path(QStringLiteral("docs"))}))
         EXPECT_TRUE(r.InTag) << r.Found.toStdString();
     RestorePseudonyms(w.RestorePoint);
