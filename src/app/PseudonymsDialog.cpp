@@ -334,8 +334,8 @@ void TPseudonymsDialog::Apply()
             w = WriteInPlace(plan);
             scanned = w.Files;
         }
-        QString out = QStringLiteral("%1 places replaced in %2 files.\nReport: %3\n")
-                          .arg(plan.Places().size()).arg(w.Files.size()).arg(w.Report);
+        QString out = QStringLiteral("%1 places replaced in %2 files.\nReport: %3\nAs a page: %4\n")
+                          .arg(plan.Places().size()).arg(w.Files.size()).arg(w.Report, w.HtmlReport);
         if (!w.RestorePoint.isEmpty())
             out += QStringLiteral("Restore point: %1\n").arg(w.RestorePoint);
         TTagArray tags;

@@ -5,13 +5,18 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 
 #include <algorithm>
-#include <cstdio>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "formats/DocumentText.h"
 #include "formats/Rtf.h"
@@ -21,6 +26,7 @@
 #include "platform/Memos.h"
 #include "pseudonyms/Matcher.h"
 #include "stats/Csv.h"
+#include "stats/Statistics.h"
 #include "study/Agreement.h"
 #include "study/Study.h"
 #include "study/StudyFile.h"
@@ -68,14 +74,33 @@ QString Context(const QString &text, int begin, int end)
     return (from > 0 ? QStringLiteral("…") : QString()) + s + (to < text.size() ? QStringLiteral("…") : QString());
 }
 
+// The patterns that find a document's tags: the code list's codes, or "<...>".
+TUncoder TagFinder(const TTagArray &tags) { return TUncoder(tags.isEmpty() ? AngleTags() : CountedCodes(tags)); }
+
 // Where the tags of text are: the characters the tag stripping of the agreement
-// leaves out.
-std::vector<bool> TagMask(const QString &text, const TTagArray &tags, TUncodedText &uncoded)
+// leaves out. uncoded gets the text without them (its Text and Source) where
+// there are any; a text without tags, the most common, costs one search.
+std::vector<bool> TagMask(const QString &text, TUncoder &tags, TUncodedText &uncoded)
 {
-    uncoded = UncodeText(text, tags.isEmpty() ? AngleTags() : CountedCodes(tags));
-    std::vector<bool> mask(text.size(), true);
-    for (qsizetype i = 0; i + 1 < uncoded.Source.size(); ++i)
-        mask[uncoded.Source[i]] = false;
+    const std::vector<char> isTag = tags.Tags(text);
+    std::vector<bool> mask(isTag.begin(), isTag.end());
+    uncoded = {};
+    if (std::find(isTag.begin(), isTag.end(), 1) == isTag.end()) {
+        uncoded.Text = text;
+        return mask;
+    }
+    const qsizetype kept = std::count(isTag.begin(), isTag.end(), 0);
+    uncoded.Text.resize(kept);
+    uncoded.Source.resize(kept + 1);
+    QChar *to = uncoded.Text.data();
+    int *source = uncoded.Source.data();
+    const QChar *from = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!isTag[i]) {
+            *to++ = from[i];
+            *source++ = int(i);
+        }
+    *source = int(text.size());
     return mask;
 }
 
@@ -171,27 +196,29 @@ QByteArray PseudonymiseCodeList(const QByteArray &ini, const TPseudonymMatcher &
 QString Stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss")); }
 
 // Files written under temporary names first and renamed over their targets once
-// all are written, so that a failure leaves every target as it was.
+// all are written and flushed, so that a failure leaves every target as it was.
+// The files are written and flushed on every core; only the renames are in turn.
 class TStaging {
 public:
-    ~TStaging()
+    void Add(const QString &target, const QByteArray &bytes)
     {
-        for (const auto &[temp, target] : staged)
-            QFile::remove(temp);
+        AddAll({{target, [&bytes] { return bytes; }}});
     }
-    void Add(const QString &target, const QByteArray &bytes) { AddAll({{target, &bytes}}); }
-    // Many files at once, written on every core.
-    void AddAll(const QList<std::pair<QString, const QByteArray *>> &files)
+    // Many files at once, made and written on every core. The last are taken
+    // first: a file whose bytes take long to make (a report) goes at the end,
+    // so that it is made while the others are written.
+    void AddAll(const QList<std::pair<QString, std::function<QByteArray()>>> &files)
     {
-        const qsizetype first = staged.size();
-        for (const auto &[target, bytes] : files) {
+        const size_t first = staged.size();
+        const int count = int(files.size());
+        for (const auto &[target, bytes] : files)
             QDir().mkpath(QFileInfo(target).absolutePath());
-            staged.append({target + QStringLiteral(".velmora-pseudonyms"), target});
-        }
-        QList<QString> errors(files.size());
-        OnThreads(int(files.size()), 0, [&](int i) {
+        staged.resize(first + size_t(count));
+        QList<QString> errors(count);
+        OnThreads(count, 0, [&](int taken) {
+            const int i = count - 1 - taken;
             try {
-                WriteWholeFile(staged[first + i].first, *files[i].second);
+                staged[first + size_t(i)] = {files[i].first, std::make_unique<TStagedFile>(files[i].first, files[i].second())};
             } catch (const EPlatformError &e) {
                 errors[i] = e.message();
             }
@@ -203,9 +230,8 @@ public:
     QStringList Commit()
     {
         QStringList done;
-        for (const auto &[temp, target] : staged) {
-            if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
-                throw EFileError(QStringLiteral("%1 could not be written: %2.").arg(target, qt_error_string(errno)));
+        for (auto &[target, file] : staged) {
+            file->Commit();
             done.append(target);
         }
         staged.clear();
@@ -213,7 +239,7 @@ public:
     }
 
 private:
-    QList<std::pair<QString, QString>> staged;
+    std::vector<std::pair<QString, std::unique_ptr<TStagedFile>>> staged;
 };
 
 TTagArray TagsOf(const TPseudonymJob &job)
@@ -246,8 +272,13 @@ TTagArray AngleTags()
     return {t};
 }
 
-TTextResult PseudonymiseText(const QString &text, const TPseudonymMatcher &key, const TPseudonymMatcher *reverse,
-                             const TTagArray *tags, const QString &document, const QString &where)
+namespace {
+
+// PseudonymiseText with the tags found by tags (none: no tags); the matches and
+// their replacements go to edits too where it is given.
+TTextResult pseudonymise(const QString &text, const TPseudonymMatcher &key, const TPseudonymMatcher *reverse,
+                         TUncoder *tags, const QString &document, const QString &where,
+                         QList<std::pair<TKeyMatch, QString>> *edits = nullptr)
 {
     TTextResult out;
     TUncodedText uncoded;
@@ -290,17 +321,26 @@ TTextResult PseudonymiseText(const QString &text, const TPseudonymMatcher &key, 
             out.Already.append(place(m, reverse->ReplacementFor(text, m)));
     const QList<TKeyMatch> found = key.Find(text, skip);
     out.Text.reserve(text.size());
+    // What each replacement turns back into (null: not exactly one whole match),
+    // worked out once per replacement: a text repeats its few names many times.
+    QHash<QString, QString> back;
     int at = 0;
     for (const TKeyMatch &m : found) {
         const QString r = key.ReplacementFor(text, m);
         TPlace p = place(m, r);
         if (reverse) {
-            const QList<TKeyMatch> back = reverse->Find(r);
-            p.Reversible = back.size() == 1 && back[0].Begin == 0 && back[0].End == r.size()
-                && reverse->ReplacementFor(r, back[0]) == p.Found;
+            auto it = back.find(r);
+            if (it == back.end()) {
+                const QList<TKeyMatch> b = reverse->Find(r);
+                it = back.insert(r, b.size() == 1 && b[0].Begin == 0 && b[0].End == r.size()
+                                        ? reverse->ReplacementFor(r, b[0]) : QString());
+            }
+            p.Reversible = !it->isNull() && *it == p.Found;
         } else {
             p.Reversible = false;
         }
+        if (edits)
+            edits->append({m, r});
         out.Places.append(p);
         out.Text += QStringView(text).mid(at, m.Begin - at);
         out.Text += r;
@@ -310,8 +350,21 @@ TTextResult PseudonymiseText(const QString &text, const TPseudonymMatcher &key, 
     return out;
 }
 
-TDocumentResult PseudonymiseFile(const QString &path, const TPseudonymMatcher &key, const TPseudonymMatcher *reverse,
-                                 const TTagArray &tags)
+} // namespace
+
+TTextResult PseudonymiseText(const QString &text, const TPseudonymMatcher &key, const TPseudonymMatcher *reverse,
+                             const TTagArray *tags, const QString &document, const QString &where)
+{
+    if (!tags)
+        return pseudonymise(text, key, reverse, nullptr, document, where);
+    TUncoder finder = TagFinder(*tags);
+    return pseudonymise(text, key, reverse, &finder, document, where);
+}
+
+namespace {
+
+TDocumentResult pseudonymiseFile(const QString &path, const TPseudonymMatcher &key, const TPseudonymMatcher *reverse,
+                                 TUncoder &tags)
 {
     TDocumentResult r;
     r.Source = path;
@@ -323,7 +376,7 @@ TDocumentResult PseudonymiseFile(const QString &path, const TPseudonymMatcher &k
     if (!IsRtf(path)) {
         QString encoding;
         const QString text = DecodeTextFile(bytes, &encoding);
-        TTextResult t = PseudonymiseText(text, key, reverse, &tags, path);
+        TTextResult t = pseudonymise(text, key, reverse, &tags, path, QStringLiteral("text"));
         r.Changed = !t.Places.isEmpty();
         r.Bytes = r.Changed ? EncodeLike(t.Text, encoding, bytes) : bytes;
         Collect(r, std::move(t));
@@ -332,16 +385,9 @@ TDocumentResult PseudonymiseFile(const QString &path, const TPseudonymMatcher &k
     QTextDocument doc;
     ReadRtf(bytes, doc);
     const QString text = doc.toPlainText();
-    TTextResult t = PseudonymiseText(text, key, reverse, &tags, path);
+    // The matches are replaced through cursors, keeping formats and memos.
     QList<std::pair<TKeyMatch, QString>> edits;
-    // The same matches again, to replace through cursors.
-    {
-        TUncodedText uncoded;
-        std::vector<bool> mask = TagMask(text, tags, uncoded);
-        const bool anyTag = uncoded.Text.size() != text.size();
-        for (const TKeyMatch &m : key.Find(text, anyTag ? &mask : nullptr))
-            edits.append({m, key.ReplacementFor(text, m)});
-    }
+    TTextResult t = pseudonymise(text, key, reverse, &tags, path, QStringLiteral("text"), &edits);
     ReplaceInDocument(doc, edits);
     Collect(r, std::move(t));
     for (const TMemo &memo : AllMemos(doc)) {
@@ -360,6 +406,15 @@ TDocumentResult PseudonymiseFile(const QString &path, const TPseudonymMatcher &k
     r.Changed = !r.Places.isEmpty();
     r.Bytes = r.Changed ? WriteRtf(doc) : bytes;
     return r;
+}
+
+} // namespace
+
+TDocumentResult PseudonymiseFile(const QString &path, const TPseudonymMatcher &key, const TPseudonymMatcher *reverse,
+                                 const TTagArray &tags)
+{
+    TUncoder finder = TagFinder(tags);
+    return pseudonymiseFile(path, key, reverse, finder);
 }
 
 TPseudonymJob StudyJob(const QString &studyPath)
@@ -407,11 +462,18 @@ TPseudonymPlan PlanPseudonyms(const TPseudonymKey &key, const TPseudonymJob &job
     const TTagArray tags = TagsOf(job);
     plan.Documents.resize(job.Documents.size());
     QList<QString> errors(job.Documents.size());
-    OnThreads(int(job.Documents.size()), threads, [&](int i) {
-        try {
-            plan.Documents[i] = PseudonymiseFile(job.Documents[i], matcher, &reverse, tags);
-        } catch (const EPlatformError &e) {
-            errors[i] = e.message();
+    // Each thread makes the tags' patterns once and takes documents in turn.
+    const int count = int(job.Documents.size());
+    const int workers = std::min(count, threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
+    std::atomic<int> next{0};
+    OnThreads(workers, workers, [&](int) {
+        TUncoder finder = TagFinder(tags);
+        for (int i = next++; i < count; i = next++) {
+            try {
+                plan.Documents[i] = pseudonymiseFile(job.Documents[i], matcher, &reverse, finder);
+            } catch (const EPlatformError &e) {
+                errors[i] = e.message();
+            }
         }
     });
     for (const QString &e : errors)
@@ -456,7 +518,40 @@ QByteArray ReportBytes(const TPseudonymPlan &plan)
     return CsvBytes(out);
 }
 
+QByteArray ReportHtmlBytes(const TPseudonymPlan &plan)
+{
+    const QList<TPlace> places = plan.Places();
+    QSet<QString> files;
+    for (const TPlace &p : places)
+        files.insert(p.Document);
+    QString out = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Pseudonyms</title>\n"
+                                 "<style>table{border-collapse:collapse}td,th{border:1px solid #999;padding:2px 6px;"
+                                 "text-align:left;vertical-align:top}.no{color:#b00}</style></head><body>\n"
+                                 "<h1>Pseudonyms</h1>\n");
+    out += QStringLiteral("<p>%1 places replaced in %2 files; %3 cannot be reversed with the key.</p>\n")
+               .arg(places.size()).arg(files.size()).arg(plan.NotReversible());
+    out += QStringLiteral("<table>\n<tr><th>Document</th><th>Where</th><th>Line</th><th>Column</th><th>Original</th>"
+                          "<th>Found</th><th>Replacement</th><th>Context</th><th>Reversible</th></tr>\n");
+    const auto cell = [&out](const QString &text) { out += QStringLiteral("<td>") + EscapeHtml(text) + QStringLiteral("</td>"); };
+    for (const TPlace &p : places) {
+        out += QStringLiteral("<tr>");
+        cell(QDir::toNativeSeparators(p.Document));
+        cell(p.Where);
+        cell(QString::number(p.Line));
+        cell(QString::number(p.Column));
+        cell(plan.Key[p.Entry].Original);
+        cell(p.Found);
+        cell(p.Replacement);
+        cell(p.Context);
+        out += p.Reversible ? QStringLiteral("<td>yes</td></tr>\n") : QStringLiteral("<td class=\"no\">no</td></tr>\n");
+    }
+    out += QStringLiteral("</table>\n</body></html>\n");
+    return out.toUtf8();
+}
+
 namespace {
+
+QString HtmlBeside(const QString &csv) { return csv.chopped(4) + QStringLiteral(".html"); }
 
 void RefuseIfNeeded(const TPseudonymPlan &plan)
 {
@@ -474,11 +569,12 @@ TPseudonymWritten WriteCopies(const TPseudonymPlan &plan, const QString &folder)
 {
     RefuseIfNeeded(plan);
     const QString out = QDir(folder).absolutePath() + u'/';
-    TStaging staging;
-    QList<std::pair<QString, const QByteArray *>> documents;
+    // Every file is staged in one batch, so that all are written and flushed at
+    // once on every core before the first rename.
+    QList<std::pair<QString, std::function<QByteArray()>>> files;
     for (const TDocumentResult &d : plan.Documents)
-        documents.append({out + RelativeTarget(plan, d.Source), &d.Bytes});
-    staging.AddAll(documents);
+        files.append({out + RelativeTarget(plan, d.Source), [&d] { return d.Bytes; }});
+    QByteArray studyBytes;
     if (!plan.Job.StudyFile.isEmpty()) {
         // The study's paths are relative: documents outside its folder are copied
         // under their file names.
@@ -489,18 +585,24 @@ TPseudonymWritten WriteCopies(const TPseudonymPlan &plan, const QString &folder)
             study.Documents[i].Path = RelativeTarget(plan, original.Absolute(original.Documents[i].Path));
         if (!plan.Job.CodeList.isEmpty())
             study.CodeList = RelativeTarget(plan, plan.Job.CodeList);
-        staging.Add(study.FilePath, StudyBytes(study));
+        studyBytes = StudyBytes(study);
+        files.append({study.FilePath, [&studyBytes] { return studyBytes; }});
     }
     if (!plan.Job.CodeList.isEmpty())
-        staging.Add(out + RelativeTarget(plan, plan.Job.CodeList), plan.CodeListBytes);
+        files.append({out + RelativeTarget(plan, plan.Job.CodeList), [&plan] { return plan.CodeListBytes; }});
     TPseudonymWritten written;
     // The report names the originals: it lies beside the copies, never among them.
     QDir().mkpath(out);
     written.Report = QFileInfo(QDir::cleanPath(out)).absolutePath() + u'/' + QFileInfo(QDir::cleanPath(out)).fileName()
         + QStringLiteral("-pseudonyms-report.csv");
-    staging.Add(written.Report, ReportBytes(plan));
+    written.HtmlReport = HtmlBeside(written.Report);
+    files.append({written.Report, [&plan] { return ReportBytes(plan); }});
+    files.append({written.HtmlReport, [&plan] { return ReportHtmlBytes(plan); }});
+    TStaging staging;
+    staging.AddAll(files);
     written.Files = staging.Commit();
     written.Files.removeAll(written.Report);
+    written.Files.removeAll(written.HtmlReport);
     return written;
 }
 
@@ -513,35 +615,38 @@ TPseudonymWritten WriteInPlace(const TPseudonymPlan &plan)
     const QString baseDir = QFileInfo(base).absolutePath() + u'/';
     TPseudonymWritten written;
     written.RestorePoint = baseDir + QStringLiteral(".velmora-restore/") + Stamp() + u'/';
-    TStaging staging;
-    QStringList previous;
+    // The new files and the restore point are each written in one batch on every
+    // core; the restore point is in place before the first file is replaced.
+    QList<std::pair<QString, std::function<QByteArray()>>> files;
     for (const TDocumentResult &d : plan.Documents)
-        if (d.Changed) {
-            staging.Add(d.Source, d.Bytes);
-            previous.append(d.Source);
-        }
-    if (!plan.Job.StudyFile.isEmpty() && !plan.OtherPlaces.isEmpty()) {
-        staging.Add(plan.Job.StudyFile, plan.StudyBytes);
-        previous.append(plan.Job.StudyFile);
-    }
-    if (!plan.Job.CodeList.isEmpty() && plan.CodeListBytes != ReadWholeFile(plan.Job.CodeList)) {
-        staging.Add(plan.Job.CodeList, plan.CodeListBytes);
-        previous.append(plan.Job.CodeList);
-    }
-    // The restore point: each previous file under its path from the base folder
-    // (or, outside it, its absolute path), and a list of where each came from.
+        if (d.Changed)
+            files.append({d.Source, [&d] { return d.Bytes; }});
+    if (!plan.Job.StudyFile.isEmpty() && !plan.OtherPlaces.isEmpty())
+        files.append({plan.Job.StudyFile, [&plan] { return plan.StudyBytes; }});
+    if (!plan.Job.CodeList.isEmpty() && plan.CodeListBytes != ReadWholeFile(plan.Job.CodeList))
+        files.append({plan.Job.CodeList, [&plan] { return plan.CodeListBytes; }});
+    TStaging staging;
+    staging.AddAll(files);
+    // The restore point: each previous file numbered by its place in the list,
+    // and a list of where each came from.
+    QList<std::pair<QString, std::function<QByteArray()>>> backup;
     QString list;
     int n = 0;
-    for (const QString &p : previous) {
-        const QString copy = QStringLiteral("%1%2-%3").arg(written.RestorePoint).arg(++n).arg(QFileInfo(p).fileName());
-        QDir().mkpath(written.RestorePoint);
-        WriteWholeFile(copy, ReadWholeFile(p));
-        list += QFileInfo(copy).fileName() + u'\t' + QFileInfo(p).absoluteFilePath() + u'\n';
+    for (const auto &[path, bytes] : files) {
+        const QString copy = QStringLiteral("%1%2-%3").arg(written.RestorePoint).arg(++n).arg(QFileInfo(path).fileName());
+        backup.append({copy, [p = path] { return ReadWholeFile(p); }});
+        list += QFileInfo(copy).fileName() + u'\t' + QFileInfo(path).absoluteFilePath() + u'\n';
     }
-    QDir().mkpath(written.RestorePoint);
-    WriteWholeFile(written.RestorePoint + QStringLiteral("restore.list"), list.toUtf8());
+    const QByteArray listBytes = list.toUtf8();
+    backup.append({written.RestorePoint + QStringLiteral("restore.list"), [&listBytes] { return listBytes; }});
     written.Report = written.RestorePoint + QStringLiteral("pseudonyms-report.csv");
-    WriteWholeFile(written.Report, ReportBytes(plan));
+    written.HtmlReport = HtmlBeside(written.Report);
+    backup.append({written.Report, [&plan] { return ReportBytes(plan); }});
+    backup.append({written.HtmlReport, [&plan] { return ReportHtmlBytes(plan); }});
+    QDir().mkpath(written.RestorePoint);
+    TStaging restore;
+    restore.AddAll(backup);
+    restore.Commit();
     written.Files = staging.Commit();
     return written;
 }
@@ -550,13 +655,14 @@ void RestorePseudonyms(const QString &restorePoint)
 {
     const QString dir = QDir(restorePoint).absolutePath() + u'/';
     const QStringList lines = QString::fromUtf8(ReadWholeFile(dir + QStringLiteral("restore.list"))).split(u'\n', Qt::SkipEmptyParts);
-    TStaging staging;
+    QList<std::pair<QString, std::function<QByteArray()>>> files;
     for (const QString &line : lines) {
         const qsizetype tab = line.indexOf(u'\t');
-        if (tab < 0)
-            continue;
-        staging.Add(line.mid(tab + 1), ReadWholeFile(dir + line.left(tab)));
+        if (tab >= 0)
+            files.append({line.mid(tab + 1), [copy = dir + line.left(tab)] { return ReadWholeFile(copy); }});
     }
+    TStaging staging;
+    staging.AddAll(files);
     staging.Commit();
 }
 
@@ -575,11 +681,12 @@ QList<TRemaining> ScanForOriginals(const TPseudonymKey &key, const QStringList &
     }
     files.sort();
     QList<TRemaining> out;
+    TUncoder finder = TagFinder(tags);
     auto scan = [&](const QString &file, const QString &where, const QString &text, bool document) {
         TUncodedText uncoded;
         std::vector<bool> mask;
         if (document)
-            mask = TagMask(text, tags, uncoded);
+            mask = TagMask(text, finder, uncoded);
         TLines lines(text);
         for (const TKeyMatch &m : matcher.Find(text)) {
             TRemaining r;

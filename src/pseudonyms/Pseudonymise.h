@@ -96,11 +96,12 @@ TPseudonymPlan PlanPseudonyms(const TPseudonymKey &key, const TPseudonymJob &job
 struct TPseudonymWritten {
     QStringList Files;   // written, documents first
     QString Report;      // the report's path (CSV)
+    QString HtmlReport;  // the same report as a page, beside it
     QString RestorePoint; // in place: the folder holding the previous files
 };
 // New copies in folder (the documents under their paths relative to the study's
 // folder, or their file names), the originals untouched; the report beside the
-// folder, not in it. Nothing is written when the plan has refusals (EPlatformError
+// folder, not in it (the CSV and the HTML page). Nothing is written when the plan has refusals (EPlatformError
 // naming the first) or any file fails (EFileError; the copies written so far are
 // removed).
 TPseudonymWritten WriteCopies(const TPseudonymPlan &plan, const QString &folder);
@@ -114,6 +115,9 @@ void RestorePseudonyms(const QString &restorePoint);
 // The report: a row per place (document, where, line, column, original, found,
 // replacement, reversible), UTF-8 CSV with a mark.
 QByteArray ReportBytes(const TPseudonymPlan &plan);
+// The same as an HTML page (UTF-8): how many places in how many files, then a
+// table of them; every text from the documents and the key escaped.
+QByteArray ReportHtmlBytes(const TPseudonymPlan &plan);
 
 // Anything of the key found in files after applying it.
 struct TRemaining {

@@ -11,8 +11,11 @@ namespace {
 
 const QRegularExpression Speaker(QStringLiteral("^[ \\t]*(\\p{Lu}[\\w.' -]{0,30}?)[ \\t]*:"),
                                  QRegularExpression::MultilineOption | QRegularExpression::UseUnicodePropertiesOption);
-const QRegularExpression Capitalised(QStringLiteral("\\b\\p{Lu}[\\p{Ll}'’-]+(?:[ \\t]+\\p{Lu}[\\p{Ll}'’-]+)*\\b"),
-                                     QRegularExpression::UseUnicodePropertiesOption);
+// A word with a capital first, the rest in small letters or all in capitals
+// ("Tom", "TOM"), and runs of such words.
+const QRegularExpression Capitalised(
+    QStringLiteral("\\b\\p{Lu}(?:[\\p{Ll}'’-]+|[\\p{Lu}'’-]+)(?:[ \\t]+\\p{Lu}(?:[\\p{Ll}'’-]+|[\\p{Lu}'’-]+))*\\b"),
+    QRegularExpression::UseUnicodePropertiesOption);
 const QRegularExpression Email(QStringLiteral("[\\w.+-]+@[\\w-]+(?:\\.[\\w-]+)+"),
                                QRegularExpression::UseUnicodePropertiesOption);
 const QRegularExpression Phone(QStringLiteral("(?<![\\w+])\\+?\\d[\\d ()/-]{5,}\\d(?!\\w)"));
@@ -77,6 +80,13 @@ void TSuggester::Add(const QString &coded)
         const QRegularExpressionMatch m = it.next();
         QString words = m.captured();
         qsizetype at = m.capturedStart();
+        if (words == words.toUpper()) {
+            // In capitals the case says nothing of a sentence's start, and one such
+            // word is mostly an abbreviation ("NHS"): names are two words or more.
+            if ((words.contains(u' ') || words.contains(u'\t')) && !speakers.contains(words))
+                count(words, QStringLiteral("name"));
+            continue;
+        }
         if (AtSentenceStart(text, at)) {
             // The sentence's first word says nothing; the rest of the run may.
             const qsizetype space = words.indexOf(u' ');

@@ -5,6 +5,7 @@
 //   speaker   a label at a line's start before ":" ("Maria:", "Dr. Lopez:")
 //   name      capitalised words not at a sentence's start, runs of them as one
 //             ("met Maria Lopez in Leeds": "Maria Lopez", "Leeds")
+//             or two or more words in capitals anywhere ("TOM BAKER")
 //   e-mail    name@host.domain
 //   phone     a run of digits, blanks, ( ) / - and a leading +, holding 7 to 15 digits
 //   date      31.12.2024, 12/31/24, 2024-12-31, 3 March 2024, March 3, 2024, 2024年3月1日

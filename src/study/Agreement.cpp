@@ -28,10 +28,10 @@ Patterns patternsOf(const TTagArray &codes)
     return out;
 }
 
-TUncodedText uncode(const QString &coded, Patterns &patterns)
+// [i]: whether coded[i] belongs to a tag; found: each code's segments.
+std::vector<char> tagsOf(const QString &coded, Patterns &patterns, QList<QList<TSegmentMatch>> &found)
 {
     std::vector<char> isTag(coded.size(), 0);
-    QList<QList<TSegmentMatch>> found;
     for (const auto &re : patterns) {
         found.append(FindSegments(coded, *re));
         re->Forget();
@@ -40,6 +40,13 @@ TUncodedText uncode(const QString &coded, Patterns &patterns)
             std::fill(isTag.begin() + m.InnerEnd, isTag.begin() + m.End, 1);
         }
     }
+    return isTag;
+}
+
+TUncodedText uncode(const QString &coded, Patterns &patterns)
+{
+    QList<QList<TSegmentMatch>> found;
+    const std::vector<char> isTag = tagsOf(coded, patterns, found);
     // at[i]: the index in the text without tags of coded index i.
     std::vector<int> at(coded.size() + 1);
     TUncodedText out;
@@ -78,6 +85,18 @@ TUncodedText UncodeText(const QString &coded, const TTagArray &codes)
 {
     Patterns patterns = patternsOf(codes);
     return uncode(coded, patterns);
+}
+
+TUncoder::TUncoder(const TTagArray &codes) : patterns(patternsOf(codes)) {}
+
+TUncoder::~TUncoder() = default;
+
+TUncodedText TUncoder::operator()(const QString &coded) { return uncode(coded, patterns); }
+
+std::vector<char> TUncoder::Tags(const QString &coded)
+{
+    QList<QList<TSegmentMatch>> found;
+    return tagsOf(coded, patterns, found);
 }
 
 TAgreementCounts &TAgreementCounts::operator+=(const TAgreementCounts &o)

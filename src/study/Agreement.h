@@ -5,11 +5,15 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "codelist/TagInfo.h"
 #include "speakers/Speakers.h"
+
+class TRegExpr;
 
 // A coded text taken apart: the text without tags and, per code, the ranges of it
 // that the code's segments cover. A tag is the begin or end mark of a segment that
@@ -24,6 +28,20 @@ struct TUncodedText {
 };
 // codes: the counted codes (CountedCodes). Throws ERegExpr for faulty tags.
 TUncodedText UncodeText(const QString &coded, const TTagArray &codes);
+// UncodeText for many texts on one thread, the codes' patterns made once.
+class TUncoder {
+public:
+    explicit TUncoder(const TTagArray &codes);
+    ~TUncoder();
+    TUncoder(const TUncoder &) = delete;
+    TUncoder &operator=(const TUncoder &) = delete;
+    TUncodedText operator()(const QString &coded);
+    // Only where the tags are: [i] is 1 where coded[i] belongs to a tag.
+    std::vector<char> Tags(const QString &coded);
+
+private:
+    std::vector<std::unique_ptr<TRegExpr>> patterns;
+};
 
 // Units: the characters of the text without tags; a line break (CR LF) and a
 // character outside the BMP count as one each.

@@ -143,6 +143,8 @@ TEST(Pseudonymise, InPlaceKeepsARestorePointAndRefusalsWriteNothing)
     const QByteArray b = ReadBytes(f.dir.path(QStringLiteral("docs/b.rtf")));
     const TPseudonymWritten w = WriteInPlace(PlanPseudonyms(Key, StudyJob(f.study)));
     EXPECT_TRUE(w.RestorePoint.contains(QStringLiteral("/.velmora-restore/")));
+    EXPECT_EQ(w.HtmlReport, w.RestorePoint + QStringLiteral("pseudonyms-report.html"));
+    EXPECT_TRUE(ReadBytes(w.HtmlReport).contains("<td>[City A]</td>"));
     for (const TRemaining &r : ScanForOriginals(Key, {f.dir.path(QStringLiteral("docs"))}))
         EXPECT_TRUE(r.InTag) << r.Found.toStdString();
     RestorePseudonyms(w.RestorePoint);
@@ -170,4 +172,64 @@ TEST(Pseudonymise, SuggestionsAreListedWithCountsAndNeverApplied)
     EXPECT_EQ(got, (QStringList{QStringLiteral("speaker Anna 2"), QStringLiteral("name Tom Baker 2"),
                                 QStringLiteral("phone +44 113 496 0000 1"), QStringLiteral("date 3 March 2024 1"),
                                 QStringLiteral("speaker Ben 1"), QStringLiteral("e-mail anna@example.org 1")}));
+}
+
+TEST(Pseudonymise, SuggestionsFindNamesWrittenInCapitals)
+{
+    TSuggester s({}, {});
+    s.Add(QStringLiteral("We met TOM BAKER at the NHS.\r\nANNA: Then Tom Baker left. ANNA LEE came.\r\n"));
+    QStringList got;
+    for (const TSuggestion &x : s.Result())
+        got.append(QStringLiteral("%1 %2 %3").arg(x.Kind, x.Text).arg(x.Count));
+    // One name in any case; an abbreviation alone and the speaker's label are not names.
+    EXPECT_EQ(got, (QStringList{QStringLiteral("name TOM BAKER 2"), QStringLiteral("speaker ANNA 1"),
+                                QStringLiteral("name ANNA LEE 1")}));
+}
+
+TEST(Pseudonymise, HtmlReportBesideTheCsvEscapesWhatTheTextsHold)
+{
+    ScratchDir dir;
+    const QString doc = dir.path(QStringLiteral("a&b.txt"));
+    WriteBytes(doc, "Maria <b>said</b> \"Leeds & more\" <script>x</script>\r\n");
+    TPseudonymJob job;
+    job.Documents = {doc};
+    const TPseudonymKey key = {{QStringLiteral("Maria"), QStringLiteral("<i>P1</i>"), false},
+                               {QStringLiteral("Leeds"), QStringLiteral("[City A]"), false}};
+    const TPseudonymWritten w = WriteCopies(PlanPseudonyms(key, job), dir.path(QStringLiteral("out")));
+    EXPECT_EQ(w.HtmlReport, dir.path(QStringLiteral("out-pseudonyms-report.html")));
+    EXPECT_EQ(w.Files, QStringList{dir.path(QStringLiteral("out/a&b.txt"))});
+    const QString html = QString::fromUtf8(ReadBytes(w.HtmlReport));
+    EXPECT_TRUE(html.contains(QStringLiteral("2 places replaced in 1 files")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>&lt;i&gt;P1&lt;/i&gt;</td>"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("a&amp;b.txt")));
+    EXPECT_TRUE(html.contains(QStringLiteral("&quot;Leeds &amp; more&quot;")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<b>")));
+}
+
+TEST(Pseudonymise, OneThreadAndEveryCorePlanTheSame)
+{
+    ScratchDir dir;
+    TPseudonymJob job;
+    for (int i = 0; i < 12; ++i) {
+        const QString doc = dir.path(QStringLiteral("d%1.txt").arg(i));
+        const QString text = QStringLiteral("Maria Lopez's <x>Leeds</x> %1\r\nMARIA met [P2] in leeds, Maria <y>Lopez</y>\r\n")
+                                 .repeated(i + 1);
+        WriteBytes(doc, (i % 2 ? text.toUtf8() : Utf16(text)));
+        job.Documents.append(doc);
+    }
+    const TPseudonymPlan one = PlanPseudonyms(Key, job, 1), every = PlanPseudonyms(Key, job, 0);
+    ASSERT_EQ(one.Documents.size(), every.Documents.size());
+    for (qsizetype d = 0; d < one.Documents.size(); ++d) {
+        EXPECT_EQ(one.Documents[d].Bytes, every.Documents[d].Bytes);
+        EXPECT_EQ(one.Documents[d].Refusals.size(), every.Documents[d].Refusals.size());
+        EXPECT_EQ(one.Documents[d].Already.size(), every.Documents[d].Already.size());
+    }
+    const QByteArray report = ReportBytes(one);
+    EXPECT_EQ(report, ReportBytes(every));
+    EXPECT_EQ(ReportHtmlBytes(one), ReportHtmlBytes(every));
+    EXPECT_EQ(one.PerEntry, every.PerEntry);
+    // "Maria <y>Lopez" refused, five places, in each of 1 + 2 + ... + 12 repeats.
+    EXPECT_EQ(one.Refusals().size(), 78);
+    EXPECT_EQ(one.Places().size(), 78 * 5);
 }

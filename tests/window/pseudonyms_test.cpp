@@ -1,6 +1,7 @@
 // Pseudonymise through the real window: the key typed into the dialog's table
-// (a suggestion taken in), the preview with its counts, new copies in a folder
-// and the final scan that finds no original left; the originals untouched.
+// (a suggestion taken in, counted in any case), the preview with its counts, new
+// copies in a folder, the reports beside it and the final scan that finds no
+// original left; the originals untouched.
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -37,14 +38,16 @@ TEST_F(WindowTest, PseudonymiseMakesCopiesWithNoOriginalLeft)
     const QString doc = dir.path(QStringLiteral("talk.txt"));
     const QByteArray original = "Anna: I met Tom Baker in Leeds.\r\nAnna: TOM BAKER said so.\r\n";
     WriteBytes(doc, original);
-    QString previewText, resultText;
+    QString previewText, resultText, suggestedCount;
     OnDialog([&](QDialog &d) {
         Child<QLineEdit>(d, "edtSource")->setText(doc);
         Child<QPushButton>(d, "btnSuggest")->click();
         auto *suggestions = Child<QTableWidget>(d, "tblSuggestions");
         for (int r = 0; r < suggestions->rowCount(); ++r)
-            if (suggestions->item(r, 0)->text() == QStringLiteral("Tom Baker"))
+            if (suggestions->item(r, 0)->text() == QStringLiteral("Tom Baker")) {
                 suggestions->selectRow(r);
+                suggestedCount = suggestions->item(r, 2)->text();
+            }
         Child<QPushButton>(d, "btnTakeSuggestion")->click();
         auto *key = Child<QTableWidget>(d, "tblKey");
         Child<QPushButton>(d, "btnKeyAdd")->click();
@@ -61,6 +64,9 @@ TEST_F(WindowTest, PseudonymiseMakesCopiesWithNoOriginalLeft)
     EXPECT_TRUE(previewText.contains(QStringLiteral("talk.txt: 3"))) << previewText.toStdString();
     EXPECT_TRUE(previewText.contains(QStringLiteral("Tom Baker → [P1]: 2"))) << previewText.toStdString();
     EXPECT_TRUE(resultText.contains(QStringLiteral("Final scan: no original of the key is left."))) << resultText.toStdString();
+    EXPECT_EQ(suggestedCount, QStringLiteral("2")); // "TOM BAKER" is the same name
+    EXPECT_TRUE(resultText.contains(dir.path(QStringLiteral("shared-pseudonyms-report.html")))) << resultText.toStdString();
+    EXPECT_TRUE(ReadBytes(dir.path(QStringLiteral("shared-pseudonyms-report.html"))).contains("<td>[City A]</td>"));
     EXPECT_EQ(ReadBytes(dir.path(QStringLiteral("shared/talk.txt"))),
               QByteArray("Anna: I met [P1] in [City A].\r\nAnna: [P1] said so.\r\n"));
     EXPECT_EQ(ReadBytes(doc), original);
