@@ -129,10 +129,11 @@ void TChartsPane::fit()
     const int i = Current();
     if (i < 0)
         return;
-    // As wide as the pane, but never below half its size, where its text would not
-    // read; the pane scrolls then.
+    // As wide as the pane, but never so small that the charts' 12 px text falls
+    // below 10 px, where it stops reading; a narrower pane scrolls instead.
+    constexpr double readable = 10.0 / 12.0;
     const QSizeF size = charts[i].Size;
-    const double scale = std::clamp(scroll->viewport()->width() / size.width(), 0.5, 1.5);
+    const double scale = std::clamp(scroll->viewport()->width() / size.width(), readable, 1.5);
     view->setFixedSize((size * scale).toSize());
 }
 

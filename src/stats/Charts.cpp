@@ -1,6 +1,7 @@
 #include "stats/Charts.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -125,7 +126,43 @@ double niceStep(double span)
 const std::array<const char *, 8> SeriesColors = {"#0072B2", "#E69F00", "#009E73", "#CC79A7",
                                                   "#56B4E9", "#D55E00", "#F0E442", "#000000"};
 
+// Marks in white over a dark colour and in black over a light one.
+QString markColor(const QString &color)
+{
+    const QColor c = QColor::fromString(color);
+    const double luminance = 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+    return luminance > 0.45 ? QStringLiteral("#000000") : QStringLiteral("#ffffff");
+}
+
+// The marks over a bar or swatch as one path: lines drawn inside the rectangle,
+// since not every renderer fills with SVG patterns.
+QString marks(TChartMark mark, const QString &color, double x, double y, double w, double h)
+{
+    if (mark == TChartMark::None || w < 1 || h < 1)
+        return QString();
+    QString d;
+    if (mark == TChartMark::Stripes)
+        for (double at = x + 2; at < x + w - 0.5; at += 4)
+            d += QStringLiteral("M%1 %2v%3").arg(n1(at), n1(y), n1(h));
+    else
+        d = QStringLiteral("M%1 %2h%3").arg(n1(x), n1(y + h / 2), n1(w));
+    return QStringLiteral("<path class=\"mark\" d=\"%1\" stroke=\"%2\" stroke-width=\"%3\" fill=\"none\"/>")
+        .arg(d, markColor(color), mark == TChartMark::Stripes ? QStringLiteral("1.5") : n1(std::max(2.0, h / 3)));
+}
+
+const char *markName(TChartMark mark)
+{
+    return mark == TChartMark::Stripes ? "stripes" : mark == TChartMark::Band ? "band" : "none";
+}
+
 } // namespace
+
+TChartSeries ChartSeries(const QString &name, int index)
+{
+    const int i = std::max(0, index) % int(3 * SeriesColors.size());
+    return {name, QString::fromLatin1(SeriesColors[size_t(i) % SeriesColors.size()]),
+            std::array{TChartMark::None, TChartMark::Stripes, TChartMark::Band}[size_t(i) / SeriesColors.size()]};
+}
 
 QString ScaleColor(double t)
 {
@@ -155,11 +192,26 @@ const TChartArea *TChart::AreaAt(QPointF point) const
 TChart DrawBarChart(const TBarChart &c)
 {
     const QList<TChartSeries> series =
-        c.Series.isEmpty() ? QList<TChartSeries>{{c.ValueName, QString::fromLatin1(SeriesColors[0])}} : c.Series;
+        c.Series.isEmpty() ? QList<TChartSeries>{ChartSeries(c.ValueName, 0)} : c.Series;
     const int per = int(series.size());
     const int barHeight = per == 1 ? 16 : 12;
     const int groupHeight = per * barHeight + 8;
-    const int legendHeight = per > 1 ? 22 : 0;
+    // The legend's entries in lines as wide as the chart; a long name is cut.
+    QList<QPointF> legendAt;
+    QStringList legendNames;
+    double lx = 8, ly = TitleHeight + 2;
+    for (const TChartSeries &ser : series) {
+        const QString name = fitted(ser.Name, MaxLabel);
+        const double w = 16 + textWidth(name) + 16;
+        if (lx > 8 && lx + w > Width - 8) {
+            lx = 8;
+            ly += 18;
+        }
+        legendAt.append({lx, ly});
+        legendNames.append(name);
+        lx += w;
+    }
+    const int legendHeight = per > 1 ? int(ly - TitleHeight) + 20 : 0;
     double labelWidth = 0;
     for (const QString &l : c.Labels)
         labelWidth = std::max(labelWidth, textWidth(l));
@@ -188,17 +240,16 @@ TChart DrawBarChart(const TBarChart &c)
     QString &s = chart.Svg;
     s = svgStart(c.Name, c.Title, c.Description, Width, height);
     if (per > 1) {
-        double lx = 8;
         s += QStringLiteral("<g class=\"legend\">\n");
-        for (const TChartSeries &ser : series) {
-            s += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"12\" height=\"12\" fill=\"%3\"/>"
-                                "<text x=\"%4\" y=\"%5\" fill=\"#222222\">%6</text>\n")
-                     .arg(n1(lx))
-                     .arg(TitleHeight + 2)
-                     .arg(xml(ser.Color), n1(lx + 16))
-                     .arg(TitleHeight + 12)
-                     .arg(xml(ser.Name));
-            lx += 16 + textWidth(ser.Name) + 16;
+        for (int k = 0; k < per; ++k) {
+            const TChartSeries &ser = series[k];
+            const QPointF at = legendAt[k];
+            s += QStringLiteral("<g><title>%1</title><rect x=\"%2\" y=\"%3\" width=\"12\" height=\"12\" "
+                                "fill=\"%4\" data-mark=\"%5\"/>")
+                     .arg(xml(ser.Name), n1(at.x()), n1(at.y()), xml(ser.Color), QLatin1String(markName(ser.Mark)));
+            s += marks(ser.Mark, ser.Color, at.x(), at.y(), 12, 12);
+            s += QStringLiteral("<text x=\"%1\" y=\"%2\" fill=\"#222222\">%3</text></g>\n")
+                     .arg(n1(at.x() + 16), n1(at.y() + 10), xml(legendNames[k]));
         }
         s += QStringLiteral("</g>\n");
     }
@@ -255,6 +306,7 @@ TChart DrawBarChart(const TBarChart &c)
                      .arg(xml(series[k].Name), text);
             s += label + QLatin1String(", ") + xml(series[k].Name) + QLatin1String(": ")
                  + (v ? text : QStringLiteral("undefined")) + QLatin1String("</title></rect>");
+            s += marks(series[k].Mark, color, left, y, w, barHeight - 2);
             s += QStringLiteral("<text x=\"%1\" y=\"%2\" fill=\"#222222\">%3</text>\n")
                      .arg(n1(std::max(zero, end) + 4))
                      .arg(y + barHeight - 4)
