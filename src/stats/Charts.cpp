@@ -216,12 +216,6 @@ TChart DrawBarChart(const TBarChart &c)
     for (const QString &l : c.Labels)
         labelWidth = std::max(labelWidth, textWidth(l));
     const int labelColumn = int(std::ceil(std::min<double>(MaxLabel, labelWidth))) + 16;
-    const int valueColumn = 56;
-    const int plotLeft = labelColumn, plotWidth = Width - labelColumn - valueColumn;
-    const int plotTop = TitleHeight + legendHeight + 18;
-    const int plotHeight = int(c.Labels.size()) * groupHeight;
-    const int height = plotTop + plotHeight + 28;
-
     double lo = 0, hi = 0;
     for (const auto &row : c.Values)
         for (const auto &v : row)
@@ -234,6 +228,14 @@ TChart DrawBarChart(const TBarChart &c)
     const double step = niceStep(hi - lo);
     lo = std::floor(lo / step) * step;
     hi = std::ceil(hi / step) * step;
+    const int valueColumn = 56;
+    // A negative bar's number goes left of its end: room for it before the plot.
+    const int plotLeft = labelColumn + (lo < 0 ? valueColumn : 0);
+    const int plotWidth = Width - plotLeft - valueColumn;
+    const int plotTop = TitleHeight + legendHeight + 18;
+    const int plotHeight = int(c.Labels.size()) * groupHeight;
+    const int height = plotTop + plotHeight + 28;
+
     const auto x = [&](double v) { return plotLeft + (v - lo) / (hi - lo) * plotWidth; };
 
     TChart chart{c.Name, c.Title, QString(), QSizeF(Width, height), {}};
@@ -307,10 +309,12 @@ TChart DrawBarChart(const TBarChart &c)
             s += label + QLatin1String(", ") + xml(series[k].Name) + QLatin1String(": ")
                  + (v ? text : QStringLiteral("undefined")) + QLatin1String("</title></rect>");
             s += marks(series[k].Mark, color, left, y, w, barHeight - 2);
-            s += QStringLiteral("<text x=\"%1\" y=\"%2\" fill=\"#222222\">%3</text>\n")
-                     .arg(n1(std::max(zero, end) + 4))
+            const bool negative = v && *v < 0;
+            s += QStringLiteral("<text x=\"%1\" y=\"%2\" fill=\"#222222\"%4>%3</text>\n")
+                     .arg(n1(negative ? end - 4 : std::max(zero, end) + 4))
                      .arg(y + barHeight - 4)
-                     .arg(v ? text : QStringLiteral("\u2013"));
+                     .arg(v ? text : QStringLiteral("\u2013"),
+                          negative ? QStringLiteral(" text-anchor=\"end\"") : QString());
             chart.Areas.append({QRectF(plotLeft, y, plotWidth, barHeight), i, k});
         }
         s += QStringLiteral("</g>\n");
