@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "formats/TextFile.h"
 #include "platform/CodePage.h"
@@ -380,8 +381,16 @@ TChart DrawHeatMap(const THeatMap &m)
     }
     s += QStringLiteral("</g>\n");
     const bool valuesShown = cell >= 20;
+    const QString size = QString::number(cell);
+    QStringList columnNames;
+    for (const QString &name : m.Columns)
+        columnNames.append(xml(name));
+    std::vector<QString> colors(size_t(maxValue) + 1);
+    for (int v = 1; v <= maxValue; ++v)
+        colors[size_t(v)] = colorOf(v);
     for (int r = 0; r < rows; ++r) {
         const int y = top + r * cell;
+        const QString rowText = QString::number(r), rowName = xml(m.Rows[r]);
         s += QStringLiteral("<g class=\"row\" data-row=\"%1\" data-label=\"%2\">").arg(r).arg(xml(m.Rows[r]));
         if (named || r % every == 0)
             s += QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"end\" font-size=\"%3\" fill=\"#222222\">"
@@ -408,17 +417,14 @@ TChart DrawHeatMap(const THeatMap &m)
             const QString link = m.Link ? m.Link(r, c) : QString();
             if (!link.isEmpty())
                 s += QLatin1String("<a href=\"") + xml(link) + QLatin1String("\">");
-            s += QStringLiteral("<rect class=\"cell\" x=\"%1\" y=\"%2\" width=\"%3\" height=\"%3\" fill=\"%4\" "
-                                "data-row=\"%5\" data-col=\"%6\" data-value=\"%7\"><title>")
-                     .arg(x)
-                     .arg(y)
-                     .arg(cell)
-                     .arg(colorOf(v))
-                     .arg(r)
-                     .arg(c)
-                     .arg(v);
-            s += xml(m.Rows[r]) + QLatin1String(" \u00D7 ") + xml(m.Columns[c]) + QLatin1String(": ")
-                 + QString::number(v) + QLatin1String("</title></rect>");
+            // Appended piece by piece: a study's map has a cell per document and code.
+            const QString count = QString::number(v);
+            s += QLatin1String("<rect class=\"cell\" x=\"") + QString::number(x) + QLatin1String("\" y=\"")
+                 + QString::number(y) + QLatin1String("\" width=\"") + size + QLatin1String("\" height=\"") + size
+                 + QLatin1String("\" fill=\"") + (v <= maxValue && v > 0 ? colors[size_t(v)] : colorOf(v)) + QLatin1String("\" data-row=\"") + rowText
+                 + QLatin1String("\" data-col=\"") + QString::number(c) + QLatin1String("\" data-value=\"") + count
+                 + QLatin1String("\"><title>") + rowName + QLatin1String(" \u00D7 ") + columnNames[c]
+                 + QLatin1String(": ") + count + QLatin1String("</title></rect>");
             if (valuesShown)
                 s += QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"middle\" font-size=\"10\" fill=\"%3\">%4"
                                     "</text>")

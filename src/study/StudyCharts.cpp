@@ -84,7 +84,11 @@ QList<TChart> StudyCharts(const TStudy &s, const QString &reportPath)
                                        "Segments by document.")
                             .arg(documents.size())
                             .arg(names.size());
-    bydoc.Link = [&reportPath](int row, int column) { return SegmentPageLink(reportPath, row, column); };
+    // The folder's name once: a link per cell, and a study has many.
+    const QString pages = QFileInfo(SegmentPagesFolder(reportPath)).fileName() + u'/';
+    bydoc.Link = [&pages](int row, int column) {
+        return pages + QString::number(row + 1) + QLatin1String(".htm#c") + QString::number(column + 1);
+    };
 
     THeatMap cooc{QStringLiteral("cooccurrence"), QStringLiteral("Co-occurrence of codes"), QString(),
                   QStringLiteral("Code"), QStringLiteral("Other code"), QStringLiteral("Segments"), names, names,
