@@ -453,7 +453,7 @@ TChart DrawHeatMap(const THeatMap &m)
                  .arg(legendTop)
                  .arg(ScaleColor(i / 9.0));
     s += QStringLiteral("\n<text x=\"%1\" y=\"%2\">%3</text><text x=\"%4\" y=\"%2\" text-anchor=\"end\">%5</text>\n"
-                        "<text x=\"%1\" y=\"%6\" fill=\"#555555\">%7</text>\n</g>\n</svg>")
+                        "<text x=\"%1\" y=\"%6\" fill=\"#555555\">%7</text>\n")
              .arg(scaleLeft)
              .arg(legendTop + 26)
              .arg(maxValue > 0 ? 1 : 0)
@@ -462,6 +462,15 @@ TChart DrawHeatMap(const THeatMap &m)
              .arg(legendTop + 40)
              .arg(xml(m.ValueName + QStringLiteral(" per ") + m.RowName.toLower() + QStringLiteral(" and ")
                       + m.ColumnName.toLower()));
+    // The grey of a code against itself is told apart from the blank of 0.
+    if (m.NoDiagonal)
+        s += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"16\" height=\"12\" fill=\"#cccccc\"/>"
+                            "<text x=\"%3\" y=\"%4\">the code itself</text>\n")
+                 .arg(scaleLeft + 180)
+                 .arg(legendTop)
+                 .arg(scaleLeft + 200)
+                 .arg(legendTop + 10);
+    s += QStringLiteral("</g>\n</svg>");
     return chart;
 }
 

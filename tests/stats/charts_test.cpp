@@ -117,6 +117,9 @@ TEST(Charts, CoOccurrenceLeavesACodeAgainstItselfOut)
     const TChart chart = DrawHeatMap(m);
     EXPECT_EQ(ChartValues(chart.Svg), (std::map<QString, QString>{{"0,1", "2"}, {"1,0", "2"}}));
     EXPECT_EQ(chart.Svg.count(QLatin1String("class=\"self\"")), 2);
+    // Its grey has a place in the scale, apart from the blank of 0.
+    EXPECT_TRUE(chart.Svg.contains(QLatin1String("fill=\"#cccccc\"/><text x=\"")));
+    EXPECT_TRUE(chart.Svg.contains(QLatin1String(">the code itself</text>")));
     EXPECT_FALSE(chart.Svg.contains(QLatin1String("<a ")));
 }
 
