@@ -504,10 +504,17 @@ int main(int argc, char **argv)
             pane.SetCharts(made);
             pane.SetCurrent(1);
         });
-        const double painted = medianMs(runs, [&] { pane.View()->grab(); });
+        const double painted = medianMs(runs, [&] {
+            pane.SetCharts({});
+            pane.SetCharts(made);
+            pane.SetCurrent(1);
+            pane.View()->grab();
+        }) - loaded;
+        // A step of scrolling: a strip of the view painted again.
+        const double again = medianMs(runs, [&] { pane.View()->grab(QRect(0, 200, 600, 40)); });
         std::printf("made and written as files: %.1f ms; the heat map of %d rows loaded in the dock: %.1f ms, "
-                    "painted: %.1f ms; together %.1f ms\n",
-                    files, documents, loaded, painted, files + loaded + painted);
+                    "painted: %.1f ms; together %.1f ms; a strip painted again: %.2f ms\n",
+                    files, documents, loaded, painted, files + loaded + painted, again);
         return 0;
     }
     QStringList paths;

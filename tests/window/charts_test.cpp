@@ -2,6 +2,8 @@
 // pane filtered to its code, a run again brings the new numbers.
 #include <QDockWidget>
 #include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QSvgWidget>
 #include <QTest>
 #include <QTreeView>
@@ -88,4 +90,34 @@ TEST_F(WindowTest, ANarrowChartsDockScrollsRatherThanShrinkTheTextBelowReading)
     EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
     ClickChartArea(charts, 1, 0);
     EXPECT_EQ(shownCodes(form->SegmentsPane()), QList<int>({1}));
+}
+
+TEST_F(WindowTest, TheDockShowsTheChartChosenAsItsSvgDrawsIt)
+{
+    openCoded(*form, dir, "<a>x</a> <b>yy</b> <b>z</b>\n", "[A]\nbegin=<a>\nend=</a>\n[B]\nbegin=<b>\nend=</b>\n");
+    Opened viewer;
+    throughDialogs([&] { form->btnStatClick(); }, {});
+    TChartsPane &charts = form->ChartsPane();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(charts.View()));
+    // Both charts have the same size: the second must not show the first's picture.
+    for (int i : {0, 1, 0}) {
+        charts.SetCurrent(i);
+        QImage drawn(charts.View()->size(), QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        {
+            QPainter painter(&drawn);
+            QSvgRenderer(charts.Charts()[i].Svg.toUtf8()).render(&painter);
+        }
+        const QImage shown = charts.View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), drawn.size());
+        // Text's edges may be smoothed a shade apart; another chart differs in thousands.
+        int apart = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = drawn.pixel(x, y);
+                apart += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                   std::abs(qBlue(a) - qBlue(b))}) > 96;
+            }
+        EXPECT_LT(apart, 20) << "chart " << i;
+    }
 }
