@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QSvgWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -49,6 +50,7 @@
 #include "Workload.h"
 #include "../tests/Child.h"
 #include "app/Application.h"
+#include "app/ChartsPane.h"
 #include "app/Dialogs.h"
 #include "app/SegmentsPane.h"
 #include "headless/Headless.h"
@@ -486,6 +488,33 @@ int main(int argc, char **argv)
         const double tables = medianMs(runs, [&] { WriteStudyReport(s, tmp.filePath("tables.tpl"), tmp.filePath("t.htm")); });
         std::printf("charts of 200 codes x %d documents: %.1f ms; the report's tables: %.1f ms (%.2f x)\n", documents,
                     charts, tables, charts / tables);
+        // As the window shows them: made once, written beside the report, then the
+        // largest (the documents' heat map) drawn in the Charts dock.
+        const QString htm = tmp.filePath("study.htm");
+        QList<TChart> made;
+        const double files = medianMs(runs, [&] {
+            made = StudyCharts(s, htm);
+            WriteChartFiles(made, htm);
+        });
+        TChartsPane pane;
+        pane.resize(700, 900);
+        pane.QWidget::show();
+        const double loaded = medianMs(runs, [&] {
+            pane.SetCharts({});
+            pane.SetCharts(made);
+            pane.SetCurrent(1);
+        });
+        const double painted = medianMs(runs, [&] {
+            pane.SetCharts({});
+            pane.SetCharts(made);
+            pane.SetCurrent(1);
+            pane.View()->grab();
+        }) - loaded;
+        // A step of scrolling: a strip of the view painted again.
+        const double again = medianMs(runs, [&] { pane.View()->grab(QRect(0, 200, 600, 40)); });
+        std::printf("made and written as files: %.1f ms; the heat map of %d rows loaded in the dock: %.1f ms, "
+                    "painted: %.1f ms; together %.1f ms; a strip painted again: %.2f ms\n",
+                    files, documents, loaded, painted, files + loaded + painted, again);
         return 0;
     }
     QStringList paths;

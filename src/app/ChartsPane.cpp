@@ -9,6 +9,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -20,8 +23,46 @@
 #include "formats/TextFile.h"
 #include "platform/Messages.h"
 
+namespace {
+
+// Draws the chart once into an image of its size and paints from that, so that
+// scrolling a large heat map does not draw every cell again at each step.
+class TChartView : public QSvgWidget {
+public:
+    TChartView()
+    {
+        connect(renderer(), &QSvgRenderer::repaintNeeded, this, [this] { drawn = QPixmap(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        // A very large chart is drawn straight away rather than held as an image.
+        if (qint64(pixels.width()) * pixels.height() > MaxPixels)
+            return QSvgWidget::paintEvent(event);
+        if (drawn.size() != pixels) {
+            drawn = QPixmap(pixels);
+            drawn.setDevicePixelRatio(ratio);
+            drawn.fill(Qt::white);
+            QPainter painter(&drawn);
+            renderer()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size())));
+        }
+        QPainter painter(this);
+        painter.drawPixmap(event->rect(), drawn,
+                           QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio));
+    }
+
+private:
+    static constexpr qint64 MaxPixels = 16 * 1024 * 1024;
+    QPixmap drawn;
+};
+
+} // namespace
+
 TChartsPane::TChartsPane(QWidget *parent)
-    : QWidget(parent), chooser(new QComboBox), scroll(new QScrollArea), view(new QSvgWidget), pngWidth(new QSpinBox),
+    : QWidget(parent), chooser(new QComboBox), scroll(new QScrollArea), view(new TChartView), pngWidth(new QSpinBox),
       empty(new QLabel(QStringLiteral("Run Statistics: its charts show here.")))
 {
     chooser->setObjectName(QStringLiteral("chartChooser"));
@@ -129,10 +170,11 @@ void TChartsPane::fit()
     const int i = Current();
     if (i < 0)
         return;
-    // As wide as the pane, but never below half its size, where its text would not
-    // read; the pane scrolls then.
+    // As wide as the pane, but never so small that the charts' 12 px text falls
+    // below 10 px, where it stops reading; a narrower pane scrolls instead.
+    constexpr double readable = 10.0 / 12.0;
     const QSizeF size = charts[i].Size;
-    const double scale = std::clamp(scroll->viewport()->width() / size.width(), 0.5, 1.5);
+    const double scale = std::clamp(scroll->viewport()->width() / size.width(), readable, 1.5);
     view->setFixedSize((size * scale).toSize());
 }
 

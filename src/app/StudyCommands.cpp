@@ -219,8 +219,8 @@ void studyStatistics(TCommandHost &host, StudyDialogs &dialogs, bool withAttribu
     };
     // Beside the report: each chart as a file, and the pages of segments its cells lead to.
     const auto html = [&](const TStudy &study, const QString &tpl, const QString &htm) {
-        WriteStudyReport(study, tpl, htm);
         const QList<TChart> charts = StudyCharts(study, htm);
+        WriteStudyReport(study, tpl, htm, charts);
         WriteChartFiles(charts, htm);
         WriteSegmentPages(codes, study, htm);
         showStudyCharts(host, charts, codes, paths);
@@ -248,8 +248,8 @@ void coderAgreement(TCommandHost &host, StudyDialogs &dialogs)
         return dialogs.lastAgreement;
     };
     const auto html = [&host](const std::shared_ptr<const TCoderAgreement> &a, const QString &tpl, const QString &htm) {
-        WriteAgreementReport(*a, tpl, htm);
         const QList<TChart> charts = AgreementCharts(a->All);
+        WriteAgreementReport(*a, tpl, htm, charts);
         WriteChartFiles(charts, htm);
         // A bar is a code: its segments in every version.
         host.ShowCharts(charts, [&host, a](const QString &, int row, int) {

@@ -1,6 +1,7 @@
 #include "stats/Charts.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "formats/TextFile.h"
 #include "platform/CodePage.h"
@@ -125,7 +127,43 @@ double niceStep(double span)
 const std::array<const char *, 8> SeriesColors = {"#0072B2", "#E69F00", "#009E73", "#CC79A7",
                                                   "#56B4E9", "#D55E00", "#F0E442", "#000000"};
 
+// Marks in white over a dark colour and in black over a light one.
+QString markColor(const QString &color)
+{
+    const QColor c = QColor::fromString(color);
+    const double luminance = 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+    return luminance > 0.45 ? QStringLiteral("#000000") : QStringLiteral("#ffffff");
+}
+
+// The marks over a bar or swatch as one path: lines drawn inside the rectangle,
+// since not every renderer fills with SVG patterns.
+QString marks(TChartMark mark, const QString &color, double x, double y, double w, double h)
+{
+    if (mark == TChartMark::None || w < 1 || h < 1)
+        return QString();
+    QString d;
+    if (mark == TChartMark::Stripes)
+        for (double at = x + 2; at < x + w - 0.5; at += 4)
+            d += QStringLiteral("M%1 %2v%3").arg(n1(at), n1(y), n1(h));
+    else
+        d = QStringLiteral("M%1 %2h%3").arg(n1(x), n1(y + h / 2), n1(w));
+    return QStringLiteral("<path class=\"mark\" d=\"%1\" stroke=\"%2\" stroke-width=\"%3\" fill=\"none\"/>")
+        .arg(d, markColor(color), mark == TChartMark::Stripes ? QStringLiteral("1.5") : n1(std::max(2.0, h / 3)));
+}
+
+const char *markName(TChartMark mark)
+{
+    return mark == TChartMark::Stripes ? "stripes" : mark == TChartMark::Band ? "band" : "none";
+}
+
 } // namespace
+
+TChartSeries ChartSeries(const QString &name, int index)
+{
+    const int i = std::max(0, index) % int(3 * SeriesColors.size());
+    return {name, QString::fromLatin1(SeriesColors[size_t(i) % SeriesColors.size()]),
+            std::array{TChartMark::None, TChartMark::Stripes, TChartMark::Band}[size_t(i) / SeriesColors.size()]};
+}
 
 QString ScaleColor(double t)
 {
@@ -155,21 +193,30 @@ const TChartArea *TChart::AreaAt(QPointF point) const
 TChart DrawBarChart(const TBarChart &c)
 {
     const QList<TChartSeries> series =
-        c.Series.isEmpty() ? QList<TChartSeries>{{c.ValueName, QString::fromLatin1(SeriesColors[0])}} : c.Series;
+        c.Series.isEmpty() ? QList<TChartSeries>{ChartSeries(c.ValueName, 0)} : c.Series;
     const int per = int(series.size());
     const int barHeight = per == 1 ? 16 : 12;
     const int groupHeight = per * barHeight + 8;
-    const int legendHeight = per > 1 ? 22 : 0;
+    // The legend's entries in lines as wide as the chart; a long name is cut.
+    QList<QPointF> legendAt;
+    QStringList legendNames;
+    double lx = 8, ly = TitleHeight + 2;
+    for (const TChartSeries &ser : series) {
+        const QString name = fitted(ser.Name, MaxLabel);
+        const double w = 16 + textWidth(name) + 16;
+        if (lx > 8 && lx + w > Width - 8) {
+            lx = 8;
+            ly += 18;
+        }
+        legendAt.append({lx, ly});
+        legendNames.append(name);
+        lx += w;
+    }
+    const int legendHeight = per > 1 ? int(ly - TitleHeight) + 20 : 0;
     double labelWidth = 0;
     for (const QString &l : c.Labels)
         labelWidth = std::max(labelWidth, textWidth(l));
     const int labelColumn = int(std::ceil(std::min<double>(MaxLabel, labelWidth))) + 16;
-    const int valueColumn = 56;
-    const int plotLeft = labelColumn, plotWidth = Width - labelColumn - valueColumn;
-    const int plotTop = TitleHeight + legendHeight + 18;
-    const int plotHeight = int(c.Labels.size()) * groupHeight;
-    const int height = plotTop + plotHeight + 28;
-
     double lo = 0, hi = 0;
     for (const auto &row : c.Values)
         for (const auto &v : row)
@@ -182,23 +229,30 @@ TChart DrawBarChart(const TBarChart &c)
     const double step = niceStep(hi - lo);
     lo = std::floor(lo / step) * step;
     hi = std::ceil(hi / step) * step;
+    const int valueColumn = 56;
+    // A negative bar's number goes left of its end: room for it before the plot.
+    const int plotLeft = labelColumn + (lo < 0 ? valueColumn : 0);
+    const int plotWidth = Width - plotLeft - valueColumn;
+    const int plotTop = TitleHeight + legendHeight + 18;
+    const int plotHeight = int(c.Labels.size()) * groupHeight;
+    const int height = plotTop + plotHeight + 28;
+
     const auto x = [&](double v) { return plotLeft + (v - lo) / (hi - lo) * plotWidth; };
 
     TChart chart{c.Name, c.Title, QString(), QSizeF(Width, height), {}};
     QString &s = chart.Svg;
     s = svgStart(c.Name, c.Title, c.Description, Width, height);
     if (per > 1) {
-        double lx = 8;
         s += QStringLiteral("<g class=\"legend\">\n");
-        for (const TChartSeries &ser : series) {
-            s += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"12\" height=\"12\" fill=\"%3\"/>"
-                                "<text x=\"%4\" y=\"%5\" fill=\"#222222\">%6</text>\n")
-                     .arg(n1(lx))
-                     .arg(TitleHeight + 2)
-                     .arg(xml(ser.Color), n1(lx + 16))
-                     .arg(TitleHeight + 12)
-                     .arg(xml(ser.Name));
-            lx += 16 + textWidth(ser.Name) + 16;
+        for (int k = 0; k < per; ++k) {
+            const TChartSeries &ser = series[k];
+            const QPointF at = legendAt[k];
+            s += QStringLiteral("<g><title>%1</title><rect x=\"%2\" y=\"%3\" width=\"12\" height=\"12\" "
+                                "fill=\"%4\" data-mark=\"%5\"/>")
+                     .arg(xml(ser.Name), n1(at.x()), n1(at.y()), xml(ser.Color), QLatin1String(markName(ser.Mark)));
+            s += marks(ser.Mark, ser.Color, at.x(), at.y(), 12, 12);
+            s += QStringLiteral("<text x=\"%1\" y=\"%2\" fill=\"#222222\">%3</text></g>\n")
+                     .arg(n1(at.x() + 16), n1(at.y() + 10), xml(legendNames[k]));
         }
         s += QStringLiteral("</g>\n");
     }
@@ -255,10 +309,13 @@ TChart DrawBarChart(const TBarChart &c)
                      .arg(xml(series[k].Name), text);
             s += label + QLatin1String(", ") + xml(series[k].Name) + QLatin1String(": ")
                  + (v ? text : QStringLiteral("undefined")) + QLatin1String("</title></rect>");
-            s += QStringLiteral("<text x=\"%1\" y=\"%2\" fill=\"#222222\">%3</text>\n")
-                     .arg(n1(std::max(zero, end) + 4))
+            s += marks(series[k].Mark, color, left, y, w, barHeight - 2);
+            const bool negative = v && *v < 0;
+            s += QStringLiteral("<text x=\"%1\" y=\"%2\" fill=\"#222222\"%4>%3</text>\n")
+                     .arg(n1(negative ? end - 4 : std::max(zero, end) + 4))
                      .arg(y + barHeight - 4)
-                     .arg(v ? text : QStringLiteral("\u2013"));
+                     .arg(v ? text : QStringLiteral("\u2013"),
+                          negative ? QStringLiteral(" text-anchor=\"end\"") : QString());
             chart.Areas.append({QRectF(plotLeft, y, plotWidth, barHeight), i, k});
         }
         s += QStringLiteral("</g>\n");
@@ -324,8 +381,16 @@ TChart DrawHeatMap(const THeatMap &m)
     }
     s += QStringLiteral("</g>\n");
     const bool valuesShown = cell >= 20;
+    const QString size = QString::number(cell);
+    QStringList columnNames;
+    for (const QString &name : m.Columns)
+        columnNames.append(xml(name));
+    std::vector<QString> colors(size_t(maxValue) + 1);
+    for (int v = 1; v <= maxValue; ++v)
+        colors[size_t(v)] = colorOf(v);
     for (int r = 0; r < rows; ++r) {
         const int y = top + r * cell;
+        const QString rowText = QString::number(r), rowName = xml(m.Rows[r]);
         s += QStringLiteral("<g class=\"row\" data-row=\"%1\" data-label=\"%2\">").arg(r).arg(xml(m.Rows[r]));
         if (named || r % every == 0)
             s += QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"end\" font-size=\"%3\" fill=\"#222222\">"
@@ -352,17 +417,14 @@ TChart DrawHeatMap(const THeatMap &m)
             const QString link = m.Link ? m.Link(r, c) : QString();
             if (!link.isEmpty())
                 s += QLatin1String("<a href=\"") + xml(link) + QLatin1String("\">");
-            s += QStringLiteral("<rect class=\"cell\" x=\"%1\" y=\"%2\" width=\"%3\" height=\"%3\" fill=\"%4\" "
-                                "data-row=\"%5\" data-col=\"%6\" data-value=\"%7\"><title>")
-                     .arg(x)
-                     .arg(y)
-                     .arg(cell)
-                     .arg(colorOf(v))
-                     .arg(r)
-                     .arg(c)
-                     .arg(v);
-            s += xml(m.Rows[r]) + QLatin1String(" \u00D7 ") + xml(m.Columns[c]) + QLatin1String(": ")
-                 + QString::number(v) + QLatin1String("</title></rect>");
+            // Appended piece by piece: a study's map has a cell per document and code.
+            const QString count = QString::number(v);
+            s += QLatin1String("<rect class=\"cell\" x=\"") + QString::number(x) + QLatin1String("\" y=\"")
+                 + QString::number(y) + QLatin1String("\" width=\"") + size + QLatin1String("\" height=\"") + size
+                 + QLatin1String("\" fill=\"") + (v <= maxValue && v > 0 ? colors[size_t(v)] : colorOf(v)) + QLatin1String("\" data-row=\"") + rowText
+                 + QLatin1String("\" data-col=\"") + QString::number(c) + QLatin1String("\" data-value=\"") + count
+                 + QLatin1String("\"><title>") + rowName + QLatin1String(" \u00D7 ") + columnNames[c]
+                 + QLatin1String(": ") + count + QLatin1String("</title></rect>");
             if (valuesShown)
                 s += QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"middle\" font-size=\"10\" fill=\"%3\">%4"
                                     "</text>")
@@ -391,7 +453,7 @@ TChart DrawHeatMap(const THeatMap &m)
                  .arg(legendTop)
                  .arg(ScaleColor(i / 9.0));
     s += QStringLiteral("\n<text x=\"%1\" y=\"%2\">%3</text><text x=\"%4\" y=\"%2\" text-anchor=\"end\">%5</text>\n"
-                        "<text x=\"%1\" y=\"%6\" fill=\"#555555\">%7</text>\n</g>\n</svg>")
+                        "<text x=\"%1\" y=\"%6\" fill=\"#555555\">%7</text>\n")
              .arg(scaleLeft)
              .arg(legendTop + 26)
              .arg(maxValue > 0 ? 1 : 0)
@@ -400,6 +462,15 @@ TChart DrawHeatMap(const THeatMap &m)
              .arg(legendTop + 40)
              .arg(xml(m.ValueName + QStringLiteral(" per ") + m.RowName.toLower() + QStringLiteral(" and ")
                       + m.ColumnName.toLower()));
+    // The grey of a code against itself is told apart from the blank of 0.
+    if (m.NoDiagonal)
+        s += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"16\" height=\"12\" fill=\"#cccccc\"/>"
+                            "<text x=\"%3\" y=\"%4\">the code itself</text>\n")
+                 .arg(scaleLeft + 180)
+                 .arg(legendTop)
+                 .arg(scaleLeft + 200)
+                 .arg(legendTop + 10);
+    s += QStringLiteral("</g>\n</svg>");
     return chart;
 }
 

@@ -16,10 +16,20 @@
 
 #include "stats/Statistics.h"
 
+// How a series' bars are marked over their colour, so that more series than
+// colours still tell apart.
+enum class TChartMark { None, Stripes, Band };
+
 struct TChartSeries {
     QString Name;
     QString Color; // "#RRGGBB"
+    TChartMark Mark = TChartMark::None;
 };
+
+// The index-th series of a chart: Okabe and Ito's eight colours, told apart with
+// any common colour-vision deficiency, plain, then striped, then with a band
+// across; only the twenty-fifth series looks like the first.
+TChartSeries ChartSeries(const QString &name, int index);
 
 // Horizontal bars, one group per category (a code), one bar per series.
 struct TBarChart {

@@ -34,13 +34,6 @@ QStringList codeNames(const QList<QByteArray> &names)
     return out;
 }
 
-// Okabe and Ito's colours for the values of an attribute, in turn.
-QString seriesColor(int i)
-{
-    static const char *colors[] = {"#0072B2", "#E69F00", "#009E73", "#CC79A7", "#56B4E9", "#D55E00", "#F0E442", "#000000"};
-    return QString::fromLatin1(colors[i % 8]);
-}
-
 } // namespace
 
 QString SegmentPagesFolder(const QString &reportPath)
@@ -91,7 +84,11 @@ QList<TChart> StudyCharts(const TStudy &s, const QString &reportPath)
                                        "Segments by document.")
                             .arg(documents.size())
                             .arg(names.size());
-    bydoc.Link = [&reportPath](int row, int column) { return SegmentPageLink(reportPath, row, column); };
+    // The folder's name once: a link per cell, and a study has many.
+    const QString pages = QFileInfo(SegmentPagesFolder(reportPath)).fileName() + u'/';
+    bydoc.Link = [&pages](int row, int column) {
+        return pages + QString::number(row + 1) + QLatin1String(".htm#c") + QString::number(column + 1);
+    };
 
     THeatMap cooc{QStringLiteral("cooccurrence"), QStringLiteral("Co-occurrence of codes"), QString(),
                   QStringLiteral("Code"), QStringLiteral("Other code"), QStringLiteral("Segments"), names, names,
@@ -112,8 +109,8 @@ QList<TChart> StudyCharts(const TStudy &s, const QString &reportPath)
         QList<const TAttributeCount *> values;
         for (const TAttributeCount &c : counts)
             if (c.Attribute == s.AttributeNames[a]) {
-                byValue.Series.append({c.Value.isEmpty() ? QStringLiteral("(no value)") : c.Value,
-                                       seriesColor(int(values.size()))});
+                byValue.Series.append(ChartSeries(c.Value.isEmpty() ? QStringLiteral("(no value)") : c.Value,
+                                                  int(values.size())));
                 values.append(&c);
             }
         for (int c = 0; c < names.size(); ++c) {
@@ -139,7 +136,7 @@ QList<TChart> AgreementCharts(const TAgreement &a)
     const QStringList names = codeNames(rawNames);
     TBarChart alpha{QStringLiteral("alpha"), QStringLiteral("Krippendorff's alpha per code"), QString(),
                     QStringLiteral("Alpha"), names, {},
-                    {{QStringLiteral("Alpha"), seriesColor(0)}, {QStringLiteral("Alpha, coded text"), seriesColor(1)}},
+                    {ChartSeries(QStringLiteral("Alpha"), 0), ChartSeries(QStringLiteral("Alpha, coded text"), 1)},
                     {}, 3};
     TBarChart matched{QStringLiteral("matched"), QStringLiteral("Segments matched per code"), QString(),
                       QStringLiteral("Segments matched (%)"), names, {}, {}, {}, 2};

@@ -154,6 +154,12 @@ private:
 
 bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QString &reportPath)
 {
+    return WriteStudyReport(s, templatePath, reportPath, StudyCharts(s, reportPath));
+}
+
+bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QString &reportPath,
+                      const QList<TChart> &charts)
+{
     const int docs = int(s.Documents.size());
     // The long tables are made on three threads: the documents', the codes' (a cell
     // per code and document), the distinct segments'.
@@ -231,7 +237,7 @@ bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QStrin
                              {QStringLiteral("{@cooc}"), cooc.Text},
                              {QStringLiteral("{@segrows}"), segrows.Text},
                              {QStringLiteral("{@attributes}"), attributeSection(s)},
-                             {QStringLiteral("{@charts}"), ChartsHtml(StudyCharts(s, reportPath))}});
+                             {QStringLiteral("{@charts}"), ChartsHtml(charts)}});
 }
 
 QByteArray FormatStudyCsv(const TStudy &s)
@@ -365,6 +371,12 @@ bool WriteAgreementReport(const TAgreement &agreement, const QString &templatePa
 
 bool WriteAgreementReport(const TCoderAgreement &v, const QString &templatePath, const QString &reportPath)
 {
+    return WriteAgreementReport(v, templatePath, reportPath, AgreementCharts(v.All));
+}
+
+bool WriteAgreementReport(const TCoderAgreement &v, const QString &templatePath, const QString &reportPath,
+                          const QList<TChart> &charts)
+{
     const TAgreement &a = v.All;
     QString versions, pairs, codes, perPair;
     for (int i = 0; i < a.Versions.size(); ++i)
@@ -416,7 +428,7 @@ bool WriteAgreementReport(const TCoderAgreement &v, const QString &templatePath,
                              {QStringLiteral("{@table}"), pairRows(v.Pairs.value(0))},
                              {QStringLiteral("{@diffcount}"), num(a.Differences.size())},
                              {QStringLiteral("{@differences}"), differenceRows(a)},
-                             {QStringLiteral("{@charts}"), ChartsHtml(AgreementCharts(a))}});
+                             {QStringLiteral("{@charts}"), ChartsHtml(charts)}});
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+#include "stats/Charts.h"
 #include "study/Agreement.h"
 #include "study/Study.h"
 
@@ -20,6 +21,11 @@ QString FormatKappa(std::optional<double> value);
 bool WriteStudyReport(const TStudy &study, const QString &templatePath, const QString &reportPath);
 bool WriteAgreementReport(const TAgreement &agreement, const QString &templatePath, const QString &reportPath);
 bool WriteAgreementReport(const TCoderAgreement &agreement, const QString &templatePath, const QString &reportPath);
+// The same with the charts made already, for a caller that also writes them as files.
+bool WriteStudyReport(const TStudy &study, const QString &templatePath, const QString &reportPath,
+                      const QList<TChart> &charts);
+bool WriteAgreementReport(const TCoderAgreement &agreement, const QString &templatePath, const QString &reportPath,
+                          const QList<TChart> &charts);
 
 QByteArray FormatStudyCsv(const TStudy &study);
 // Two versions: the versions, the table per code and the differences.

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include "TestSupport.h"
 #include "stats/Charts.h"
@@ -116,6 +117,9 @@ TEST(Charts, CoOccurrenceLeavesACodeAgainstItselfOut)
     const TChart chart = DrawHeatMap(m);
     EXPECT_EQ(ChartValues(chart.Svg), (std::map<QString, QString>{{"0,1", "2"}, {"1,0", "2"}}));
     EXPECT_EQ(chart.Svg.count(QLatin1String("class=\"self\"")), 2);
+    // Its grey has a place in the scale, apart from the blank of 0.
+    EXPECT_TRUE(chart.Svg.contains(QLatin1String("fill=\"#cccccc\"/><text x=\"")));
+    EXPECT_TRUE(chart.Svg.contains(QLatin1String(">the code itself</text>")));
     EXPECT_FALSE(chart.Svg.contains(QLatin1String("<a ")));
 }
 
@@ -128,6 +132,22 @@ TEST(Charts, BarsOfSeveralSeriesWithUndefinedAndNegativeValues)
               (std::map<QString, QString>{{"0,0", "-0.25"}, {"0,1", "0.50"}, {"1,0", ""}, {"1,1", "1.00"}}));
     EXPECT_TRUE(chart.Svg.contains(QLatin1String("b, Alpha: undefined")));
     EXPECT_EQ(chart.Areas.size(), 4);
+}
+
+TEST(Charts, ANegativeBarsNumberStandsBeforeItsEndClearOfTheNames)
+{
+    TBarChart c{"agree", "Agreement", "d", "Alpha", {"a long name", "b"}, {}, {}, {{-1.0}, {0.5}}, 2};
+    const QString svg = DrawBarChart(c).Svg;
+    static const QRegularExpression name(QStringLiteral("<text x=\"([0-9.]+)\" y=\"[0-9.]+\" text-anchor=\"end\" "
+                                                        "fill=\"#222222\">a long name</text>"));
+    static const QRegularExpression value(QStringLiteral("<text x=\"([0-9.]+)\" y=\"[0-9.]+\" fill=\"#222222\" "
+                                                         "text-anchor=\"end\">-1.00</text>"));
+    static const QRegularExpression bar(QStringLiteral("<rect class=\"bar\" x=\"([0-9.]+)\"[^>]*data-value=\"-1.00\""));
+    const QRegularExpressionMatch n = name.match(svg), v = value.match(svg), b = bar.match(svg);
+    ASSERT_TRUE(n.hasMatch() && v.hasMatch() && b.hasMatch()) << svg.toStdString();
+    EXPECT_LT(v.captured(1).toDouble(), b.captured(1).toDouble());
+    // Five characters of about 0.6 em at 12 px, and a gap.
+    EXPECT_GT(v.captured(1).toDouble() - 5 * 0.6 * 12, n.captured(1).toDouble());
 }
 
 TEST(Charts, ScaleGetsDarkerAllTheWay)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 
 #include "TestSupport.h"
 #include "StudyFixture.h"
@@ -65,6 +67,34 @@ TEST(StudyCharts, NumbersAreTheTables)
     EXPECT_TRUE(named(charts, "documents").Svg.contains(QLatin1String("<a href=\"study-segments/3.htm#c1\">")));
     // The same study, the same bytes.
     EXPECT_EQ(ChartsHtml(charts), ChartsHtml(StudyCharts(study(dir), dir.path("study.htm"))));
+}
+
+TEST(StudyCharts, AttributeValuesBeyondTheColoursStillLookApart)
+{
+    ScratchDir dir;
+    QStringList paths;
+    QByteArray table = "file,site\n";
+    for (int d = 0; d < 20; ++d) {
+        paths.append(dir.path(QStringLiteral("%1.txt").arg(d)));
+        WriteBytes(paths.back(), "<q>a</q>");
+        table += QByteArray::number(d) + ".txt,S" + QByteArray::number(d) + '\n';
+    }
+    TStudy s = CountStudy(Codes, paths);
+    AttachAttributes(s, ParseAttributeTable(QString::fromLatin1(table)));
+    const QList<TChart> charts = StudyCharts(s, dir.path("study.htm"));
+    const TChart &chart = named(charts, "attribute-1");
+    // Every value's swatch in the legend, as drawn: no two alike.
+    WriteChartPng(chart, dir.path("c.png"), int(chart.Size.width()));
+    const QImage image(dir.path("c.png"));
+    static const QRegularExpression swatch(
+        QStringLiteral("<rect x=\"([0-9.]+)\" y=\"([0-9.]+)\" width=\"12\" height=\"12\""));
+    QList<QImage> swatches;
+    for (const QRegularExpressionMatch &m : swatch.globalMatch(chart.Svg))
+        swatches.append(image.copy(int(m.captured(1).toDouble()), int(m.captured(2).toDouble()), 12, 12));
+    ASSERT_EQ(swatches.size(), 20);
+    for (int i = 0; i < swatches.size(); ++i)
+        for (int j = i + 1; j < swatches.size(); ++j)
+            EXPECT_NE(swatches[i], swatches[j]) << "values " << i + 1 << " and " << j + 1;
 }
 
 TEST(StudyCharts, EachDocumentWithSegmentsGetsAPageAnchoredByCode)
