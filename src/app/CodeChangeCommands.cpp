@@ -20,6 +20,7 @@
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
 #include "recode/DocumentChanges.h"
+#include "study/StudyFile.h"
 
 namespace {
 
@@ -117,12 +118,20 @@ bool preview(QWidget *parent, const QString &what, const QString &openName, cons
     return box.exec() == QMessageBox::Ok;
 }
 
-// Appends one line per change beside the code list, in order: the codebook's history.
-void logChange(const QString &line)
+// Appends one line per change, in order: the codebook's history. It goes into the
+// open study's file, or beside the code list when no study is open.
+void logChange(TCommandHost &host, const QString &line)
 {
+    const QDateTime now = QDateTime::currentDateTime();
+    if (const TStudyFile *open = host.OpenStudy(); open && !open->FilePath.isEmpty()) {
+        TStudyFile study = *open;
+        AddLogEntry(study, now, line);
+        host.ChangeStudy(study);
+        return;
+    }
     const QString log = QFileInfo(codeListPath()).absolutePath() + QStringLiteral("/codes.log");
     QByteArray bytes = QFileInfo::exists(log) ? ReadWholeFile(log) : QByteArray();
-    bytes += "change = " + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + ' ' + line.toUtf8() + '\n';
+    bytes += "change = " + now.toString(Qt::ISODate).toUtf8() + ' ' + line.toUtf8() + '\n';
     WriteWholeFile(log, bytes);
 }
 
@@ -134,9 +143,19 @@ void carryOut(TCommandHost &host, TCodeChange &change, const QString &what)
     QMessageBox which(QMessageBox::Question, Title, QStringLiteral("Change the codes in which documents?"),
                       QMessageBox::Cancel, parent);
     QPushButton *open = which.addButton(QStringLiteral("The Open Document"), QMessageBox::AcceptRole);
+    const TStudyFile *study = host.OpenStudy();
+    QPushButton *inStudy = study && !study->Documents.isEmpty()
+                               ? which.addButton(QStringLiteral("The Study's Documents"), QMessageBox::AcceptRole)
+                               : nullptr;
     QPushButton *chosen = which.addButton(QStringLiteral("Chosen Documents…"), QMessageBox::AcceptRole);
     which.exec();
-    if (which.clickedButton() == chosen) {
+    const QString openPath = host.State().DocumentPath();
+    bool withOpen = which.clickedButton() == open;
+    if (inStudy && which.clickedButton() == inStudy) {
+        // The open document is changed in the editor (one undo step), not behind it.
+        paths = study->DocumentPaths();
+        withOpen = !openPath.isEmpty() && paths.removeAll(openPath) > 0;
+    } else if (which.clickedButton() == chosen) {
         paths = QFileDialog::getOpenFileNames(parent, what, QFileInfo(codeListPath()).absolutePath(),
                                               QStringLiteral("Documents (*.rtf *.txt)"));
         if (paths.isEmpty())
@@ -145,7 +164,7 @@ void carryOut(TCommandHost &host, TCodeChange &change, const QString &what)
         return;
     }
     TRichEdit &editor = host.Editor();
-    const bool inEditor = paths.isEmpty();
+    const bool inEditor = withOpen;
     const QString editorText = RichDocumentText(*editor.document());
     const TCodeRewrite rewrite = inEditor ? change.Rewrite(QString(), editorText) : TCodeRewrite();
     const std::vector<TDocumentPreview> files = PreviewChange(change, paths);
@@ -163,7 +182,7 @@ void carryOut(TCommandHost &host, TCodeChange &change, const QString &what)
         ApplyRewrite(*editor.document(), rewrite); // one undo step
         ++documents;
     }
-    logChange(change.Describe(documents));
+    logChange(host, change.Describe(documents));
     reloadCodeList(host);
 }
 
@@ -252,7 +271,7 @@ void moveCode(TCommandHost &host)
     TCodeListFile list = TCodeListFile::Read(codeListPath());
     ChangeCodeList(list, change, Tags);
     ApplyChange(change, {}, {{codeListPath(), list.Bytes()}}, RestoreBase(QFileInfo(codeListPath()).absolutePath()));
-    logChange(change.Describe(0));
+    logChange(host, change.Describe(0));
     reloadCodeList(host);
 }
 

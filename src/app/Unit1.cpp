@@ -741,6 +741,7 @@ void TForm1::ShowSegmentRows(const QList<TSegmentDocument> &documents, const QLi
 
 const TStudyFile *TForm1::OpenStudy() { return studyWindow->Study(); }
 void TForm1::OpenStudyFile(const QString &path) { studyWindow->OpenStudyFile(path); }
+void TForm1::ChangeStudy(const TStudyFile &study) { studyWindow->ChangeStudy(study); }
 void TForm1::DocumentOpened(const QString &path) { studyWindow->DocumentOpened(path); }
 void TForm1::DocumentSaved(const QString &from, const QString &to) { studyWindow->DocumentSaved(from, to); }
 

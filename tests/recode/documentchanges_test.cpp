@@ -25,15 +25,7 @@ protected:
                                    + QByteArray(reinterpret_cast<const char *>(u"<a>one</a>\r\n二 <a>two</a>\r\n"), 50);
         files[dir.path("b.txt")] = "x <a>three</a>\nno change\n";
         files[dir.path("c.txt")] = "nothing coded\n";
-        QTextDocument doc;
-        QTextCursor c(&doc);
-        c.insertText("Before <a>four");
-        QTextCharFormat red;
-        red.setForeground(QColor(255, 0, 0));
-        c.insertText(QString::fromUtf8(" 红"), red);
-        c.insertText("</a> after.");
-        AddMemo(doc, 10, 16, "a memo");
-        files[dir.path("d.rtf")] = WriteRtf(doc);
+        files[dir.path("d.rtf")] = RtfWithMemo();
         files[dir.path("codes.ini")] = "[A]\nbegin=<a>\nend=</a>\n";
         for (const auto &[path, bytes] : files) {
             WriteBytes(path, bytes);
