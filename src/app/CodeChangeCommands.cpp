@@ -9,7 +9,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/CodingCommands.h"
 #include "app/CommandHost.h"
+#include "app/SegmentsPane.h"
 #include "app/TagViews.h"
 #include "app/WindowState.h"
 #include "codelist/CodeListFile.h"
@@ -135,8 +137,36 @@ void logChange(TCommandHost &host, const QString &line)
     WriteWholeFile(log, bytes);
 }
 
+// Runs change over the files of paths and, when inEditor, the open document, with
+// its preview.
+void runChange(TCommandHost &host, const TCodeChange &change, const QString &what, const QStringList &paths,
+               bool inEditor)
+{
+    QWidget *parent = &host.Window();
+    TRichEdit &editor = host.Editor();
+    const QString editorText = RichDocumentText(*editor.document());
+    const TCodeRewrite rewrite = inEditor ? change.Rewrite(QString(), editorText) : TCodeRewrite();
+    const std::vector<TDocumentPreview> files = PreviewChange(change, paths);
+    if (!preview(parent, what, QFileInfo(host.State().DocumentPath()).fileName(), inEditor ? &rewrite : nullptr,
+                 editorText, files))
+        return;
+    TCodeListFile list = TCodeListFile::Read(codeListPath());
+    ChangeCodeList(list, change, Tags);
+    const std::vector<TExtraFile> extra{{codeListPath(), list.Bytes()}};
+    int documents = 0;
+    for (const TDocumentPreview &d : files)
+        documents += d.Tags > 0;
+    ApplyChange(change, files, extra, RestoreBase(QFileInfo(codeListPath()).absolutePath()));
+    if (inEditor && !rewrite.Empty()) {
+        ApplyRewrite(*editor.document(), rewrite); // one undo step
+        ++documents;
+    }
+    logChange(host, change.Describe(documents));
+    reloadCodeList(host);
+}
+
 // Runs change over the open document or chosen documents, with its preview.
-void carryOut(TCommandHost &host, TCodeChange &change, const QString &what)
+void carryOut(TCommandHost &host, const TCodeChange &change, const QString &what)
 {
     QWidget *parent = &host.Window();
     QStringList paths;
@@ -163,27 +193,7 @@ void carryOut(TCommandHost &host, TCodeChange &change, const QString &what)
     } else if (which.clickedButton() != open) {
         return;
     }
-    TRichEdit &editor = host.Editor();
-    const bool inEditor = withOpen;
-    const QString editorText = RichDocumentText(*editor.document());
-    const TCodeRewrite rewrite = inEditor ? change.Rewrite(QString(), editorText) : TCodeRewrite();
-    const std::vector<TDocumentPreview> files = PreviewChange(change, paths);
-    if (!preview(parent, what, QFileInfo(host.State().DocumentPath()).fileName(), inEditor ? &rewrite : nullptr,
-                 editorText, files))
-        return;
-    TCodeListFile list = TCodeListFile::Read(codeListPath());
-    ChangeCodeList(list, change, Tags);
-    const std::vector<TExtraFile> extra{{codeListPath(), list.Bytes()}};
-    int documents = 0;
-    for (const TDocumentPreview &d : files)
-        documents += d.Tags > 0;
-    ApplyChange(change, files, extra, RestoreBase(QFileInfo(codeListPath()).absolutePath()));
-    if (inEditor && !rewrite.Empty()) {
-        ApplyRewrite(*editor.document(), rewrite); // one undo step
-        ++documents;
-    }
-    logChange(host, change.Describe(documents));
-    reloadCodeList(host);
+    runChange(host, change, what, paths, withOpen);
 }
 
 void renameCode(TCommandHost &host)
@@ -284,6 +294,52 @@ void undoLastChange(TCommandHost &host)
 
 } // namespace
 
+void MoveToNewCode(TCommandHost &host, const TSegmentsModel &model, const QList<int> &rows)
+{
+    if (!TagIniFile || rows.isEmpty() || model.SeveralDocuments())
+        return;
+    RunCommand([&] {
+        const QString what = QStringLiteral("Move to New Code");
+        const QByteArray name = model.Codes().value(model.SegmentAt(rows[0]).Code).Name;
+        std::set<int> chosen;
+        for (int row : rows) {
+            if (model.Codes().value(model.SegmentAt(row).Code).Name != name) {
+                ShowMessage(QStringLiteral("The segments to move must all be of one code."));
+                return;
+            }
+            chosen.insert(model.NumberAt(row));
+        }
+        const auto from = std::find_if(Tags.begin(), Tags.end(), [&](const TTagInfo &t) { return t.Name == name; });
+        if (from == Tags.end())
+            return;
+        QWidget *parent = &host.Window();
+        bool ok = false;
+        TCodeChange change;
+        change.What = TCodeChange::Split;
+        change.Code = *from;
+        TTagInfo &added = change.Other;
+        added.Name = ToAnsi(ask(parent, what, QStringLiteral("Name of the new code:"), QString(), ok)).trimmed();
+        if (!ok || added.Name.isEmpty())
+            return;
+        for (const TTagInfo &t : Tags)
+            if (t.Name.compare(added.Name, Qt::CaseInsensitive) == 0) {
+                ShowMessage(QStringLiteral("The code list has a code \"%1\" already.").arg(FromAnsi(added.Name)));
+                return;
+            }
+        const QString plain = FromAnsi(added.Name);
+        added.BeginTag = ToAnsi(ask(parent, what, QStringLiteral("Begin tag:"), u'<' + plain + u'>', ok));
+        if (!ok)
+            return;
+        added.EndTag = ToAnsi(ask(parent, what, QStringLiteral("End tag:"), QStringLiteral("</") + plain + u'>', ok));
+        if (!ok)
+            return;
+        added.ColorHex = from->ColorHex;
+        added.Parent = from->Parent;
+        change.Chosen[QString()] = chosen; // the open document
+        runChange(host, change, what, {}, true);
+    });
+}
+
 void AddCodeChangeCommands(TCommandHost &host, QMenu &menu)
 {
     const auto add = [&](const QString &caption, const QString &name, Qt::Key key, void (*run)(TCommandHost &)) {
@@ -300,4 +356,5 @@ void AddCodeChangeCommands(TCommandHost &host, QMenu &menu)
     add(QStringLiteral("Move Code…"), QStringLiteral("actMoveCode"), Qt::Key_V, moveCode);
     add(QStringLiteral("Delete Code…"), QStringLiteral("actDeleteCode"), Qt::Key_L, deleteCode);
     add(QStringLiteral("Undo Last Change to Codes"), QStringLiteral("actUndoCodeChange"), Qt::Key_Z, undoLastChange);
+    add(QStringLiteral("Auto Code within a Code…"), QStringLiteral("actAutoCodeWithin"), Qt::Key_W, AutoCodeWithinCommand);
 }

@@ -341,6 +341,8 @@ void TForm1::createCodingAids()
     actSegments->setShortcut(QKeySequence(Qt::Key_F8));
     // Browsing the rows keeps the keys in the pane; Escape goes back to the document.
     connect(segmentsPane, &TSegmentsPane::EditorWanted, this, &TForm1::FocusEditor);
+    connect(segmentsPane, &TSegmentsPane::MoveToNewCodeWanted, this,
+            [this](const QList<int> &rows) { MoveToNewCode(*this, *segmentsPane->Model(), rows); });
     segmentsPane->SetDocumentName([this] { return QFileInfo(state->DocumentPath()).fileName(); });
     connect(segmentsPane, &TSegmentsPane::DocumentSegmentActivated, this, &TForm1::openSegment);
     // At first a third of the window, so the document stays readable beside it.

@@ -9,9 +9,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "WindowFixture.h"
+#include "app/SegmentsPane.h"
 #include "recode/RecodeSupport.h"
 #include "recode/DocumentChanges.h"
 #include "study/StudyFile.h"
@@ -63,7 +66,8 @@ protected:
 
     // Runs the command while the user answers each dialog with the next answer: a
     // button's caption in a message box, the value in an input box.
-    Seen answering(const char *command, QStringList answers)
+    Seen answering(const char *command, QStringList answers) { return answeringAction(action(command), answers); }
+    Seen answeringAction(QAction *command, QStringList answers)
     {
         Seen seen;
         QTimer poll;
@@ -99,7 +103,7 @@ protected:
             }
         });
         poll.start();
-        action(command)->trigger();
+        command->trigger();
         poll.stop();
         EXPECT_TRUE(answers.isEmpty()) << answers.join(" | ").toStdString();
         return seen;
@@ -208,4 +212,71 @@ TEST_F(CodeChangesTest, AReadOnlyDocumentLeavesEveryFileUntouched)
     EXPECT_EQ(seen.texts.value(1), QStringLiteral("Nothing was changed:\n\"%1\" is read-only.").arg(locked));
     expectUntouched();
     EXPECT_FALSE(QDir(RestoreBase(dir.path())).exists() && !QDir(RestoreBase(dir.path())).isEmpty());
+}
+
+// The open document of the study is changed in the editor, as one step to undo,
+// not behind it on disk.
+TEST_F(CodeChangesTest, TheOpenStudyDocumentChangesInTheEditor)
+{
+    form->OpenDocumentFile(dir.path("two.txt"));
+    const QString before = editor()->toPlainText();
+    const Seen seen = answering("actRenameCode", {"A", "R", "<r>", "</r>", "", "The Study's Documents", "OK"});
+    EXPECT_EQ(seen.texts.value(1), "Rename Code: 4 tags change in 2 documents.");
+    EXPECT_EQ(ReadBytes(dir.path("two.txt")), Two);
+    EXPECT_NE(ReadBytes(dir.path("one.rtf")), files[dir.path("one.rtf")]);
+    EXPECT_EQ(editor()->toPlainText(), QString(before).replace("<a>", "<r>").replace("</a>", "</r>"));
+    editor()->undo();
+    EXPECT_EQ(editor()->toPlainText(), before);
+}
+
+// Two of a code's three segments chosen in the segments pane, by clicks, move to
+// a new code: the editor changes as one step to undo, the code list gets the
+// code after theirs, and the document's file waits for Save.
+TEST_F(CodeChangesTest, SelectedSegmentsMoveToANewCode)
+{
+    const QByteArray pick = "<a>one</a> <a>two</a>\n<a>three</a>\n";
+    WriteBytes(dir.path("pick.txt"), pick);
+    form->OpenDocumentFile(dir.path("pick.txt"));
+    const QString before = editor()->toPlainText();
+    action("actSegments")->trigger();
+    TSegmentsPane &pane = form->SegmentsPane();
+    pane.Refresh();
+    ASSERT_EQ(pane.Model()->rowCount(), 3);
+    QTreeView *view = pane.View();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    const auto click = [&](int row, Qt::KeyboardModifiers keys) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, keys, view->visualRect(pane.Model()->index(row, 2)).center());
+    };
+    click(0, Qt::NoModifier);
+    click(2, Qt::ControlModifier);
+    ASSERT_EQ(pane.SelectedRows(), (QList<int>{0, 2}));
+
+    QStringList answers{"A2", "<c>", "</c>", "OK"};
+    const Seen seen = [&] {
+        auto *move = pane.findChild<QAction *>(QStringLiteral("actMoveToNewCode"));
+        EXPECT_TRUE(move);
+        return answeringAction(move, answers);
+    }();
+    EXPECT_EQ(seen.unanswered, 0);
+    EXPECT_EQ(seen.texts.value(0), "Move to New Code: 4 tags change in 1 documents.");
+    EXPECT_EQ(editor()->toPlainText(), QString(before).replace("<a>one</a>", "<c>one</c>").replace("<a>three</a>", "<c>three</c>"));
+    EXPECT_EQ(ReadBytes(dir.path("codes.ini")), "[A]\nbegin=<a>\nend=</a>\n\n[A2]\nbegin=<c>\nend=</c>\ncolor=000000\n\n[B]\nbegin=<b>\nend=</b>\n");
+    EXPECT_EQ(ReadBytes(dir.path("pick.txt")), pick);
+    editor()->undo();
+    EXPECT_EQ(editor()->toPlainText(), before);
+}
+
+// A code's pattern applied only inside another code's segments, one step to undo.
+TEST_F(CodeChangesTest, AutoCodeWithinACode)
+{
+    WriteBytes(dir.path("codes.ini"), Codes + "regExpr=apple\n");
+    form->LoadCodeListFile(dir.path("codes.ini"));
+    WriteBytes(dir.path("fruit.txt"), "<a>red apple</a> apple <a>apple pie</a>\n");
+    form->OpenDocumentFile(dir.path("fruit.txt"));
+    const QString before = editor()->toPlainText();
+    const Seen seen = answering("actAutoCodeWithin", {"B", "A"});
+    EXPECT_EQ(seen.unanswered, 0);
+    EXPECT_EQ(editor()->toPlainText(), QString(before).replace("red apple", "red <b>apple</b>").replace("apple pie", "<b>apple</b> pie"));
+    editor()->undo();
+    EXPECT_EQ(editor()->toPlainText(), before);
 }
