@@ -1,6 +1,7 @@
 #include "app/CodeChangeCommands.h"
 
 #include <QAction>
+#include <QColor>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -333,7 +334,11 @@ void MoveToNewCode(TCommandHost &host, const TSegmentsModel &model, const QList<
         added.EndTag = ToAnsi(ask(parent, what, QStringLiteral("End tag:"), QStringLiteral("</") + plain + u'>', ok));
         if (!ok)
             return;
-        added.ColorHex = from->ColorHex;
+        // A colour of its own, so that the two codes are told apart in the text.
+        const QColor old(QLatin1Char('#') + FromAnsi(from->ColorHex));
+        const QColor color = old.hsvHue() < 0 ? QColor(0x24, 0x71, 0xA3)
+                                              : QColor::fromHsv((old.hsvHue() + 150) % 360, old.hsvSaturation(), old.value());
+        added.ColorHex = color.name().mid(1).toUpper().toLatin1();
         added.Parent = from->Parent;
         change.Chosen[QString()] = chosen; // the open document
         runChange(host, change, what, {}, true);

@@ -231,7 +231,7 @@ TEST_F(CodeChangesTest, TheOpenStudyDocumentChangesInTheEditor)
 
 // Two of a code's three segments chosen in the segments pane, by clicks, move to
 // a new code: the editor changes as one step to undo, the code list gets the
-// code after theirs, and the document's file waits for Save.
+// code after theirs in a colour of its own, and the document's file waits for Save.
 TEST_F(CodeChangesTest, SelectedSegmentsMoveToANewCode)
 {
     const QByteArray pick = "<a>one</a> <a>two</a>\n<a>three</a>\n";
@@ -260,7 +260,7 @@ TEST_F(CodeChangesTest, SelectedSegmentsMoveToANewCode)
     EXPECT_EQ(seen.unanswered, 0);
     EXPECT_EQ(seen.texts.value(0), "Move to New Code: 4 tags change in 1 documents.");
     EXPECT_EQ(editor()->toPlainText(), QString(before).replace("<a>one</a>", "<c>one</c>").replace("<a>three</a>", "<c>three</c>"));
-    EXPECT_EQ(ReadBytes(dir.path("codes.ini")), "[A]\nbegin=<a>\nend=</a>\n\n[A2]\nbegin=<c>\nend=</c>\ncolor=000000\n\n[B]\nbegin=<b>\nend=</b>\n");
+    EXPECT_EQ(ReadBytes(dir.path("codes.ini")), "[A]\nbegin=<a>\nend=</a>\n\n[A2]\nbegin=<c>\nend=</c>\ncolor=2471A3\n\n[B]\nbegin=<b>\nend=</b>\n");
     EXPECT_EQ(ReadBytes(dir.path("pick.txt")), pick);
     editor()->undo();
     EXPECT_EQ(editor()->toPlainText(), before);
