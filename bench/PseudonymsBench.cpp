@@ -28,18 +28,9 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
-    int runs = 3, documents = 1000, size = 200000, entries = 500;
     const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == "--runs")
-            runs = std::max(1, args[i + 1].toInt());
-        if (args[i] == "--documents")
-            documents = std::max(1, args[i + 1].toInt());
-        if (args[i] == "--size")
-            size = std::max(1000, args[i + 1].toInt());
-        if (args[i] == "--entries")
-            entries = std::max(1, args[i + 1].toInt());
-    }
+    const int runs = BenchOption(args, "--runs", 3, 1), documents = BenchOption(args, "--documents", 1000, 1),
+              size = BenchOption(args, "--size", 200000, 1000), entries = BenchOption(args, "--entries", 500, 1);
     QTemporaryDir tmp;
     const QString root = tmp.path() + u'/';
     TPseudonymKey key;

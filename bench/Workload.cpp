@@ -1,6 +1,7 @@
 #include "Workload.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -104,4 +105,12 @@ Workload MakeWorkload(int size, unsigned seed)
     }
     w.text = out;
     return w;
+}
+
+int BenchOption(const QStringList &args, const QString &name, int fallback, int least)
+{
+    for (qsizetype i = 1; i + 1 < args.size(); ++i)
+        if (args[i] == name)
+            return std::max(least, args[i + 1].toInt());
+    return fallback;
 }

@@ -4,6 +4,7 @@
 // some spanning lines, and a code list of 20 codes with XML-like tags and patterns.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 struct Workload {
     QString text;       // the document, line breaks as CR LF
@@ -13,3 +14,7 @@ struct Workload {
 
 // size: number of UTF-16 characters wanted (the result is within a line of it).
 Workload MakeWorkload(int size, unsigned seed = 7);
+
+// The number after --name among the program's arguments, at least least;
+// fallback when it is not given.
+int BenchOption(const QStringList &args, const QString &name, int fallback, int least);

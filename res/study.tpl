@@ -64,7 +64,7 @@ th.num[title] { cursor: help; }
 </table>
 <h2>Codes</h2>
 <table>
-<thead><tr><th class="num">No.</th><th>Code</th><th>Tags</th><th class="num">Segments</th><th class="num">Documents</th><th class="num">Distinct</th></tr></thead>
+<thead><tr><th class="num">No.</th><th>Code</th><th>Tags</th><th class="num">Segments</th>{@total}<th class="num">Documents</th><th class="num">Distinct</th></tr></thead>
 <tbody>
 {@totals}
 </tbody>

@@ -1,6 +1,7 @@
 #include "app/CodeChangeCommands.h"
 
 #include <QAction>
+#include <QColor>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,7 +10,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/CodingCommands.h"
 #include "app/CommandHost.h"
+#include "app/SegmentsPane.h"
 #include "app/TagViews.h"
 #include "app/WindowState.h"
 #include "codelist/CodeListFile.h"
@@ -20,6 +23,7 @@
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
 #include "recode/DocumentChanges.h"
+#include "study/StudyFile.h"
 
 namespace {
 
@@ -117,35 +121,30 @@ bool preview(QWidget *parent, const QString &what, const QString &openName, cons
     return box.exec() == QMessageBox::Ok;
 }
 
-// Appends one line per change beside the code list, in order: the codebook's history.
-void logChange(const QString &line)
+// Appends one line per change, in order: the codebook's history. It goes into the
+// open study's file, or beside the code list when no study is open.
+void logChange(TCommandHost &host, const QString &line)
 {
+    const QDateTime now = QDateTime::currentDateTime();
+    if (const TStudyFile *open = host.OpenStudy(); open && !open->FilePath.isEmpty()) {
+        TStudyFile study = *open;
+        AddLogEntry(study, now, line);
+        host.ChangeStudy(study);
+        return;
+    }
     const QString log = QFileInfo(codeListPath()).absolutePath() + QStringLiteral("/codes.log");
     QByteArray bytes = QFileInfo::exists(log) ? ReadWholeFile(log) : QByteArray();
-    bytes += "change = " + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + ' ' + line.toUtf8() + '\n';
+    bytes += "change = " + now.toString(Qt::ISODate).toUtf8() + ' ' + line.toUtf8() + '\n';
     WriteWholeFile(log, bytes);
 }
 
-// Runs change over the open document or chosen documents, with its preview.
-void carryOut(TCommandHost &host, TCodeChange &change, const QString &what)
+// Runs change over the files of paths and, when inEditor, the open document, with
+// its preview.
+void runChange(TCommandHost &host, const TCodeChange &change, const QString &what, const QStringList &paths,
+               bool inEditor)
 {
     QWidget *parent = &host.Window();
-    QStringList paths;
-    QMessageBox which(QMessageBox::Question, Title, QStringLiteral("Change the codes in which documents?"),
-                      QMessageBox::Cancel, parent);
-    QPushButton *open = which.addButton(QStringLiteral("The Open Document"), QMessageBox::AcceptRole);
-    QPushButton *chosen = which.addButton(QStringLiteral("Chosen Documents…"), QMessageBox::AcceptRole);
-    which.exec();
-    if (which.clickedButton() == chosen) {
-        paths = QFileDialog::getOpenFileNames(parent, what, QFileInfo(codeListPath()).absolutePath(),
-                                              QStringLiteral("Documents (*.rtf *.txt)"));
-        if (paths.isEmpty())
-            return;
-    } else if (which.clickedButton() != open) {
-        return;
-    }
     TRichEdit &editor = host.Editor();
-    const bool inEditor = paths.isEmpty();
     const QString editorText = RichDocumentText(*editor.document());
     const TCodeRewrite rewrite = inEditor ? change.Rewrite(QString(), editorText) : TCodeRewrite();
     const std::vector<TDocumentPreview> files = PreviewChange(change, paths);
@@ -163,8 +162,39 @@ void carryOut(TCommandHost &host, TCodeChange &change, const QString &what)
         ApplyRewrite(*editor.document(), rewrite); // one undo step
         ++documents;
     }
-    logChange(change.Describe(documents));
+    logChange(host, change.Describe(documents));
     reloadCodeList(host);
+}
+
+// Runs change over the open document or chosen documents, with its preview.
+void carryOut(TCommandHost &host, const TCodeChange &change, const QString &what)
+{
+    QWidget *parent = &host.Window();
+    QStringList paths;
+    QMessageBox which(QMessageBox::Question, Title, QStringLiteral("Change the codes in which documents?"),
+                      QMessageBox::Cancel, parent);
+    QPushButton *open = which.addButton(QStringLiteral("The Open Document"), QMessageBox::AcceptRole);
+    const TStudyFile *study = host.OpenStudy();
+    QPushButton *inStudy = study && !study->Documents.isEmpty()
+                               ? which.addButton(QStringLiteral("The Study's Documents"), QMessageBox::AcceptRole)
+                               : nullptr;
+    QPushButton *chosen = which.addButton(QStringLiteral("Chosen Documents…"), QMessageBox::AcceptRole);
+    which.exec();
+    const QString openPath = host.State().DocumentPath();
+    bool withOpen = which.clickedButton() == open;
+    if (inStudy && which.clickedButton() == inStudy) {
+        // The open document is changed in the editor (one undo step), not behind it.
+        paths = study->DocumentPaths();
+        withOpen = !openPath.isEmpty() && paths.removeAll(openPath) > 0;
+    } else if (which.clickedButton() == chosen) {
+        paths = QFileDialog::getOpenFileNames(parent, what, QFileInfo(codeListPath()).absolutePath(),
+                                              QStringLiteral("Documents (*.rtf *.txt)"));
+        if (paths.isEmpty())
+            return;
+    } else if (which.clickedButton() != open) {
+        return;
+    }
+    runChange(host, change, what, paths, withOpen);
 }
 
 void renameCode(TCommandHost &host)
@@ -252,7 +282,7 @@ void moveCode(TCommandHost &host)
     TCodeListFile list = TCodeListFile::Read(codeListPath());
     ChangeCodeList(list, change, Tags);
     ApplyChange(change, {}, {{codeListPath(), list.Bytes()}}, RestoreBase(QFileInfo(codeListPath()).absolutePath()));
-    logChange(change.Describe(0));
+    logChange(host, change.Describe(0));
     reloadCodeList(host);
 }
 
@@ -264,6 +294,56 @@ void undoLastChange(TCommandHost &host)
 }
 
 } // namespace
+
+void MoveToNewCode(TCommandHost &host, const TSegmentsModel &model, const QList<int> &rows)
+{
+    if (!TagIniFile || rows.isEmpty() || model.SeveralDocuments())
+        return;
+    RunCommand([&] {
+        const QString what = QStringLiteral("Move to New Code");
+        const QByteArray name = model.Codes().value(model.SegmentAt(rows[0]).Code).Name;
+        std::set<int> chosen;
+        for (int row : rows) {
+            if (model.Codes().value(model.SegmentAt(row).Code).Name != name) {
+                ShowMessage(QStringLiteral("The segments to move must all be of one code."));
+                return;
+            }
+            chosen.insert(model.NumberAt(row));
+        }
+        const auto from = std::find_if(Tags.begin(), Tags.end(), [&](const TTagInfo &t) { return t.Name == name; });
+        if (from == Tags.end())
+            return;
+        QWidget *parent = &host.Window();
+        bool ok = false;
+        TCodeChange change;
+        change.What = TCodeChange::Split;
+        change.Code = *from;
+        TTagInfo &added = change.Other;
+        added.Name = ToAnsi(ask(parent, what, QStringLiteral("Name of the new code:"), QString(), ok)).trimmed();
+        if (!ok || added.Name.isEmpty())
+            return;
+        for (const TTagInfo &t : Tags)
+            if (t.Name.compare(added.Name, Qt::CaseInsensitive) == 0) {
+                ShowMessage(QStringLiteral("The code list has a code \"%1\" already.").arg(FromAnsi(added.Name)));
+                return;
+            }
+        const QString plain = FromAnsi(added.Name);
+        added.BeginTag = ToAnsi(ask(parent, what, QStringLiteral("Begin tag:"), u'<' + plain + u'>', ok));
+        if (!ok)
+            return;
+        added.EndTag = ToAnsi(ask(parent, what, QStringLiteral("End tag:"), QStringLiteral("</") + plain + u'>', ok));
+        if (!ok)
+            return;
+        // A colour of its own, so that the two codes are told apart in the text.
+        const QColor old(QLatin1Char('#') + FromAnsi(from->ColorHex));
+        const QColor color = old.hsvHue() < 0 ? QColor(0x24, 0x71, 0xA3)
+                                              : QColor::fromHsv((old.hsvHue() + 150) % 360, old.hsvSaturation(), old.value());
+        added.ColorHex = color.name().mid(1).toUpper().toLatin1();
+        added.Parent = from->Parent;
+        change.Chosen[QString()] = chosen; // the open document
+        runChange(host, change, what, {}, true);
+    });
+}
 
 void AddCodeChangeCommands(TCommandHost &host, QMenu &menu)
 {
@@ -281,4 +361,5 @@ void AddCodeChangeCommands(TCommandHost &host, QMenu &menu)
     add(QStringLiteral("Move Code…"), QStringLiteral("actMoveCode"), Qt::Key_V, moveCode);
     add(QStringLiteral("Delete Code…"), QStringLiteral("actDeleteCode"), Qt::Key_L, deleteCode);
     add(QStringLiteral("Undo Last Change to Codes"), QStringLiteral("actUndoCodeChange"), Qt::Key_Z, undoLastChange);
+    add(QStringLiteral("Auto Code within a Code…"), QStringLiteral("actAutoCodeWithin"), Qt::Key_W, AutoCodeWithinCommand);
 }

@@ -1,8 +1,10 @@
 #include "app/CodingCommands.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QFileInfo>
+#include <QInputDialog>
 
 #include "app/BusyWindow.h"
 #include "app/CodeListEditor.h"
@@ -21,6 +23,8 @@
 #include "platform/Memos.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/Strings.h"
+#include "stats/Statistics.h"
 #include "editor/RichEdit.h"
 
 // fresh: as Code List, a new start (the undo history cleared, the document no longer
@@ -100,7 +104,11 @@ void CodeSelectionCommand(TCommandHost &host, int index)
     host.TextChangedByCommand();
 }
 
-void AutoCodeCommand(TCommandHost &host, const TSpeakerChoice *speakers)
+namespace {
+
+// Runs an Auto Code over the open document (run puts the tags in, one undo step),
+// with its memos kept on their text and the codes shown again.
+void runAutoCode(TCommandHost &host, const std::function<void(TRichEdit &, std::vector<int> *)> &run)
 {
     RunCommand([&] {
         TRichEdit &editor = host.Editor();
@@ -113,7 +121,7 @@ void AutoCodeCommand(TCommandHost &host, const TSpeakerChoice *speakers)
             // pattern ends the run with the earlier codes' changes in the text.
             TMemosThroughRewrite memos(editor);
             try {
-                AutoTag(Tags, editor, memos.Moved(), speakers);
+                run(editor, memos.Moved());
             } catch (...) {
                 memos.PutBack(editor);
                 throw;
@@ -129,6 +137,51 @@ void AutoCodeCommand(TCommandHost &host, const TSpeakerChoice *speakers)
             host.FocusEditor();
     });
     host.TextChangedByCommand();
+}
+
+} // namespace
+
+void AutoCodeCommand(TCommandHost &host, const TSpeakerChoice *speakers)
+{
+    runAutoCode(host, [&](TRichEdit &editor, std::vector<int> *moved) { AutoTag(Tags, editor, moved, speakers); });
+}
+
+void AutoCodeWithinCommand(TCommandHost &host)
+{
+    QStringList patterned, all;
+    QList<int> patternedAt, allAt;
+    for (int i = 0; i < Tags.size(); ++i) {
+        if (!IsCountedCode(Tags[i]))
+            continue;
+        all << FromAnsi(Tags[i].Name);
+        allAt << i;
+        if (!IsBlank(Tags[i].RegExpr)) {
+            patterned << FromAnsi(Tags[i].Name);
+            patternedAt << i;
+        }
+    }
+    const QString title = QStringLiteral("Auto Code within a Code");
+    if (patterned.isEmpty()) {
+        ShowMessage(QStringLiteral("No code of the list has a pattern to Auto Code with."));
+        return;
+    }
+    bool ok = false;
+    const QString code = QInputDialog::getItem(&host.Window(), title, QStringLiteral("Auto Code with the pattern of:"),
+                                               patterned, 0, false, &ok);
+    if (!ok)
+        return;
+    const QString inside = QInputDialog::getItem(&host.Window(), title, QStringLiteral("Only inside the segments of:"),
+                                                 all, 0, false, &ok);
+    if (!ok)
+        return;
+    const TTagInfo tag = Tags[patternedAt[patterned.indexOf(code)]];
+    const TTagInfo within = Tags[allAt[all.indexOf(inside)]];
+    runAutoCode(host, [&](TRichEdit &editor, std::vector<int> *moved) {
+        TRanges ranges;
+        for (const TSegmentRange &r : SegmentRanges(editor.Text(), within))
+            ranges.emplace_back(r.Begin, r.End);
+        AutoTagWithin(tag, ranges, editor, moved);
+    });
 }
 
 void AutoCodeForSpeakersCommand(TCommandHost &host)

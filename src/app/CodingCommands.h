@@ -17,3 +17,6 @@ struct TSpeakerChoice;
 void AutoCodeCommand(TCommandHost &host, const TSpeakerChoice *speakers = nullptr);
 // Asks which speakers' turns to code, then runs Auto Code over those only.
 void AutoCodeForSpeakersCommand(TCommandHost &host);
+// "Auto Code within a Code…": one code's pattern only inside another code's
+// segments, in the open document, one undo step.
+void AutoCodeWithinCommand(TCommandHost &host);

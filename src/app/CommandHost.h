@@ -74,6 +74,8 @@ public:
     virtual const TStudyFile *OpenStudy() { return nullptr; }
     // A study's file written by a command (Import Project Documents), to open.
     virtual void OpenStudyFile(const QString &) {}
+    // The open study changed by a command: written to its file and shown.
+    virtual void ChangeStudy(const TStudyFile &) {}
     // Open File has shown a document; Save has written the document from to path
     // to (the same path, or a new one).
     virtual void DocumentOpened(const QString &) {}

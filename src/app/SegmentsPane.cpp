@@ -412,6 +412,15 @@ const TSegment &TSegmentsModel::SegmentAt(int row) const
     return segmentsOf(r.doc)[size_t(r.seg)];
 }
 
+int TSegmentsModel::NumberAt(int row) const
+{
+    const TSegment &at = SegmentAt(row);
+    int n = 0;
+    for (const TSegment &s : segmentsOf(rows[size_t(row)].doc))
+        n += s.Code == at.Code && s.TextLength > 0 && s.Start < at.Start;
+    return n;
+}
+
 QString TSegmentsModel::PathAt(int row) const
 {
     return several ? documents[size_t(rows[size_t(row)].doc)].Path : QString();
@@ -585,11 +594,22 @@ TSegmentsPane::TSegmentsPane(QWidget *parent)
     view->setRootIsDecorated(false);
     view->setUniformRowHeights(true); // no row is measured: 50 000 rows cost nothing
     view->setAllColumnsShowFocus(true);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     contextDelegate = new TContextDelegate(view);
     view->header()->setStretchLastSection(true);
     view->header()->setSectionsMovable(false);
+    auto *moveToNew = new QAction(QStringLiteral("Move to New Code…"), view);
+    moveToNew->setObjectName(QStringLiteral("actMoveToNewCode"));
+    view->addAction(moveToNew);
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(moveToNew, &QAction::triggered, this, [this] {
+        // The rows must be those of the text as it is now.
+        if (followTimer->isActive())
+            Refresh();
+        if (!model->SeveralDocuments() && !SelectedRows().isEmpty())
+            emit MoveToNewCodeWanted(SelectedRows());
+    });
 
     // Two rows, so that a narrow pane still has room for the filter: what to show,
     // then how to order and export it.
@@ -631,6 +651,15 @@ TSegmentsPane::TSegmentsPane(QWidget *parent)
 }
 
 TSegmentsPane::~TSegmentsPane() = default;
+
+QList<int> TSegmentsPane::SelectedRows() const
+{
+    QList<int> out;
+    for (const QModelIndex &i : view->selectionModel()->selectedRows())
+        out << i.row();
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 void TSegmentsPane::SetEditor(TRichEdit *e)
 {

@@ -105,6 +105,9 @@ public:
     const TTagArray &Codes() const { return tags; }
 
     const TSegment &SegmentAt(int row) const;
+    // The row's segment's number among its code's segments in its document, from
+    // 0 in text order (blank pairs are no segments).
+    int NumberAt(int row) const;
     QString PathAt(int row) const;
     // The rows shown, in their order, as quotes for export.
     TQuoteList Quotes() const;
@@ -185,6 +188,8 @@ public:
     static constexpr int FollowDelayMs = 300;
 
     TSegmentsModel *Model() const { return model; }
+    // The rows selected, rising.
+    QList<int> SelectedRows() const;
     QTreeView *View() const { return view; }
 
 public slots:
@@ -212,6 +217,8 @@ signals:
     void DocumentSegmentActivated(const QString &path, int start, int length);
     // The user leaves the pane for the document (Escape).
     void EditorWanted();
+    // "Move to New Code…" on the selected rows of the open document (rising).
+    void MoveToNewCodeWanted(const QList<int> &rows);
 
 protected:
     void showEvent(QShowEvent *event) override;

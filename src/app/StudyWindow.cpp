@@ -412,6 +412,8 @@ void TStudyWindow::change(TStudyFile study)
     enableCommands();
 }
 
+void TStudyWindow::ChangeStudy(const TStudyFile &study) { change(study); }
+
 void TStudyWindow::saveEdited()
 {
     TStudyFile study = model->Study();

@@ -36,6 +36,8 @@ public:
     void OpenStudyFile(const QString &path);
     void DocumentOpened(const QString &path);
     void DocumentSaved(const QString &from, const QString &to);
+    // Writes the changed study, then shows it.
+    void ChangeStudy(const TStudyFile &study);
 
     // The recent studies and documents, most recent first.
     static QStringList RecentStudies();

@@ -341,6 +341,8 @@ void TForm1::createCodingAids()
     actSegments->setShortcut(QKeySequence(Qt::Key_F8));
     // Browsing the rows keeps the keys in the pane; Escape goes back to the document.
     connect(segmentsPane, &TSegmentsPane::EditorWanted, this, &TForm1::FocusEditor);
+    connect(segmentsPane, &TSegmentsPane::MoveToNewCodeWanted, this,
+            [this](const QList<int> &rows) { MoveToNewCode(*this, *segmentsPane->Model(), rows); });
     segmentsPane->SetDocumentName([this] { return QFileInfo(state->DocumentPath()).fileName(); });
     connect(segmentsPane, &TSegmentsPane::DocumentSegmentActivated, this, &TForm1::openSegment);
     // At first a third of the window, so the document stays readable beside it.
@@ -741,6 +743,7 @@ void TForm1::ShowSegmentRows(const QList<TSegmentDocument> &documents, const QLi
 
 const TStudyFile *TForm1::OpenStudy() { return studyWindow->Study(); }
 void TForm1::OpenStudyFile(const QString &path) { studyWindow->OpenStudyFile(path); }
+void TForm1::ChangeStudy(const TStudyFile &study) { studyWindow->ChangeStudy(study); }
 void TForm1::DocumentOpened(const QString &path) { studyWindow->DocumentOpened(path); }
 void TForm1::DocumentSaved(const QString &from, const QString &to) { studyWindow->DocumentSaved(from, to); }
 

@@ -90,6 +90,7 @@ public:
     TStudyWindow &StudyWindow() { return *studyWindow; }
     const TStudyFile *OpenStudy() override;
     void OpenStudyFile(const QString &path) override;
+    void ChangeStudy(const TStudyFile &study) override;
     void DocumentOpened(const QString &path) override;
     void DocumentSaved(const QString &from, const QString &to) override;
     void FilterSegments(const QList<int> &codes, bool openDocument) override;

@@ -84,6 +84,32 @@ void follow(std::vector<int> &moved, const std::vector<TRegExpr::TReplacement> &
 
 } // namespace
 
+namespace {
+
+// Wraps the matches of tag's pattern in text (only those inside within, when
+// given), moving moved along.
+void wrapCode(QString &text, const TTagInfo &tag, std::vector<int> *moved, const TRanges *within)
+{
+    std::vector<TRegExpr::TReplacement> places;
+    const bool caseSensitive = tag.RegExprCase.toLower() == "true";
+    const QString wrapped = WrapMatches(text, FromAnsi(tag.BeginTag), FromAnsi(tag.EndTag), FromAnsi(tag.RegExpr),
+                                        caseSensitive, moved ? &places : nullptr, within);
+    QString normal = TRichEdit::NormalizedText(wrapped);
+    if (moved) {
+        follow(*moved, places);
+        // A match that ends inside a CR LF, or a tag with a break, gets its
+        // breaks made whole.
+        if (normal.size() != wrapped.size()) {
+            const std::vector<int> again = followInsertions(wrapped, normal);
+            for (int &p : *moved)
+                p = again[size_t(p)];
+        }
+    }
+    text = std::move(normal);
+}
+
+} // namespace
+
 void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved, const TSpeakerChoice *speakers)
 {
     // Each code works on the text the codes before it left, exactly as the editor
@@ -91,12 +117,10 @@ void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved, const T
     // to undo (also when a faulty pattern ends the run, so the earlier codes'
     // changes stay).
     QString text = editor.Text();
-    std::vector<TRegExpr::TReplacement> places;
     try {
         for (const TTagInfo &tag : tags) {
             if (IsBlank(tag.RegExpr))
                 continue;
-            const bool caseSensitive = tag.RegExprCase.toLower() == "true";
             TRanges within;
             if (speakers) {
                 // The codes before this one moved the turns: found again in their text.
@@ -104,25 +128,20 @@ void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved, const T
                 turns.Scan(text);
                 within = turns.TextOf(speakers->Speakers);
             }
-            const QString wrapped = WrapMatches(text, FromAnsi(tag.BeginTag), FromAnsi(tag.EndTag),
-                                                FromAnsi(tag.RegExpr), caseSensitive, moved ? &places : nullptr,
-                                                speakers ? &within : nullptr);
-            QString normal = TRichEdit::NormalizedText(wrapped);
-            if (moved) {
-                follow(*moved, places);
-                // A match that ends inside a CR LF, or a tag with a break, gets its
-                // breaks made whole.
-                if (normal.size() != wrapped.size()) {
-                    const std::vector<int> again = followInsertions(wrapped, normal);
-                    for (int &p : *moved)
-                        p = again[size_t(p)];
-                }
-            }
-            text = std::move(normal);
+            wrapCode(text, tag, moved, speakers ? &within : nullptr);
         }
     } catch (...) {
         editor.ReplaceAllText(text);
         throw;
     }
+    editor.ReplaceAllText(text);
+}
+
+void AutoTagWithin(const TTagInfo &tag, const TRanges &within, TRichEdit &editor, std::vector<int> *moved)
+{
+    QString text = editor.Text();
+    if (IsBlank(tag.RegExpr))
+        return;
+    wrapCode(text, tag, moved, &within);
     editor.ReplaceAllText(text);
 }

@@ -26,6 +26,10 @@ QString WrapMatches(const QString &text, const QString &beginTag, const QString 
 // code works on.
 void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved = nullptr,
              const TSpeakerChoice *speakers = nullptr);
+// One code's pattern over the document, only its matches that lie wholly inside
+// within (ranges of the editor's text, rising: another code's segments). One step
+// to undo; moved as for AutoTag.
+void AutoTagWithin(const TTagInfo &tag, const TRanges &within, TRichEdit &editor, std::vector<int> *moved = nullptr);
 // How many matches pattern has in text (Auto Code's reading of it); a faulty
 // pattern gives -1 and its error in error.
 int CountMatches(const QString &pattern, bool caseSensitive, const QString &text, QString *error = nullptr);

@@ -2,12 +2,15 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <iconv.h>
+#include <unistd.h>
 #include <memory>
 #include <optional>
 
@@ -18,12 +21,27 @@
 #include "formats/TextFile.h"
 #include "platform/CodePage.h"
 #include "platform/Errors.h"
+#include "study/Study.h"
 
 namespace {
 
 const QString ManifestName = QStringLiteral("manifest.txt");
 
-QByteArray hashOf(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+// Tells a file that changed since it was read; SHA-1 is plenty for that and four
+// times quicker than SHA-256, which restore points made before kept.
+QByteArray hashOf(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1); }
+// The same within one run of the program, between the preview and the change:
+// Qt's hash of the bytes under two seeds.
+QByteArray quickHashOf(const QByteArray &bytes)
+{
+    const size_t h[2] = {qHashBits(bytes.constData(), size_t(bytes.size()), 1),
+                         qHashBits(bytes.constData(), size_t(bytes.size()), 2)};
+    return QByteArray(reinterpret_cast<const char *>(h), sizeof h);
+}
+QByteArray hexHashLike(const QByteArray &bytes, const QByteArray &stored)
+{
+    return stored.size() == 64 ? QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() : hashOf(bytes).toHex();
+}
 
 [[noreturn]] void refuse(const QString &path, const QString &why)
 {
@@ -33,6 +51,12 @@ QByteArray hashOf(const QByteArray &bytes) { return QCryptographicHash::hash(byt
 // text in an iconv encoding; nullopt when a character does not fit.
 std::optional<QByteArray> encodeAs(const QString &text, const QByteArray &codec)
 {
+    // Qt's encoder is several times quicker than iconv for the usual case.
+    if (codec == "UTF-8") {
+        if (!QStringView(text).isValidUtf16())
+            return std::nullopt;
+        return text.toUtf8();
+    }
     iconv_t cd = iconv_open(codec.constData(), "UTF-16LE");
     if (cd == iconv_t(-1))
         return std::nullopt;
@@ -66,8 +90,10 @@ struct TPlainText {
         else if (bytes.startsWith("\xEF\xBB\xBF"))
             p.mark = "\xEF\xBB\xBF";
         p.codec = encoding == QLatin1String("UTF-8 (BOM)") ? QByteArray("UTF-8") : encoding.toLatin1();
-        // Only a text that comes back byte for byte is rewritten.
-        const std::optional<QByteArray> again = p.Encode(p.text);
+        // Only a text that comes back byte for byte is rewritten. Valid UTF-8 always
+        // does, and checking that is quicker than encoding it again.
+        const bool utf8 = p.codec == "UTF-8" && QByteArrayView(bytes).sliced(p.mark.size()).isValidUtf8();
+        const std::optional<QByteArray> again = utf8 ? std::optional<QByteArray>(bytes) : p.Encode(p.text);
         if (encoding.contains(QLatin1String("invalid")) || !again || *again != bytes)
             p.problem = QStringLiteral("cannot be written back as it was read (%1).").arg(encoding);
         return p;
@@ -144,13 +170,24 @@ QByteArray readOrRefuse(const QString &path)
     }
 }
 
+// The restore point's copy of a file about to be replaced: a second name for the
+// same bytes where the file system allows it (the replacement is a new file put
+// in place by a rename, so the old one lives on under that name), else a copy.
+void keepCopy(const QString &path, const QByteArray &bytes, const QString &copy)
+{
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(copy).constData()) == 0)
+        return;
+    WriteWholeFile(copy, bytes);
+}
+
 // Puts every file in place or none: all are written beside their targets first.
 void replaceAll(const std::vector<std::pair<QString, QByteArray>> &files)
 {
-    std::vector<std::unique_ptr<TStagedFile>> staged;
+    std::vector<std::unique_ptr<TStagedFile>> staged(files.size());
     try {
-        for (const auto &[path, bytes] : files)
-            staged.push_back(std::make_unique<TStagedFile>(path, bytes));
+        OnThreads(int(files.size()), 0, [&](int i) {
+            staged[size_t(i)] = std::make_unique<TStagedFile>(files[size_t(i)].first, files[size_t(i)].second);
+        });
     } catch (const EPlatformError &e) {
         throw ECodeChangeError(e.message());
     }
@@ -271,22 +308,24 @@ void ApplyRewrite(QTextDocument &doc, const TCodeRewrite &rewrite)
 
 std::vector<TDocumentPreview> PreviewChange(const TCodeChange &change, const QStringList &paths)
 {
-    std::vector<TDocumentPreview> out;
-    for (const QString &path : paths) {
-        TDocumentPreview p;
+    std::vector<TDocumentPreview> out(size_t(paths.size()));
+    // Each document on its own, on every core.
+    OnThreads(int(paths.size()), 0, [&](int i) {
+        const QString &path = paths[i];
+        TDocumentPreview &p = out[size_t(i)];
         p.Path = path;
         try {
             const QFileInfo info(path);
             const QByteArray bytes = readOrRefuse(path);
             p.Size = bytes.size();
             p.Modified = info.lastModified();
-            p.Hash = hashOf(bytes);
+            p.Hash = quickHashOf(bytes);
             const TLoaded d = load(path, bytes);
             const TCodeRewrite r = change.Rewrite(path, d.text);
             p.Tags = r.TagsChanged();
             p.Places = r.Places;
-            for (size_t i = 0; i < r.Places.size() && i < size_t(PreviewPlaces); ++i)
-                p.Contexts.push_back(SegmentContext(d.text, r.Places[i].Start, r.Places[i].Length));
+            for (size_t k = 0; k < r.Places.size() && k < size_t(PreviewPlaces); ++k)
+                p.Contexts.push_back(SegmentContext(d.text, r.Places[k].Start, r.Places[k].Length));
             if (p.Tags > 0) {
                 p.Problem = d.problem;
                 if (p.Problem.isEmpty())
@@ -295,8 +334,7 @@ std::vector<TDocumentPreview> PreviewChange(const TCodeChange &change, const QSt
         } catch (const EPlatformError &e) {
             p.Problem = e.message();
         }
-        out.push_back(std::move(p));
-    }
+    });
     return out;
 }
 
@@ -305,23 +343,28 @@ QString RestoreBase(const QString &folder) { return QDir(folder).filePath(QStrin
 QString ApplyChange(const TCodeChange &change, const std::vector<TDocumentPreview> &preview,
                     const std::vector<TExtraFile> &extra, const QString &restoreBase)
 {
-    // Every check before anything is written.
-    std::vector<std::pair<QString, QByteArray>> previous, next;
-    for (const TDocumentPreview &p : preview) {
+    // Every check before anything is written, each document on its own on every
+    // core; the first refused in the list is the one told.
+    std::vector<std::pair<QString, QByteArray>> previous(preview.size()), next(preview.size());
+    OnThreads(int(preview.size()), 0, [&](int i) {
+        const TDocumentPreview &p = preview[size_t(i)];
         if (p.Tags == 0)
-            continue;
+            return;
         if (!p.Problem.isEmpty())
             refuse(p.Path, p.Problem);
         if (const QString why = writeProblem(p.Path); !why.isEmpty())
             refuse(p.Path, why);
         const QByteArray bytes = readOrRefuse(p.Path);
-        if (bytes.size() != p.Size || hashOf(bytes) != p.Hash || QFileInfo(p.Path).lastModified() != p.Modified)
+        if (bytes.size() != p.Size || quickHashOf(bytes) != p.Hash || QFileInfo(p.Path).lastModified() != p.Modified)
             refuse(p.Path, QStringLiteral("changed on disk since the preview."));
         TLoaded d = load(p.Path, bytes);
         const TCodeRewrite r = change.Rewrite(p.Path, d.text);
-        previous.emplace_back(p.Path, bytes);
-        next.emplace_back(p.Path, rewritten(d, r, p.Path));
-    }
+        next[size_t(i)] = {p.Path, rewritten(d, r, p.Path)};
+        previous[size_t(i)] = {p.Path, bytes};
+    });
+    const auto unchanged = [](const std::pair<QString, QByteArray> &f) { return f.first.isEmpty(); };
+    previous.erase(std::remove_if(previous.begin(), previous.end(), unchanged), previous.end());
+    next.erase(std::remove_if(next.begin(), next.end(), unchanged), next.end());
     for (const TExtraFile &f : extra) {
         if (const QString why = writeProblem(f.Path); !why.isEmpty())
             refuse(f.Path, why);
@@ -339,11 +382,15 @@ QString ApplyChange(const TCodeChange &change, const std::vector<TDocumentPrevie
         refuse(point, QStringLiteral("cannot be made (the restore point)."));
     QByteArray manifest;
     try {
-        for (size_t i = 0; i < previous.size(); ++i) {
-            const QString copy = QString::number(i) + QLatin1Char('-') + QFileInfo(previous[i].first).fileName();
-            WriteWholeFile(QDir(point).filePath(copy), previous[i].second);
-            manifest += copy.toUtf8() + '\t' + hashOf(next[i].second).toHex() + '\t' + previous[i].first.toUtf8() + '\n';
-        }
+        std::vector<QByteArray> lines(previous.size());
+        OnThreads(int(previous.size()), 0, [&](int i) {
+            const auto &[path, bytes] = previous[size_t(i)];
+            const QString copy = QString::number(i) + QLatin1Char('-') + QFileInfo(path).fileName();
+            keepCopy(path, bytes, QDir(point).filePath(copy));
+            lines[size_t(i)] = copy.toUtf8() + '\t' + hashOf(next[size_t(i)].second).toHex() + '\t' + path.toUtf8() + '\n';
+        });
+        for (const QByteArray &line : lines)
+            manifest += line;
         WriteWholeFile(QDir(point).filePath(ManifestName), manifest);
         replaceAll(next);
     } catch (const EPlatformError &e) {
@@ -376,7 +423,7 @@ QStringList UndoLastChange(const QString &base)
         const QString path = QString::fromUtf8(f[2]);
         if (const QString why = writeProblem(path); !why.isEmpty())
             refuse(path, why);
-        if (hashOf(readOrRefuse(path)).toHex() != f[1])
+        if (hexHashLike(readOrRefuse(path), f[1]) != f[1])
             refuse(path, QStringLiteral("changed since the change to codes; it is left as it is."));
         files.emplace_back(path, readOrRefuse(QDir(point).filePath(QString::fromUtf8(f[0]))));
         paths << path;

@@ -14,8 +14,6 @@ namespace {
 
 const QString CopyLine = QStringLiteral(u"\u00A9 2011 " VELMORA_TITLE);
 const QString AuthorLine = QStringLiteral("the Velmora developers");
-const QString TotalPlaceholder = QStringLiteral("{@total}");
-const QString TotalHeading = QStringLiteral("<th class=\"num\">With subcodes</th>");
 
 QString cell(const char *cls, const QString &content)
 {
@@ -41,6 +39,9 @@ QString tableRow(const TStatInfo &s, int n, bool totals)
 }
 
 } // namespace
+
+const QString TotalPlaceholder = QStringLiteral("{@total}");
+const QString TotalHeading = QStringLiteral("<th class=\"num\">With subcodes</th>");
 
 QString NameCell(const QByteArray &name, int depth)
 {

@@ -16,6 +16,9 @@
 // speakers: the section of segments by speaker, for {@speakers} (empty: none).
 bool WriteReport(const TStatArray &stats, const QString &templatePath, const QString &reportPath,
                  const QString &speakers = {});
+// Where a template has the column of totals with subcodes ({@total}), and its heading.
+extern const QString TotalPlaceholder;
+extern const QString TotalHeading;
 // A template's placeholder and the text it is replaced by.
 struct TPlaceholder {
     QString Name;

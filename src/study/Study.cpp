@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "codelist/CodeTree.h"
 #include "patterns/RegExpr.h"
 #include "formats/DocumentText.h"
 #include "platform/Strings.h"
@@ -140,24 +142,35 @@ struct Tally {
 
 // Counts documents one at a time into a tally, with the codes' patterns made
 // once; one per thread, since a pattern holds its last match.
+// Whether some code lies under another.
+bool HasCodeTree(const TTagArray &codes)
+{
+    const TCodeTree tree = CodeTreeOf(codes);
+    return std::any_of(tree.Parent.cbegin(), tree.Parent.cend(), [](int p) { return p >= 0; });
+}
+
 class DocumentCounter {
 public:
-    explicit DocumentCounter(const TTagArray &codes) : tally(codes.size()), extents(size_t(codes.size()))
+    explicit DocumentCounter(const TTagArray &codes)
+        : tally(codes.size()), codes(codes), tree(HasCodeTree(codes)), extents(size_t(codes.size()))
     {
         for (const TTagInfo &tag : codes)
             patterns.push_back(std::make_unique<TRegExpr>(SegmentPattern(tag)));
     }
-    // Counts text as document doc; perCode gets its segments per code.
-    void Count(const QString &text, int doc, int *perCode);
+    // Counts text as document doc; perCode gets its segments per code, perTree
+    // those with the codes below it.
+    void Count(const QString &text, int doc, int *perCode, int *perTree);
 
     Tally tally;
 
 private:
+    const TTagArray &codes;
+    bool tree;
     std::vector<std::unique_ptr<TRegExpr>> patterns;
     std::vector<std::vector<Extent>> extents; // [code], this document's; kept for the next
 };
 
-void DocumentCounter::Count(const QString &text, int doc, int *perCode)
+void DocumentCounter::Count(const QString &text, int doc, int *perCode, int *perTree)
 {
     const qsizetype n = tally.codes.size();
     for (qsizetype c = 0; c < n; ++c) {
@@ -175,6 +188,16 @@ void DocumentCounter::Count(const QString &text, int doc, int *perCode)
                 found.push_back({b, e});
             } while (re.ExecNext());
         perCode[c] = int(found.size());
+    }
+    if (tree) {
+        std::vector<std::vector<TSegmentRange>> ranges(static_cast<size_t>(n));
+        for (size_t c = 0; c < size_t(n); ++c)
+            for (const Extent &x : extents[c])
+                ranges[c].push_back({x.begin, x.end});
+        const QList<int> totals = TreeTotals(codes, text, ranges);
+        std::copy(totals.begin(), totals.end(), perTree);
+    } else {
+        std::copy(perCode, perCode + n, perTree);
     }
     // The extents of one code never overlap and come in text order, so one walk
     // over both lists finds, for every segment of a, whether a segment of b meets it.
@@ -217,6 +240,7 @@ struct TStudyCounter::Impl {
     TTagArray codes;
     QStringList documents;
     std::vector<int> perDocument; // [document * codes + code]
+    std::vector<int> perTree;     // the same with the codes below each
     std::unique_ptr<DocumentCounter> counter; // for AddDocument
 
     // Code c of the study: its totals and its distinct texts ranked.
@@ -238,6 +262,8 @@ void TStudyCounter::Impl::FillCode(TStudyCode &code, qsizetype c, const Tally &t
         const int count = perDocument[at];
         code.PerDocument.append(count);
         code.SegmentCount += count;
+        code.TreePerDocument.append(perTree[at]);
+        code.TreeCount += perTree[at];
         if (count > 0)
             ++code.DocumentCount;
     }
@@ -260,6 +286,7 @@ TStudy TStudyCounter::Impl::Outline() const
     TStudy study;
     study.Documents = documents;
     study.Codes.resize(n);
+    study.Tree = HasCodeTree(codes);
     return study;
 }
 
@@ -277,7 +304,8 @@ void TStudyCounter::AddDocument(const QString &name, const QString &text)
     }
     const size_t at = d->perDocument.size();
     d->perDocument.resize(at + size_t(d->codes.size()));
-    d->counter->Count(text, int(d->documents.size()), d->perDocument.data() + at);
+    d->perTree.resize(d->perDocument.size());
+    d->counter->Count(text, int(d->documents.size()), d->perDocument.data() + at, d->perTree.data() + at);
     d->documents.append(name);
 }
 
@@ -350,6 +378,7 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
     const qsizetype n = whole.codes.size();
     const int total = int(paths.size());
     whole.perDocument.resize(size_t(total) * size_t(n));
+    whole.perTree.resize(whole.perDocument.size());
     const int workers = threadsFor(total, threads);
     // Each thread keeps its tally until all are done; then the tallies are added up
     // code by code on all threads, each code by one of them.
@@ -377,7 +406,8 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
                     try {
                         if (!counter)
                             counter = std::make_unique<DocumentCounter>(whole.codes);
-                        counter->Count(ReadDocumentText(paths[i]), i, whole.perDocument.data() + size_t(i) * size_t(n));
+                        counter->Count(ReadDocumentText(paths[i]), i, whole.perDocument.data() + size_t(i) * size_t(n),
+                                       whole.perTree.data() + size_t(i) * size_t(n));
                         outcome = Counted;
                     } catch (...) {
                         failed[size_t(i)] = std::current_exception();

@@ -44,11 +44,15 @@ struct TStudyCode {
     int SegmentCount = 0;          // over all documents
     int DocumentCount = 0;         // documents with at least one segment
     QList<TStudySegment> Segments; // distinct, most frequent first
+    // With the codes below it in the tree (TreeTotals), in each document and summed.
+    QList<int> TreePerDocument;
+    int TreeCount = 0;
 };
 
 struct TStudy {
     QStringList Documents;   // as given, in order
     QList<TStudyCode> Codes; // the counted codes, in code-list order
+    bool Tree = false;       // some code lies under another
     // CoOccurrence[a][b], a != b: how many segments of code a share at least one
     // character of the document with a segment of code b (overlap, contain or lie
     // inside it). CoOccurrence[a][a] is 0.

@@ -18,6 +18,7 @@ const QString StudyFilter = QStringLiteral("Studies(*.vstudy)|*.vstudy");
 namespace {
 
 const QString StudySection = QStringLiteral("study");
+const QString LogSection = QStringLiteral("log");
 const QString AttributePrefix = QStringLiteral("attribute ");
 const QString DocumentPrefix = QStringLiteral("document ");
 const QString OriginKey = QStringLiteral("origin");
@@ -216,7 +217,7 @@ TStudyFile ParseStudy(const QByteArray &bytes, const QString &path, QStringList 
 
     TStudyFile study;
     study.FilePath = QFileInfo(path).absoluteFilePath();
-    enum { None, Study, Attribute, Document, Unknown } in = None;
+    enum { None, Study, Attribute, Document, Log, Unknown } in = None;
     bool sawStudy = false;
     int format = 0;
     const QStringList lines = text.split(u'\n');
@@ -231,6 +232,8 @@ TStudyFile ParseStudy(const QByteArray &bytes, const QString &path, QStringList 
             if (name == StudySection) {
                 in = Study;
                 sawStudy = true;
+            } else if (name == LogSection) {
+                in = Log;
             } else if (name.startsWith(AttributePrefix) && !name.mid(AttributePrefix.size()).trimmed().isEmpty()) {
                 const QString attribute = name.mid(AttributePrefix.size()).trimmed();
                 if (study.AttributeIndex(attribute) >= 0) {
@@ -263,6 +266,10 @@ TStudyFile ParseStudy(const QByteArray &bytes, const QString &path, QStringList 
         }
         if (t.isEmpty())
             continue;
+        if (in == Log) {
+            study.Log.append(raw);
+            continue;
+        }
         QStringList *kept = in == Study       ? &study.KeptStudy
                             : in == Attribute ? &study.Attributes.last().Kept
                                               : &study.Documents.last().Kept;
@@ -337,6 +344,11 @@ TStudyFile ReadStudy(const QString &path, QStringList *problems)
     return ParseStudy(ReadWholeFile(path, qint64(64) << 20), path, problems);
 }
 
+void AddLogEntry(TStudyFile &study, const QDateTime &when, const QString &what)
+{
+    study.Log.append(line(QStringLiteral("change"), when.toString(Qt::ISODate) + u' ' + what));
+}
+
 QByteArray StudyBytes(const TStudyFile &study)
 {
     QStringList out;
@@ -369,6 +381,8 @@ QByteArray StudyBytes(const TStudyFile &study)
     }
     for (const QString &s : study.KeptSections)
         out << QString() << s;
+    if (!study.Log.isEmpty())
+        out << QString() << QStringLiteral("[log]") << study.Log;
     return (out.join(u'\n') + u'\n').toUtf8();
 }
 

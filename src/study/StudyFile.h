@@ -20,6 +20,7 @@
 //     site = Leeds
 #include <QByteArray>
 #include <QList>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,9 @@ struct TStudyFile {
     QStringList KeptStudy;    // unknown lines of [study]
     QStringList KeptSections; // unknown sections, whole, with their header
     QStringList Header;       // the comment lines before the first section
+    // The [log] section's lines, oldest first: "change = <ISO time> <what>" per
+    // change to the codes (lines it does not know kept among them).
+    QStringList Log;
 
     // The folder paths are relative to, with a trailing "/".
     QString Folder() const;
@@ -76,6 +80,9 @@ struct TStudyFile {
     // AttributeNameProblem).
     bool AddAttribute(const QString &name);
 };
+
+// Adds a line at the end of the study's log.
+void AddLogEntry(TStudyFile &study, const QDateTime &when, const QString &what);
 
 // Why name cannot be an attribute's name (empty when it can).
 QString AttributeNameProblem(const QString &name);

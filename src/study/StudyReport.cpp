@@ -8,6 +8,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "formats/TextFile.h"
 #include "platform/CodePage.h"
 #include "stats/Csv.h"
 #include "stats/Report.h"
@@ -194,6 +195,10 @@ bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QStrin
             }
     });
     int segments = 0;
+    // The column of totals with subcodes is there for a tree, and only where the
+    // template has its place.
+    const bool withTree = s.Tree && QFileInfo::exists(templatePath)
+                          && DecodeTextFile(ReadWholeFile(templatePath)).contains(TotalPlaceholder);
     HtmlTable totals, bydoc, coochead, cooc;
     for (int c = 0; c < s.Codes.size(); ++c) {
         const TStudyCode &code = s.Codes[c];
@@ -206,6 +211,8 @@ bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QStrin
         lead(totals);
         totals.Text += TagsCell(code.ColorHex, code.TagText);
         totals.Cell("f", code.SegmentCount);
+        if (withTree)
+            totals.Cell("tt", code.TreeCount);
         totals.Cell("f", code.DocumentCount);
         totals.Cell("f", code.Segments.size());
         totals.EndRow();
@@ -231,6 +238,7 @@ bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QStrin
                              {QStringLiteral("{@segments}"), num(segments)},
                              {QStringLiteral("{@doclist}"), doclist.Text},
                              {QStringLiteral("{@totals}"), totals.Text},
+                             {TotalPlaceholder, withTree ? TotalHeading : QString()},
                              {QStringLiteral("{@dochead}"), dochead.Text},
                              {QStringLiteral("{@bydoc}"), bydoc.Text},
                              {QStringLiteral("{@coochead}"), coochead.Text},
@@ -255,6 +263,8 @@ QByteArray FormatStudyCsv(const TStudy &s)
         const QString no = num(c + 1), name = FromAnsi(code.Name);
         codes.append({no, name, FromAnsi(code.TagText), num(code.SegmentCount), num(code.DocumentCount),
                       num(code.Segments.size())});
+        if (s.Tree) // last, so that the columns before stay where they were
+            codes.last().append(num(code.TreeCount));
         QStringList r = {no, name};
         for (int count : code.PerDocument)
             r.append(num(count));
@@ -271,8 +281,9 @@ QByteArray FormatStudyCsv(const TStudy &s)
     QStringList sections = {csvSection(QStringLiteral("Documents"),
                     {QStringLiteral("No."), QStringLiteral("Document"), QStringLiteral("Segments")}, documents),
          csvSection(QStringLiteral("Codes"),
-                    {QStringLiteral("No."), QStringLiteral("Code"), QStringLiteral("Tags"), QStringLiteral("Segments"),
-                     QStringLiteral("Documents"), QStringLiteral("Distinct")},
+                    QStringList{QStringLiteral("No."), QStringLiteral("Code"), QStringLiteral("Tags"),
+                                QStringLiteral("Segments"), QStringLiteral("Documents"), QStringLiteral("Distinct")}
+                        + (s.Tree ? QStringList{QStringLiteral("With subcodes")} : QStringList()),
                     codes),
          csvSection(QStringLiteral("Segments by document"), docHead, bydoc),
          csvSection(QStringLiteral("Co-occurrence: segments of the row's code that overlap a segment of the column's"),

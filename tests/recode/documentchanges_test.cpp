@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTextCursor>
@@ -25,15 +26,7 @@ protected:
                                    + QByteArray(reinterpret_cast<const char *>(u"<a>one</a>\r\n二 <a>two</a>\r\n"), 50);
         files[dir.path("b.txt")] = "x <a>three</a>\nno change\n";
         files[dir.path("c.txt")] = "nothing coded\n";
-        QTextDocument doc;
-        QTextCursor c(&doc);
-        c.insertText("Before <a>four");
-        QTextCharFormat red;
-        red.setForeground(QColor(255, 0, 0));
-        c.insertText(QString::fromUtf8(" 红"), red);
-        c.insertText("</a> after.");
-        AddMemo(doc, 10, 16, "a memo");
-        files[dir.path("d.rtf")] = WriteRtf(doc);
+        files[dir.path("d.rtf")] = RtfWithMemo();
         files[dir.path("codes.ini")] = "[A]\nbegin=<a>\nend=</a>\n";
         for (const auto &[path, bytes] : files) {
             WriteBytes(path, bytes);
@@ -131,6 +124,22 @@ TEST_F(DocumentChanges, UndoBringsEveryFileBack)
     expectUntouched();
     EXPECT_TRUE(LastRestorePoint(base()).isEmpty());
     EXPECT_THROW(UndoLastChange(base()), ECodeChangeError);
+}
+
+// A restore point made by an earlier version, its manifest with SHA-256 hashes.
+TEST_F(DocumentChanges, UndoTakesAnOlderRestorePoint)
+{
+    const QString point = ApplyChange(rename, PreviewChange(rename, paths), codeList, base());
+    QByteArray manifest;
+    for (const QByteArray &line : ReadBytes(point + "/manifest.txt").split('\n')) {
+        QList<QByteArray> f = line.split('\t');
+        if (f.size() == 3)
+            f[1] = QCryptographicHash::hash(ReadBytes(QString::fromUtf8(f[2])), QCryptographicHash::Sha256).toHex();
+        manifest += f.join('\t') + (line.isEmpty() ? "" : "\n");
+    }
+    WriteBytes(point + "/manifest.txt", manifest);
+    EXPECT_EQ(UndoLastChange(base()).size(), 4);
+    expectUntouched();
 }
 
 TEST_F(DocumentChanges, UndoLeavesEverythingWhenAFileChangedSince)

@@ -287,3 +287,36 @@ TEST(Study, OnThreadsThrowsTheFirstError)
             EXPECT_EQ(e.message(), "17");
         }
 }
+
+// A parent's total with the codes below it, per document and summed: a stretch
+// coded by the parent and a child inside it counts once; on threads as one by one.
+TEST(Study, ParentsTotalWithTheirDescendants)
+{
+    TTagInfo family = StudyCode("Family", "<f>", "</f>"), aunt = StudyCode("Aunt", "<a>", "</a>"),
+             niece = StudyCode("Niece", "<n>", "</n>"), work = StudyCode("Work", "<w>", "</w>");
+    aunt.Parent = "Family";
+    niece.Parent = "Aunt";
+    const TTagArray codes{family, aunt, niece, work};
+    ScratchDir dir;
+    const QStringList paths{dir.path("1.txt"), dir.path("2.txt")};
+    WriteBytes(paths[0], "<f><a>aunt</a></f> <a>aunt two</a> <f>home</f> <w>job</w>");
+    WriteBytes(paths[1], "<n>x</n> <a><n>y</n></a>");
+    TStudyCounter counter(codes);
+    for (const QString &p : paths)
+        counter.AddDocument(p, QString::fromUtf8(ReadBytes(p)));
+    for (const TStudy &s : {counter.Result(), CountStudy(codes, paths, {}, 1), CountStudy(codes, paths, {}, 3)}) {
+        EXPECT_TRUE(s.Tree);
+        ASSERT_EQ(s.Codes.size(), 4);
+        EXPECT_EQ(s.Codes[0].TreePerDocument, (QList<int>{3, 2}));
+        EXPECT_EQ(s.Codes[0].TreeCount, 5);
+        EXPECT_EQ(s.Codes[0].SegmentCount, 2);
+        EXPECT_EQ(s.Codes[1].TreePerDocument, (QList<int>{2, 2}));
+        EXPECT_EQ(s.Codes[2].TreePerDocument, (QList<int>{0, 2}));
+        EXPECT_EQ(s.Codes[3].TreePerDocument, (QList<int>{1, 0}));
+    }
+    // Without a tree the totals are the counts.
+    TStudyCounter flat({work});
+    flat.AddDocument(paths[0], QString::fromUtf8(ReadBytes(paths[0])));
+    EXPECT_FALSE(flat.Result().Tree);
+    EXPECT_EQ(flat.Result().Codes[0].TreeCount, 1);
+}

@@ -36,7 +36,11 @@ TEST(StudyFile, WrittenAndReadBackWithUnknownLinesKept)
                                "site = two\\nlines \\\\ kept\n"
                                "\n"
                                "[later feature]\n"
-                               "some = thing\n";
+                               "some = thing\n"
+                               "\n"
+                               "[log]\n"
+                               "change = 2026-05-01T10:00:00 rename \"A\" to \"B\" in 2 documents\n"
+                               "note = by hand\n";
     WriteBytes(dir.path("s.vstudy"), written);
     QStringList problems;
     TStudyFile s = ReadStudy(dir.path("s.vstudy"), &problems);
@@ -54,6 +58,10 @@ TEST(StudyFile, WrittenAndReadBackWithUnknownLinesKept)
     s.Documents[0].SetValue("site", "York");
     QByteArray changed = written;
     changed.replace("site = Leeds\nchecked", "site = York\nchecked");
+    EXPECT_EQ(StudyBytes(s).toStdString(), changed.toStdString());
+    // A change to the codes goes at the end of the log, after what was there.
+    AddLogEntry(s, QDateTime(QDate(2026, 5, 2), QTime(9, 30)), QStringLiteral("delete \"B\" in 1 documents"));
+    changed += "change = 2026-05-02T09:30:00 delete \"B\" in 1 documents\n";
     EXPECT_EQ(StudyBytes(s).toStdString(), changed.toStdString());
 
     // Saved into another folder, the paths still lead to the same files.

@@ -169,3 +169,29 @@ TEST(StudyReport, AgreementOfVersionsForSpreadsheets)
     // Undefined figures stay empty cells: nobody codes C, every figure of B's pair 1-2 is undefined.
     EXPECT_TRUE(csv.contains("2,B,<b>...</b>,0,0,0,100.00,\r\n"));
 }
+
+// A code list with a tree: each code's total with its subcodes gets a column of its
+// own where the template has its place ({@total}), and a last column in the table
+// for spreadsheets; a template without the place stays as it was.
+TEST(StudyReport, TotalsWithSubcodesForATree)
+{
+    TTagInfo child = StudyCode("Kid", "<k>", "</k>");
+    child.Parent = "Top";
+    TStudyCounter counter({StudyCode("Top", "<t>", "</t>"), child});
+    counter.AddDocument("/data/one.txt", QStringLiteral("<t>a</t> <k>b</k> <t><k>c</k></t>"));
+    const TStudy s = counter.Result();
+    const auto report = [&](const QString &t, const QString &r) { return WriteStudyReport(s, t, r); };
+    const QString html = fill(QStringLiteral("<tr><th>Segments</th>{@total}</tr>{@totals}"), report);
+    EXPECT_TRUE(html.startsWith("<tr><th>Segments</th><th class=\"num\">With subcodes</th></tr>")) << html.toStdString();
+    // Top: its own 2 segments, 3 with Kid's; Kid: 2.
+    EXPECT_TRUE(html.contains("Top</td>")) << html.toStdString();
+    EXPECT_EQ(html.count("<td class=\"tt\">"), 2);
+    EXPECT_TRUE(html.contains("<td class=\"f\">2</td><td class=\"tt\">3</td>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<td class=\"f\">2</td><td class=\"tt\">2</td>")) << html.toStdString();
+    EXPECT_FALSE(fill(QStringLiteral("{@totals}"), report).contains("\"tt\""));
+    const QByteArray csv = FormatStudyCsv(s);
+    EXPECT_TRUE(csv.contains("No.,Code,Tags,Segments,Documents,Distinct,With subcodes\r\n"
+                             "1,Top,<t>...</t>,2,1,2,3\r\n"
+                             "2,Kid,<k>...</k>,2,1,2,2\r\n"))
+        << csv.toStdString();
+}
