@@ -34,6 +34,8 @@ constexpr long long kNumberCap = 1000000000LL;
 constexpr int kMaxHalfPoints = 3276; // 1638 pt, the largest size word processors offer
 // How often progress is told, in bytes read.
 constexpr qsizetype kReportEvery = 64 * 1024;
+// The length of those pieces of a run, in characters.
+constexpr qsizetype kRunChunk = 64 * 1024;
 // Comments read from one file at most, and how many characters their ranges may
 // cover beyond eight times the text's length.
 constexpr int kMaxMemos = 100000;
@@ -636,7 +638,7 @@ private:
     }
 
     // Where the next character read goes in the document.
-    int position() const { return base + int(text.size() + run.size()) - breaks; }
+    int position() const { return base + int(flushed + run.size()) - breaks; }
 
     void beginField(FieldKind kind)
     {
@@ -781,7 +783,11 @@ private:
 
     void startRun()
     {
-        if (!run.isEmpty() && runFormat != st.chr)
+        // Read straight into the document, a long run is cut after a paragraph end
+        // (where its next character takes the format it would take anyway), so
+        // that progress counts the inserting too.
+        if (!run.isEmpty() && (runFormat != st.chr || (progress && !coloring && run.size() >= kRunChunk &&
+                                                        run.endsWith(QLatin1String("\r\n")))))
             flushRun();
         if (run.isEmpty())
             runFormat = st.chr;
@@ -863,11 +869,17 @@ private:
     {
         if (run.isEmpty())
             return;
-        if (!runs.empty() && runs.back().format == runFormat)
-            runs.back().length += int(run.size());
-        else
-            runs.push_back({int(text.size()), int(run.size()), runFormat});
-        text += run;
+        flushed += run.size();
+        if (!coloring) {
+            // Nothing to colour: the document is all that is kept.
+            cursor.insertText(run, cachedFormat(runFormat));
+        } else {
+            if (!runs.empty() && runs.back().format == runFormat)
+                runs.back().length += int(run.size());
+            else
+                runs.push_back({int(text.size()), int(run.size()), runFormat});
+            text += run;
+        }
         run.resize(0);
     }
 
@@ -952,7 +964,7 @@ private:
             const std::vector<TextRun> pieces = handedToColoring(coloring->Runs());
             handedOver = !pieces.empty();
             insert(handedOver ? pieces : runs);
-        } else {
+        } else if (coloring) {
             insert(runs);
         }
         applyNotes();
@@ -1011,10 +1023,12 @@ private:
     QString decoded;
     QString run; // text in runFormat not collected yet
     CharState runFormat;
-    // Everything read, as one text and the runs of it in one format each: put
-    // into the document at the end, once it is known what the colouring shows.
+    // With a colouring to work out, everything read, as one text and the runs of
+    // it in one format each: put into the document at the end, once it is known
+    // what the colouring shows.
     QString text;
-    int breaks = 0; // paragraph breaks in text and run
+    qsizetype flushed = 0; // characters out of run so far
+    int breaks = 0;        // paragraph breaks among them and in run
     std::vector<TextRun> runs;
     std::vector<std::pair<CharState, QTextCharFormat>> made;
     Decoders decoders;
