@@ -58,6 +58,7 @@
 #include "app/Backup.h"
 #include "app/Dialogs.h"
 #include "app/DocumentFiles.h"
+#include "formats/TextFile.h"
 #include "app/Unit1.h"
 #include "codelist/TagInfo.h"
 #include "coding/AutoCode.h"
@@ -1256,6 +1257,11 @@ int memoryRun(int size)
     step("save rtf");
     LoadDocument(editor, dir + "/doc.rtf");
     step("open rtf");
+    {
+        TTextFileInfo info; // as Open File with the code list loaded: the colours left to the colouring
+        LoadDocument(editor, dir + "/doc.rtf", info, {}, nullptr, {}, std::make_unique<TColorer>(tags));
+    }
+    step("open rtf coloured");
     std::printf("memory %d chars: peak %.1f MB = %.1f bytes/char (%.1f above the empty window); "
                 "editor alone: loaded %.1f, highlighted %.1f bytes/char\n",
                 chars, peak / 1024.0, peak * 1024.0 / chars, (peak - base) * 1024.0 / chars,

@@ -14,6 +14,7 @@
 #include "app/MemoCommands.h"
 #include "app/WindowState.h"
 #include "codelist/TagInfo.h"
+#include "coding/Coloring.h"
 #include "coding/Highlighter.h"
 #include "platform/CodePage.h"
 #include "formats/DocumentText.h"
@@ -43,8 +44,10 @@ static void openDocument(TCommandHost &host, const QString &path)
         QList<TImportedComment> comments;
         // A long PDF can be stopped while it is read, before the open document goes.
         TCancelOffer cancel(&host.Window(), QStringLiteral("Open File"));
+        // A coded RTF's colours are the code list's colouring, which is then shown.
         const bool plain = LoadDocument(editor, path, info, busy.Reporter(), &comments,
-                                        [&](qint64, qint64) { cancel.Check(); });
+                                        [&](qint64, qint64) { cancel.Check(); },
+                                        Tags.isEmpty() ? nullptr : std::make_unique<TColorer>(Tags));
         // A word processor's comments become memos on the same text.
         uncommented = PutComments(editor, comments);
         host.SetEncoding(info.encoding);

@@ -108,7 +108,8 @@ QByteArray readAgain(QFile &f, const QString &path)
 } // namespace
 
 bool LoadDocument(TRichEdit &editor, const QString &path, TTextFileInfo &info, const TProgress &progress,
-                  QList<TImportedComment> *comments, const TProgress &reading)
+                  QList<TImportedComment> *comments, const TProgress &reading,
+                  std::unique_ptr<TColorSource> coloring)
 {
     const bool imported = IsImportedDocumentPath(path);
     // A Word, OpenDocument or PDF file comes in as its text, which wants colouring.
@@ -145,7 +146,7 @@ bool LoadDocument(TRichEdit &editor, const QString &path, TTextFileInfo &info, c
     if (!plain) {
         if (readFile)
             bytes = readAgain(*readFile, path);
-        editor.LoadRichText(bytes, progress);
+        editor.LoadRichText(bytes, progress, std::move(coloring));
     } else if (!progress) {
         editor.AppendLines(lines);
     } else {

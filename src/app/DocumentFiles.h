@@ -3,7 +3,10 @@
 #include <QList>
 #include <QString>
 
+#include "platform/ColorRuns.h"
 #include "platform/Progress.h"
+
+#include <memory>
 
 class TRichEdit;
 struct TTextFileInfo;
@@ -39,9 +42,12 @@ bool LoadDocument(TRichEdit &editor, const QString &path, QString *encoding = nu
 // A .docx, .odt or .pdf file comes in as the text it shows (see ImportedDocument);
 // its comments go to comments when given. reading hears how far a PDF's pages have
 // come, before anything in the editor changes: what it throws (ECancelled) leaves the
-// open document as it was.
+// open document as it was. coloring, for rich text: the code list's colouring,
+// not yet scanned, which shows the document's coded colours where it gives exactly
+// the file's (see TRichEdit::LoadRichText).
 bool LoadDocument(TRichEdit &editor, const QString &path, TTextFileInfo &info, const TProgress &progress = {},
-                  QList<TImportedComment> *comments = nullptr, const TProgress &reading = {});
+                  QList<TImportedComment> *comments = nullptr, const TProgress &reading = {},
+                  std::unique_ptr<TColorSource> coloring = nullptr);
 // What the encoding label says for a Word, OpenDocument or PDF file: "DOCX", "ODT", "PDF".
 QString ImportedFormatName(const QString &path);
 

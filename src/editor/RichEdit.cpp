@@ -1084,27 +1084,40 @@ int TRichEdit::FindText(const QString &what, int start, int length, bool matchCa
     return -1;
 }
 
-void TRichEdit::LoadRichText(const QByteArray &bytes, const TProgress &progress)
+bool TRichEdit::LoadRichText(const QByteArray &bytes, const TProgress &progress,
+                             std::unique_ptr<TColorSource> coloring)
 {
     QTextDocument *doc = document();
     const bool undo = doc->isUndoRedoEnabled();
-    pauseLayout();
-    doc->setUndoRedoEnabled(false);
-    struct Restore {
-        TRichEdit *edit;
-        bool undo;
-        ~Restore()
-        {
-            edit->document()->setUndoRedoEnabled(undo);
-            edit->resumeLayout();
-            edit->setSelection(QTextCursor(edit->document()));
-        }
-    } restore{this, undo};
-    editLayout->forgetHint();
-    ClearColoring();
-    // Its document has one kind of line break only, so that every break is a CR LF
-    // in the text.
-    ReadRtf(bytes, *doc, progress);
+    bool colored = false;
+    QString text;
+    {
+        pauseLayout();
+        doc->setUndoRedoEnabled(false);
+        struct Restore {
+            TRichEdit *edit;
+            bool undo;
+            ~Restore()
+            {
+                edit->document()->setUndoRedoEnabled(undo);
+                edit->resumeLayout();
+                edit->setSelection(QTextCursor(edit->document()));
+            }
+        } restore{this, undo};
+        editLayout->forgetHint();
+        ClearColoring();
+        // Its document has one kind of line break only, so that every break is a CR LF
+        // in the text.
+        colored = ReadRtf(bytes, *doc, progress, coloring.get(), &text);
+    }
+    // The colours left out of the document are shown by the colouring, already
+    // worked out from this text, which is the editor's text from now on.
+    if (colored) {
+        cachedText = std::move(text);
+        textValid = true;
+        SetColoring(std::move(coloring));
+    }
+    return colored;
 }
 
 QByteArray TRichEdit::SaveRichText() const { return WriteRtf(*document(), overlay); }

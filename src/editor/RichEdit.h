@@ -90,8 +90,12 @@ public:
     // First match of text in [start, start + length), or -1.
     int FindText(const QString &text, int start, int length, bool matchCase, bool wholeWord) const;
 
-    // RTF, or 8-bit plain text when bytes are not RTF.
-    void LoadRichText(const QByteArray &bytes, const TProgress &progress = {});
+    // RTF, or 8-bit plain text when bytes are not RTF. With coloring (a coded
+    // document's colouring, not yet scanned), the colours and mark sizes it shows
+    // exactly as the file does are left to it and it is shown: true then. Otherwise
+    // the file's formats are kept whole and no colouring is shown.
+    bool LoadRichText(const QByteArray &bytes, const TProgress &progress = {},
+                      std::unique_ptr<TColorSource> coloring = nullptr);
     QByteArray SaveRichText() const;
 
     // Index mapping (CR LF index <-> document position). Out-of-range values clamp;

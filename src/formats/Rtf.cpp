@@ -581,7 +581,8 @@ bool WriteRtf(const QTextDocument &doc, QIODevice &out, const TColorOverlay *col
     return writeDocument(doc, coloring, &out, nullptr, progress);
 }
 
-void ReadRtf(const QByteArray &bytes, QTextDocument &doc, const TProgress &progress)
+bool ReadRtf(const QByteArray &bytes, QTextDocument &doc, const TProgress &progress, TColorSource *coloring,
+             QString *coloredText)
 {
     constexpr qsizetype kTrimBeforeReading = qsizetype(4) << 20;
     // Loading is not an edit to undo; a 10 MB history would only cost memory.
@@ -598,12 +599,14 @@ void ReadRtf(const QByteArray &bytes, QTextDocument &doc, const TProgress &progr
 #endif
     QTextCursor cursor(&doc);
     cursor.beginEditBlock();
+    bool colored = false;
     if (LooksLikeRtf(bytes))
-        ParseRtf(bytes, cursor, progress);
+        colored = ParseRtf(bytes, cursor, progress, coloring, coloredText);
     else
         cursor.insertText(plainParagraphs(FromAnsi(bytes)));
     cursor.endEditBlock();
     doc.setUndoRedoEnabled(undo);
     if (progress)
         progress(bytes.size(), bytes.size());
+    return colored;
 }

@@ -15,6 +15,7 @@
 class QIODevice;
 class QTextDocument;
 class TColorOverlay;
+class TColorSource;
 
 // True when bytes start like an RTF file ("{\rtf", leading blanks allowed).
 bool LooksLikeRtf(const QByteArray &bytes);
@@ -86,5 +87,9 @@ bool WriteRtf(const TRtfSnapshot &snapshot, QIODevice &out);
 // input: it reads what it can. Bytes that are not RTF are taken as 8-bit text
 // in the code page. Every line break becomes a paragraph break: the document holds
 // no line separators. progress hears how many of the bytes have been read, ending
-// with all of them.
-void ReadRtf(const QByteArray &bytes, QTextDocument &doc, const TProgress &progress = {});
+// with all of them. With coloring, the document's text is coloured with it and,
+// where it shows exactly the file's colours and mark sizes, those are left to it:
+// true then, coloring holds the colouring of the text read and coloredText, when
+// given, that text (CR LF line breaks).
+bool ReadRtf(const QByteArray &bytes, QTextDocument &doc, const TProgress &progress = {},
+             TColorSource *coloring = nullptr, QString *coloredText = nullptr);

@@ -1,5 +1,7 @@
 #include "formats/RtfReader.h"
 #include "platform/CodePage.h"
+#include "platform/ColorRuns.h"
+#include "platform/Colors.h"
 #include "platform/Memos.h"
 #include "platform/Strings.h"
 
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -31,9 +34,7 @@ constexpr long long kNumberCap = 1000000000LL;
 constexpr int kMaxHalfPoints = 3276; // 1638 pt, the largest size word processors offer
 // How often progress is told, in bytes read.
 constexpr qsizetype kReportEvery = 64 * 1024;
-// Text of one format goes into the document in pieces of about this many
-// characters (at paragraph ends) when progress is told, so that it counts the
-// inserting too.
+// The length of those pieces of a run, in characters.
 constexpr qsizetype kRunChunk = 64 * 1024;
 // Comments read from one file at most, and how many characters their ranges may
 // cover beyond eight times the text's length.
@@ -110,6 +111,38 @@ enum class Dest : unsigned char { Text, Skip, FontTable, ColorTable, Info, Note,
 enum class FieldKind : unsigned char { RangeStart, RangeEnd, Initials, Author, NoteRef, DocComment };
 
 using CharState = RtfCharState;
+
+struct TextRun {
+    int start;
+    int length;
+    CharState format;
+};
+
+// A run whose colour or size the colouring shows, so that any will do.
+struct Loose {
+    TextRun run;
+    bool anyColor = false, anySize = false;
+    // Takes next in, when it follows and the two can have one format.
+    bool join(const Loose &next)
+    {
+        CharState a = run.format, b = next.run.format;
+        if (anyColor)
+            a.color = b.color;
+        else if (next.anyColor)
+            b.color = a.color;
+        if (anySize)
+            a.halfPoints = b.halfPoints;
+        else if (next.anySize)
+            b.halfPoints = a.halfPoints;
+        if (a != b)
+            return false;
+        run.format = a;
+        run.length += next.run.length;
+        anyColor = anyColor && next.anyColor;
+        anySize = anySize && next.anySize;
+        return true;
+    }
+};
 
 struct State {
     CharState chr;
@@ -199,11 +232,14 @@ struct Font {
 
 class Reader {
 public:
-    Reader(const QByteArray &bytes, QTextCursor &cursor, const TProgress &progress)
+    Reader(const QByteArray &bytes, QTextCursor &cursor, const TProgress &progress, TColorSource *coloring)
         : begin(bytes.constData()), p(begin), end(begin + bytes.size()), cursor(cursor), progress(progress),
-          nextReport(progress ? begin : end), base(cursor.position())
+          nextReport(progress ? begin : end), coloring(coloring), base(cursor.position())
     {
     }
+
+    // True when the colouring given took over the document's colours.
+    bool colored() const { return handedOver; }
 
     void parse()
     {
@@ -602,7 +638,7 @@ private:
     }
 
     // Where the next character read goes in the document.
-    int position() const { return cursor.position() + int(run.size()); }
+    int position() const { return base + int(flushed + run.size()) - breaks; }
 
     void beginField(FieldKind kind)
     {
@@ -747,10 +783,11 @@ private:
 
     void startRun()
     {
-        // A long run is cut only after a paragraph end, where its next character
-        // takes the format it would take anyway.
-        if (!run.isEmpty() && (runFormat != st.chr ||
-                               (progress && run.size() >= kRunChunk && run.back() == QChar::ParagraphSeparator)))
+        // Read straight into the document, a long run is cut after a paragraph end
+        // (where its next character takes the format it would take anyway), so
+        // that progress counts the inserting too.
+        if (!run.isEmpty() && (runFormat != st.chr || (progress && !coloring && run.size() >= kRunChunk &&
+                                                        run.endsWith(QLatin1String("\r\n")))))
             flushRun();
         if (run.isEmpty())
             runFormat = st.chr;
@@ -778,7 +815,7 @@ private:
             if (c == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n')
                 ++i, ++from;
             if (c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029)
-                run += QChar(QChar::ParagraphSeparator);
+                addBreak();
         }
         run += s.mid(from);
     }
@@ -795,7 +832,16 @@ private:
         // The break takes the format in force at it, which the next paragraph
         // keeps while it is empty.
         startRun();
-        run += QChar(QChar::ParagraphSeparator);
+        addBreak();
+    }
+
+    // Read text holds its paragraph breaks as CR LF, as the editor reports them
+    // and the colouring reads them; the document makes one break of each.
+    void addBreak()
+    {
+        run += u'\r';
+        run += u'\n';
+        ++breaks;
     }
 
     QTextCharFormat formatOf(const CharState &c) const
@@ -823,23 +869,120 @@ private:
     {
         if (run.isEmpty())
             return;
-        cursor.insertText(run, formatOf(runFormat));
+        flushed += run.size();
+        if (!coloring) {
+            // Nothing to colour: the document is all that is kept.
+            cursor.insertText(run, cachedFormat(runFormat));
+        } else {
+            if (!runs.empty() && runs.back().format == runFormat)
+                runs.back().length += int(run.size());
+            else
+                runs.push_back({int(text.size()), int(run.size()), runFormat});
+            text += run;
+        }
         run.resize(0);
+    }
+
+    // One format made per distinct state: a document has a few dozen.
+    const QTextCharFormat &cachedFormat(const CharState &c)
+    {
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            if (it->first == c)
+                return it->second;
+        made.emplace_back(c, formatOf(c));
+        return made.back().second;
+    }
+
+    void insert(const std::vector<TextRun> &pieces)
+    {
+        for (const TextRun &r : pieces)
+            cursor.insertText(QString::fromRawData(text.constData() + r.start, r.length), cachedFormat(r.format));
+    }
+
+    // The runs with colour and mark size left to the colouring wherever it gives
+    // exactly them; empty when any character in a coloured stretch looks otherwise
+    // (the document's own colour would be covered), or when nothing is left to it.
+    std::vector<TextRun> handedToColoring(const TColorRuns &shown) const
+    {
+        std::vector<Loose> out;
+        if (shown.empty())
+            return {};
+        const int size = int(text.size());
+        size_t ci = 0;
+        for (const TextRun &r : runs) {
+            const int runEnd = r.start + r.length;
+            for (int d = r.start; d < runEnd;) {
+                while (ci < shown.size() && shown[ci].end() <= d)
+                    ++ci;
+                const bool in = ci < shown.size() && shown[ci].start <= d;
+                const int color = in ? shown[ci].color : -1;
+                const bool mark = in && shown[ci].mark;
+                const int limit = in ? shown[ci].end() : (ci < shown.size() ? shown[ci].start : INT_MAX);
+                const int n = std::min(runEnd, limit) - d;
+                // A break's CR and LF go in together (the colouring never parts them).
+                const int stop = d + n;
+                if (stop < size && text[stop] == u'\n' && text[stop - 1] == u'\r')
+                    return {};
+                // What the colouring shows is free in the document's own format:
+                // it takes its neighbour's, so that whole segments join the text
+                // around them in one run.
+                Loose piece{{d, n, r.format}, color != -1, mark};
+                if (piece.anyColor) {
+                    if (!hasColor(piece.run.format.color, ColorFromNumber(color).rgb()))
+                        return {};
+                    piece.run.format.color = 0;
+                }
+                if (piece.anySize) {
+                    if (piece.run.format.halfPoints != 2 * kTagMarkPoints)
+                        return {};
+                    piece.run.format.halfPoints = 0;
+                }
+                if (out.empty() || !out.back().join(piece))
+                    out.push_back(piece);
+                d += n;
+            }
+        }
+        std::vector<TextRun> pieces;
+        pieces.reserve(out.size());
+        for (const Loose &l : out)
+            pieces.push_back(l.run);
+        return pieces;
+    }
+
+    bool hasColor(int index, QRgb rgb) const
+    {
+        return index >= 0 && size_t(index) < colors.size() && colors[size_t(index)].isValid() &&
+               colors[size_t(index)].rgb() == rgb;
     }
 
     void finish()
     {
         flushBytes();
         flushRun();
+        if (coloring && base == 0 && !text.isEmpty()) {
+            coloring->Scan(text);
+            const std::vector<TextRun> pieces = handedToColoring(coloring->Runs());
+            handedOver = !pieces.empty();
+            insert(handedOver ? pieces : runs);
+        } else if (coloring) {
+            insert(runs);
+        }
         applyNotes();
     }
 
+public:
+    // The text read, line breaks as CR LF.
+    QString takeText() { return std::move(text); }
+
+private:
     const char *begin;
     const char *p;
     const char *end;
     QTextCursor &cursor;
     const TProgress &progress;
     const char *nextReport;
+    TColorSource *coloring;
+    bool handedOver = false;
 
     State st;
     std::vector<State> stack;
@@ -878,8 +1021,16 @@ private:
 
     QByteArray bytes; // 8-bit text not decoded yet
     QString decoded;
-    QString run; // text in runFormat not inserted yet
+    QString run; // text in runFormat not collected yet
     CharState runFormat;
+    // With a colouring to work out, everything read, as one text and the runs of
+    // it in one format each: put into the document at the end, once it is known
+    // what the colouring shows.
+    QString text;
+    qsizetype flushed = 0; // characters out of run so far
+    int breaks = 0;        // paragraph breaks among them and in run
+    std::vector<TextRun> runs;
+    std::vector<std::pair<CharState, QTextCharFormat>> made;
     Decoders decoders;
 };
 
@@ -911,7 +1062,12 @@ int CodePageOfCharset(int charset)
     }
 }
 
-void ParseRtf(const QByteArray &bytes, QTextCursor &cursor, const TProgress &progress)
+bool ParseRtf(const QByteArray &bytes, QTextCursor &cursor, const TProgress &progress, TColorSource *coloring,
+              QString *coloredText)
 {
-    Reader(bytes, cursor, progress).parse();
+    Reader reader(bytes, cursor, progress, coloring);
+    reader.parse();
+    if (reader.colored() && coloredText)
+        *coloredText = reader.takeText();
+    return reader.colored();
 }

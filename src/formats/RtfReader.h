@@ -1,6 +1,7 @@
 #pragma once
 // The RTF parser behind ReadRtf. It inserts what it reads at the cursor.
 #include <QByteArray>
+#include <QString>
 
 #include "platform/Progress.h"
 
@@ -19,8 +20,15 @@ struct RtfCharState {
     bool operator==(const RtfCharState &) const = default;
 };
 
-// progress hears how many of the bytes have been read.
-void ParseRtf(const QByteArray &bytes, QTextCursor &cursor, const TProgress &progress = {});
+class TColorSource;
+
+// progress hears how many of the bytes have been read. With coloring, at the start
+// of an empty document, the text read is coloured with it; where it shows exactly
+// the colours and mark sizes the file gives, they are left to it (true returned,
+// and coloredText given the text coloured), else the file's formats are kept
+// whole (false).
+bool ParseRtf(const QByteArray &bytes, QTextCursor &cursor, const TProgress &progress = {},
+              TColorSource *coloring = nullptr, QString *coloredText = nullptr);
 
 // Windows code page of an RTF \fcharset value, 0 when the charset means "the
 // document's default" (or is unknown).

@@ -10,6 +10,10 @@
 
 #include "TestSupport.h"
 #include "app/DocumentFiles.h"
+#include "codelist/TagInfo.h"
+#include "coding/Coloring.h"
+#include "coding/Highlighter.h"
+#include "editor/EditorMemos.h"
 #include "platform/CodePage.h"
 #include "platform/Errors.h"
 #include "editor/RichEdit.h"
@@ -432,3 +436,98 @@ TEST(RtfFile, OneThatCannotBeReadLeavesTheOpenDocument)
     EXPECT_FALSE(LoadDocument(editor, readable));
     EXPECT_EQ(editor.Text(), "new\r\ntext");
 }
+
+namespace {
+
+TTagArray codedTags()
+{
+    TTagArray tags(3);
+    const char *tagsOf[][3] = {{"<a>", "</a>"}, {"<b>", "</b>"}, {"<c>", "</c>"}};
+    const int colors[] = {0x0000FF, 0x00AA00, 0xFF0000};
+    for (int i = 0; i < 3; ++i) {
+        tags[i].Name = "code";
+        tags[i].BeginTag = tagsOf[i][0];
+        tags[i].EndTag = tagsOf[i][1];
+        tags[i].Color = colors[i];
+    }
+    return tags;
+}
+
+const QString kCoded = QString::fromUtf8("x <a>one</a> y red <a>访谈 two</a>\r\n"
+                                         "<b>over <c>nested</b> line\r\nbreak</c> and 中文 <a>1<a>2</a>3</a>\r\n"
+                                         "\r\nless < than <b></b>\r\n");
+
+struct CodedCase {
+    const char *name;
+    void (*touch)(TRichEdit &); // after the colouring, before saving
+    bool handedOver;            // the code list's colouring shows the colours
+};
+
+void PrintTo(const CodedCase &c, std::ostream *os) { *os << c.name; }
+
+class CodedRtf : public ::testing::TestWithParam<CodedCase> {};
+
+// Opening a coded RTF with the code list loaded leaves the coded colours to the
+// colouring where it gives exactly the file's; either way the document saves the
+// same bytes and looks the same as when opened without a code list.
+TEST_P(CodedRtf, OpensWithTheColoringAndSavesTheSameBytes)
+{
+    ScratchDir dir;
+    const QString path = dir.path("coded.rtf");
+    {
+        TRichEdit ed;
+        ed.SetText(kCoded);
+        HighlightTags(codedTags(), ed);
+        const int red = int(kCoded.indexOf("red"));
+        ed.Select(red, 3);
+        ed.SetSelColor(0x0000CC); // a colour of the document's own
+        AddMemo(ed, int(kCoded.indexOf(QString::fromUtf8("访谈"))), 6, QString::fromUtf8("备忘 memo"), "ann");
+        AddMemo(ed, int(kCoded.indexOf(QString::fromUtf8("中文"))), 2, "after two breaks");
+        GetParam().touch(ed);
+        ASSERT_TRUE(SaveDocument(ed, path, stRichText));
+    }
+    TRichEdit today, colored;
+    LoadDocument(today, path);
+    TTextFileInfo info;
+    LoadDocument(colored, path, info, {}, nullptr, {}, std::make_unique<TColorer>(codedTags()));
+
+    EXPECT_EQ(colored.Coloring() != nullptr, GetParam().handedOver);
+    EXPECT_EQ(colored.Text(), today.Text());
+    EXPECT_EQ(colored.SaveRichText(), today.SaveRichText());
+    EXPECT_EQ(today.SaveRichText(), ReadBytes(path));
+    for (int i = 0; i < today.TextLength(); ++i) {
+        const QTextCharFormat a = colored.EffectiveFormat(i), b = today.EffectiveFormat(i);
+        EXPECT_EQ(a.foreground().color(), b.foreground().color()) << i;
+        EXPECT_EQ(a.fontPointSize(), b.fontPointSize()) << i;
+    }
+    // The colouring follows edits from here on: typing in a segment keeps its colour.
+    if (GetParam().handedOver) {
+        colored.SetSelStart(int(kCoded.indexOf("one")) + 1);
+        colored.SetSelText("n");
+        EXPECT_EQ(colored.EffectiveFormat(int(kCoded.indexOf("one")) + 1).foreground().color(),
+                  colored.EffectiveFormat(int(kCoded.indexOf("one"))).foreground().color());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RtfFile, CodedRtf,
+    ::testing::Values(
+        CodedCase{"AsColored", [](TRichEdit &) {}, true},
+        // Coded by hand: held in its code's colour where the colouring shows none.
+        CodedCase{"HeldOutsideSegments", [](TRichEdit &ed) { ed.HoldColor(int(kCoded.indexOf("y")), 1, 0x00AA00); },
+                  true},
+        // Held over a nested segment that the colouring shows in another colour.
+        CodedCase{"HeldOverAnotherColor",
+                  [](TRichEdit &ed) {
+                      const int from = int(kCoded.indexOf("<b>"));
+                      ed.HoldColor(from, int(kCoded.indexOf("</b>")) + 4 - from, 0x00AA00);
+                  },
+                  false},
+        // A tag mark in its code's colour but at full size.
+        CodedCase{"MarkHeldAtFullSize",
+                  [](TRichEdit &ed) { ed.HoldColor(int(kCoded.indexOf("<c>")), 3, 0xFF0000); }, false},
+        // Saved with no colouring shown: the segments have no colours of their own.
+        CodedCase{"SavedUncolored", [](TRichEdit &ed) { ed.ClearColoring(); }, false}),
+    [](const ::testing::TestParamInfo<CodedCase> &info) { return std::string(info.param.name); });
+
+} // namespace
