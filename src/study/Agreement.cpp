@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <vector>
 
 #include "patterns/RegExpr.h"
@@ -30,39 +31,51 @@ Patterns patternsOf(const TTagArray &codes)
 
 TUncodedText uncode(const QString &coded, Patterns &patterns)
 {
-    std::vector<char> isTag(coded.size(), 0);
+    // The tags as stretches of the coded text, sorted; the text between them is
+    // copied a stretch at a time.
+    std::vector<std::pair<int, int>> tags;
     QList<QList<TSegmentMatch>> found;
     for (const auto &re : patterns) {
         found.append(FindSegments(coded, *re));
         re->Forget();
         for (const TSegmentMatch &m : found.back()) {
-            std::fill(isTag.begin() + m.Begin, isTag.begin() + m.InnerBegin, 1);
-            std::fill(isTag.begin() + m.InnerEnd, isTag.begin() + m.End, 1);
+            tags.push_back({m.Begin, m.InnerBegin});
+            tags.push_back({m.InnerEnd, m.End});
         }
     }
-    // at[i]: the index in the text without tags of coded index i.
-    std::vector<int> at(coded.size() + 1);
+    std::sort(tags.begin(), tags.end());
     TUncodedText out;
-    const qsizetype kept = std::count(isTag.begin(), isTag.end(), 0);
-    out.Text.resize(kept);
-    out.Source.resize(kept + 1);
+    out.Text.resize(coded.size());
+    out.Source.resize(coded.size() + 1);
     QChar *to = out.Text.data();
     int *source = out.Source.data();
-    int n = 0;
-    for (qsizetype i = 0; i < coded.size(); ++i) {
-        at[i] = n;
-        if (!isTag[i]) {
-            to[n] = coded[i];
-            source[n++] = int(i);
-        }
+    const QChar *from = coded.constData();
+    int n = 0, i = 0;
+    const auto keep = [&](int end) {
+        if (end <= i)
+            return;
+        std::copy_n(from + i, end - i, to + n);
+        std::iota(source + n, source + n + (end - i), i);
+        n += end - i;
+        i = end;
+    };
+    for (const auto &[b, e] : tags) {
+        keep(b);
+        i = std::max(i, e);
     }
-    at[coded.size()] = n;
+    keep(int(coded.size()));
     source[n] = int(coded.size());
+    out.Text.truncate(n);
+    out.Source.resize(n + 1);
+    // A coded index's place in the text without tags: the kept characters before it.
+    const int *kept = out.Source.constData();
+    const auto at = [&](int x) { return int(std::lower_bound(kept, kept + n, x) - kept); };
     const QString &text = out.Text;
     for (const QList<TSegmentMatch> &matches : found) {
         QList<std::pair<int, int>> ranges;
+        ranges.reserve(matches.size());
         for (const TSegmentMatch &m : matches) {
-            int b = at[m.InnerBegin], e = at[m.InnerEnd];
+            int b = at(m.InnerBegin), e = at(m.InnerEnd);
             TrimRange(text, b, e);
             if (b < e)
                 ranges.append({b, e});
@@ -74,10 +87,19 @@ TUncodedText uncode(const QString &coded, Patterns &patterns)
 
 } // namespace
 
+TUncoder::TUncoder(const TTagArray &codes) : patterns(patternsOf(codes)) {}
+TUncoder::~TUncoder() = default;
+TUncoder::TUncoder(TUncoder &&) noexcept = default;
+TUncoder &TUncoder::operator=(TUncoder &&) noexcept = default;
+
+TUncodedText TUncoder::operator()(const QString &coded)
+{
+    return uncode(coded, patterns);
+}
+
 TUncodedText UncodeText(const QString &coded, const TTagArray &codes)
 {
-    Patterns patterns = patternsOf(codes);
-    return uncode(coded, patterns);
+    return TUncoder(codes)(coded);
 }
 
 TAgreementCounts &TAgreementCounts::operator+=(const TAgreementCounts &o)
@@ -466,9 +488,9 @@ TCoderAgreement CompareVersions(const TTagArray &tags, const QStringList &names,
     const int count = int(texts.size());
     std::atomic<int> next{0};
     OnThreads(std::min(count, threads > 0 ? threads : QThread::idealThreadCount()), threads, [&](int) {
-        Patterns patterns = patternsOf(out.Codes);
+        TUncoder uncoder(out.Codes);
         for (int v = next++; v < count; v = next++)
-            uncoded[size_t(v)] = uncode(texts[v], patterns);
+            uncoded[size_t(v)] = uncoder(texts[v]);
     });
     out.Uncoded.reserve(texts.size());
     for (TUncodedText &u : uncoded)

@@ -5,8 +5,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "codelist/TagInfo.h"
 #include "speakers/Speakers.h"
@@ -24,6 +26,22 @@ struct TUncodedText {
 };
 // codes: the counted codes (CountedCodes). Throws ERegExpr for faulty tags.
 TUncodedText UncodeText(const QString &coded, const TTagArray &codes);
+
+class TRegExpr;
+// UncodeText for many texts with the same codes: the patterns are made once.
+// One per thread: its patterns hold the state of their searches.
+class TUncoder {
+public:
+    // Throws ERegExpr for faulty tags.
+    explicit TUncoder(const TTagArray &codes);
+    ~TUncoder();
+    TUncoder(TUncoder &&) noexcept;
+    TUncoder &operator=(TUncoder &&) noexcept;
+    TUncodedText operator()(const QString &coded);
+
+private:
+    std::vector<std::unique_ptr<TRegExpr>> patterns;
+};
 
 // Units: the characters of the text without tags; a line break (CR LF) and a
 // character outside the BMP count as one each.
