@@ -59,17 +59,37 @@ TUncodedText uncode(const QString &coded, Patterns &patterns)
         n += end - i;
         i = end;
     };
+    // The tags merged where they touch, each with the tag characters up to its end:
+    // what places coded indexes in the text without tags, small enough to stay in
+    // the cache.
+    struct Cut {
+        int begin, end, removed;
+    };
+    std::vector<Cut> cuts;
     for (const auto &[b, e] : tags) {
         keep(b);
-        i = std::max(i, e);
+        if (e <= i)
+            continue;
+        if (!cuts.empty() && cuts.back().end >= b) {
+            cuts.back().removed += e - cuts.back().end;
+            cuts.back().end = e;
+        } else {
+            cuts.push_back({b, e, (cuts.empty() ? 0 : cuts.back().removed) + e - b});
+        }
+        i = e;
     }
     keep(int(coded.size()));
     source[n] = int(coded.size());
     out.Text.truncate(n);
     out.Source.resize(n + 1);
     // A coded index's place in the text without tags: the kept characters before it.
-    const int *kept = out.Source.constData();
-    const auto at = [&](int x) { return int(std::lower_bound(kept, kept + n, x) - kept); };
+    const auto at = [&](int x) {
+        const auto after = std::upper_bound(cuts.begin(), cuts.end(), x, [](int v, const Cut &c) { return v < c.begin; });
+        if (after == cuts.begin())
+            return x;
+        const Cut &c = *(after - 1);
+        return x < c.end ? c.begin - (c.removed - (c.end - c.begin)) : x - c.removed;
+    };
     const QString &text = out.Text;
     for (const QList<TSegmentMatch> &matches : found) {
         QList<std::pair<int, int>> ranges;
