@@ -117,19 +117,22 @@ TQueryResult RunQuery(const TQuery &query, const TTagArray &codes, const QString
 }
 
 void StreamSearch(const TSearchOptions &options, const TTagArray &codes, const QStringList &paths, int withinCode,
-                  const std::function<void(int, TSearchHits &&)> &deliver, int threads)
+                  const std::function<void(int, TSearchHits &&, QString &&)> &deliver, int threads)
 {
     std::vector<TSearchHits> found(size_t(paths.size()));
+    std::vector<QString> texts(size_t(paths.size()));
     std::vector<std::unique_ptr<TTextSearch>> searches(size_t(ThreadsFor(int(paths.size()), threads)));
     overDocuments(
         paths, codes, threads,
-        [&](int t, int i, QString &&, TQueryText &&doc) {
+        [&](int t, int i, QString &&text, TQueryText &&doc) {
             std::unique_ptr<TTextSearch> &search = searches[size_t(t)];
             if (!search)
                 search = std::make_unique<TTextSearch>(options);
             found[size_t(i)] = (*search)(doc, withinCode >= 0 ? &doc.Segments(withinCode) : nullptr);
+            if (!found[size_t(i)].empty())
+                texts[size_t(i)] = std::move(text);
         },
-        [&](int i) { deliver(i, std::move(found[size_t(i)])); });
+        [&](int i) { deliver(i, std::move(found[size_t(i)]), std::move(texts[size_t(i)])); });
 }
 
 TSearchResult RunSearch(const TSearchOptions &options, const TTagArray &codes, const QStringList &paths,
@@ -139,7 +142,7 @@ TSearchResult RunSearch(const TSearchOptions &options, const TTagArray &codes, c
     const int total = int(paths.size());
     StreamSearch(
         options, codes, paths, withinCode,
-        [&](int i, TSearchHits &&hits) {
+        [&](int i, TSearchHits &&hits, QString &&) {
             for (TSearchHit &h : hits)
                 out.emplace_back(i, std::move(h));
             if (progress)

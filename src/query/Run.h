@@ -54,9 +54,10 @@ TSearchResult RunSearch(const TSearchOptions &options, const TTagArray &codes, c
                         int withinCode = -1, const std::function<void(int, int)> &progress = {},
                         int threads = 0);
 
-// The hits of each document, delivered as StreamQuery delivers results.
+// The hits of each document, delivered as StreamQuery delivers results, with the
+// coded text they are in (as read; only where there are hits).
 void StreamSearch(const TSearchOptions &options, const TTagArray &codes, const QStringList &paths, int withinCode,
-                  const std::function<void(int, TSearchHits &&)> &deliver, int threads = 0);
+                  const std::function<void(int, TSearchHits &&, QString &&)> &deliver, int threads = 0);
 
 // Word counts of documents' texts without tags; withinCode >= 0: of that code's
 // segments only; query: of its results only.

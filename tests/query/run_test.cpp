@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "formats/DocumentText.h"
 #include "query/Run.h"
 #include "study/StudyFile.h"
 #include "study/StudyFixture.h"
@@ -131,6 +132,13 @@ TEST(QueryRun, StreamedDocumentByDocumentInListOrder)
     order.clear();
     TSearchOptions o;
     o.Text = "think";
-    EXPECT_THROW(StreamSearch(o, codes, paths, -1, [&](int i, TSearchHits &&) { order.append(i); }), EFileError);
+    QStringList texts;
+    EXPECT_THROW(StreamSearch(o, codes, paths, -1,
+                              [&](int i, TSearchHits &&hits, QString &&text) {
+                                  order.append(i);
+                                  texts.append(hits.empty() ? QString() : text);
+                              }),
+                 EFileError);
     EXPECT_EQ(order, expected.mid(0, 5));
+    EXPECT_EQ(texts.value(2), ReadDocumentText(paths[2])); // the coded text the hits are in
 }
