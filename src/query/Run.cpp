@@ -17,7 +17,7 @@ namespace {
 // done, while the threads go on. A document that cannot be read ends it with its
 // error once those before it were delivered.
 void overDocuments(const QStringList &paths, const TTagArray &codes, int threads,
-                   const std::function<void(int, int, QString &&, TQueryText &&)> &work,
+                   const std::function<void(int, int, QString &&, const TQueryText &)> &work,
                    const std::function<void(int)> &delivered)
 {
     const int total = int(paths.size());
@@ -30,7 +30,8 @@ void overDocuments(const QStringList &paths, const TTagArray &codes, int threads
             if (!uncoder)
                 uncoder = std::make_unique<TUncoder>(codes);
             TQueryText doc((*uncoder)(text));
-            work(t, i, std::move(text), std::move(doc));
+            work(t, i, std::move(text), doc);
+            uncoder->Recycle(std::move(doc).TakeUncoded());
         },
         [&](int from, int to) {
             for (int i = from; delivered && i < to; ++i)
@@ -80,7 +81,7 @@ void StreamQuery(const TQuery &query, const TTagArray &codes, const QStringList 
     std::vector<TQueryDocument> found(size_t(paths.size()));
     overDocuments(
         paths, codes, threads,
-        [&](int, int i, QString &&text, TQueryText &&doc) {
+        [&](int, int i, QString &&text, const TQueryText &doc) {
             TSegmentList segments = segmentsOf(query, doc, text);
             if (segments.empty())
                 return;
@@ -124,7 +125,7 @@ void StreamSearch(const TSearchOptions &options, const TTagArray &codes, const Q
     std::vector<std::unique_ptr<TTextSearch>> searches(size_t(ThreadsFor(int(paths.size()), threads)));
     overDocuments(
         paths, codes, threads,
-        [&](int t, int i, QString &&text, TQueryText &&doc) {
+        [&](int t, int i, QString &&text, const TQueryText &doc) {
             std::unique_ptr<TTextSearch> &search = searches[size_t(t)];
             if (!search)
                 search = std::make_unique<TTextSearch>(options);
@@ -159,7 +160,7 @@ TWordCounts RunWordCounts(const TWordCountOptions &options, const TTagArray &cod
     QMutex lock;
     overDocuments(
         paths, codes, threads,
-        [&](int, int, QString &&, TQueryText &&doc) {
+        [&](int, int, QString &&, const TQueryText &doc) {
             TWordCounter mine(options);
             if (withinCode < 0 && !query) {
                 mine.Add(doc.Text());

@@ -29,7 +29,7 @@ Patterns patternsOf(const TTagArray &codes)
     return out;
 }
 
-TUncodedText uncode(const QString &coded, Patterns &patterns)
+TUncodedText uncode(const QString &coded, Patterns &patterns, TUncodedText out = {})
 {
     // The tags as stretches of the coded text, sorted; the text between them is
     // copied a stretch at a time.
@@ -44,7 +44,7 @@ TUncodedText uncode(const QString &coded, Patterns &patterns)
         }
     }
     std::sort(tags.begin(), tags.end());
-    TUncodedText out;
+    out.Coded.clear();
     out.Text.resize(coded.size());
     out.Source.resize(coded.size() + 1);
     QChar *to = out.Text.data();
@@ -114,7 +114,16 @@ TUncoder &TUncoder::operator=(TUncoder &&) noexcept = default;
 
 TUncodedText TUncoder::operator()(const QString &coded)
 {
-    return uncode(coded, patterns);
+    return uncode(coded, patterns, std::exchange(spare, {}));
+}
+
+void TUncoder::Recycle(TUncodedText &&done)
+{
+    // Emptied, not freed: the next text fills the same memory, which spares the
+    // system mapping fresh pages for every document.
+    done.Text.resize(0);
+    done.Source.resize(0);
+    spare = std::move(done);
 }
 
 TUncodedText UncodeText(const QString &coded, const TTagArray &codes)

@@ -38,9 +38,12 @@ public:
     TUncoder(TUncoder &&) noexcept;
     TUncoder &operator=(TUncoder &&) noexcept;
     TUncodedText operator()(const QString &coded);
+    // A text taken apart that is no longer needed: the next one reuses its memory.
+    void Recycle(TUncodedText &&done);
 
 private:
     std::vector<std::unique_ptr<TRegExpr>> patterns;
+    TUncodedText spare;
 };
 
 // Units: the characters of the text without tags; a line break (CR LF) and a

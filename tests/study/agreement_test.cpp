@@ -352,13 +352,13 @@ TEST(Agreement, TextWithoutTagsByOneUncoderForMany)
         {"\u4e2d<c>\u6587</c>\u5b57", "\u4e2d\u6587\u5b57", {{}, {}, {{1, 2}}}},
         {"", "", {{}, {}, {}}},
     };
-    // One uncoder for every text, as each thread keeps one: nothing of one text may
-    // reach the next.
+    // One uncoder for every text, as each thread keeps one, each text's memory
+    // handed back for the next: nothing of one text may reach the next.
     TUncoder uncoder(codes);
     for (int pass = 0; pass < 2; ++pass)
         for (const Case &c : cases) {
             const QString coded = QString::fromUtf8(c.coded);
-            const TUncodedText u = uncoder(coded);
+            TUncodedText u = uncoder(coded);
             EXPECT_EQ(u.Text, QString::fromUtf8(c.text)) << c.coded;
             EXPECT_EQ(u.Coded, c.ranges) << c.coded;
             ASSERT_EQ(u.Source.size(), u.Text.size() + 1) << c.coded;
@@ -370,5 +370,6 @@ TEST(Agreement, TextWithoutTagsByOneUncoderForMany)
                 }
             }
             EXPECT_EQ(UncodeText(coded, codes).Source, u.Source) << c.coded;
+            uncoder.Recycle(std::move(u));
         }
 }
