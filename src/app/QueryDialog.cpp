@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QInputDialog>
@@ -118,10 +119,9 @@ bool TQueryDialog::Run()
     }
     readable->setText(q.Text());
     try {
-        QList<TSegmentDocument> shown;
-        QList<TSegmentList> rowsOf;
         QStringList names;
-        QList<int> perDocument, perCode;
+        QList<int> perDocument, perCode(counted.size(), 0);
+        int withResults = 0;
         {
             TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Query %v/%m"));
             if (scope->Current() == TDocumentScope::OpenDocument) {
@@ -129,28 +129,45 @@ bool TQueryDialog::Run()
                 TSegmentList rows = QuerySegments(q, text, counted);
                 names.append(scope->OpenPath());
                 perDocument.append(int(rows.size()));
-                perCode = QList<int>(counted.size(), 0);
                 for (const TSegment &s : rows)
                     ++perCode[s.Code];
-                shown.append({scope->OpenPath(), text});
-                rowsOf.append(std::move(rows));
+                withResults = 1;
+                host.ShowSegmentRows({{scope->OpenPath(), text}}, {std::move(rows)}, counted);
             } else {
+                // The pane shows the results as the documents are done, in their order:
+                // the first batch painted at once, later ones a few times a second.
                 names = scope->Paths();
-                TQueryResult r = RunQuery(q, counted, names, [&](int done, int total) { busy.Progress(done, total); });
-                perDocument = r.PerDocument;
-                perCode = r.PerCode;
-                for (TQueryDocument &d : r.Documents)
-{
-                    shown.append({d.Path, d.Text});
-                    rowsOf.append(std::move(d.Segments));
-                }
+                host.BeginSegmentsOf(counted);
+                std::vector<TDocumentSegments> batch;
+                QElapsedTimer shown;
+                const auto flush = [&] {
+                    if (batch.empty())
+                        return;
+                    host.AppendSegmentsOf(std::move(batch));
+                    batch.clear();
+                    busy.Show();
+                    shown.start();
+                };
+                StreamQuery(q, counted, names, [&](int i, TQueryDocument &&d) {
+                    perDocument.append(int(d.Segments.size()));
+                    for (const TSegment &s : d.Segments)
+                        ++perCode[s.Code];
+                    if (!d.Segments.empty()) {
+                        ++withResults;
+                        batch.push_back(KeepSegments(d.Path, d.Text, std::move(d.Segments)));
+                    }
+                    busy.Progress(i + 1, names.size());
+                    if (!shown.isValid() || shown.elapsed() >= 250)
+                        flush();
+                });
+                flush();
             }
         }
         QString summary;
         int total = 0;
         for (int n : perDocument)
             total += n;
-        summary += QStringLiteral("%1 result(s) in %2 document(s)\n").arg(total).arg(shown.size());
+        summary += QStringLiteral("%1 result(s) in %2 document(s)\n").arg(total).arg(withResults);
         for (qsizetype i = 0; i < names.size(); ++i)
             summary += QStringLiteral("%1\t%2\n").arg(perDocument.value(i)).arg(QFileInfo(names[i]).fileName());
         summary += u'\n';
@@ -158,7 +175,6 @@ bool TQueryDialog::Run()
             if (perCode.value(c) > 0)
                 summary += QStringLiteral("%1\t%2\n").arg(perCode[c]).arg(FromAnsi(counted[c].Name));
         counts->setPlainText(summary);
-        host.ShowSegmentRows(shown, rowsOf, counted);
     } catch (const EPlatformError &e) {
         tell(e.message());
         return false;

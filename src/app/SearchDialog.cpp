@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -173,29 +174,30 @@ bool TSearchDialog::searchIn(TDocumentScope &where, int withinCode)
     o.Mode = TSearchMode(mode->currentIndex());
     o.IgnoreCase = !matchCase->isChecked();
     try {
-        QStringList texts;
-        TSearchResult found;
-        {
-            TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Search %v/%m"));
-            openDocument = where.Current() == TDocumentScope::OpenDocument;
-            if (openDocument) {
-                names = {where.OpenPath()};
-                texts = {where.OpenText()};
-                const TQueryText doc(texts[0], where.Codes());
-                for (TSearchHit &h : SearchText(doc, o, withinCode >= 0 ? &doc.Segments(withinCode) : nullptr))
-                    found.emplace_back(0, std::move(h));
-            } else {
-                names = where.Paths();
-                found = RunSearch(o, where.Codes(), names, withinCode,
-                                  [&](int done, int total) { busy.Progress(done, total); });
-                // Only the documents with hits are read again, for their context.
-                texts = QStringList(names.size());
-                for (const auto &[d, h] : found)
-                    if (texts[d].isNull())
-                        texts[d] = ReadDocumentText(names[d]);
-            }
+        TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Search %v/%m"));
+        openDocument = where.Current() == TDocumentScope::OpenDocument;
+        if (openDocument) {
+            names = {where.OpenPath()};
+            const QString coded = where.OpenText();
+            const TQueryText doc(coded, where.Codes());
+            TSearchHits found = SearchText(doc, o, withinCode >= 0 ? &doc.Segments(withinCode) : nullptr);
+            beginHits();
+            appendHits(0, std::move(found), coded);
+        } else {
+            // The hits are shown as the documents are done, in their order: the first
+            // at once, later ones a few times a second.
+            names = where.Paths();
+            beginHits();
+            QElapsedTimer shown;
+            StreamSearch(o, where.Codes(), names, withinCode, [&](int i, TSearchHits &&found, QString &&coded) {
+                appendHits(i, std::move(found), coded);
+                busy.Progress(i + 1, names.size());
+                if (!hits.empty() && (!shown.isValid() || shown.elapsed() >= 250)) {
+                    busy.Show();
+                    shown.start();
+                }
+            });
         }
-        showHits(found, names, texts);
     } catch (const EPlatformError &e) {
         tell(problem, e.message());
         return false;
@@ -203,42 +205,45 @@ bool TSearchDialog::searchIn(TDocumentScope &where, int withinCode)
     return true;
 }
 
-void TSearchDialog::showHits(const TSearchResult &found, const QStringList &docs, const QStringList &texts)
+void TSearchDialog::beginHits()
 {
-    hits = found;
+    hits.clear();
     lines->clear();
+    setWindowTitle(QStringLiteral("Search Documents: 0 hit(s)"));
+    // The same hits in the segments pane, with its context, export and jumps.
+    hitsTag = TTagInfo();
+    hitsTag.Name = ToAnsi(QStringLiteral("\"%1\"").arg(text->text()));
+    hitsTag.ColorHex = "000000";
+    host.BeginSegmentsOf({hitsTag});
+}
+
+void TSearchDialog::appendHits(int document, TSearchHits &&found, const QString &coded)
+{
+    if (found.empty())
+        return;
     QList<QTreeWidgetItem *> items;
-    for (const auto &[d, h] : hits) {
-        auto *item = new QTreeWidgetItem({QFileInfo(docs[d]).fileName(), QString::number(h.Line), h.Left, h.Match, h.Right});
+    TSegmentList rows;
+    for (TSearchHit &h : found) {
+        auto *item = new QTreeWidgetItem(
+            {QFileInfo(names[document]).fileName(), QString::number(h.Line), h.Left, h.Match, h.Right});
         // Aligned on the match: the text before it ends at its column's right edge.
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(3, Qt::AlignHCenter | Qt::AlignVCenter);
         items.append(item);
-    }
-    lines->addTopLevelItems(items);
-    setWindowTitle(QStringLiteral("Search Documents: %1 hit(s)").arg(hits.size()));
-    // The same hits in the segments pane, with its context, export and jumps.
-    TTagInfo tag;
-    tag.Name = ToAnsi(QStringLiteral("\"%1\"").arg(text->text()));
-    tag.ColorHex = "000000";
-    QList<TSegmentDocument> shown;
-    QList<TSegmentList> rows;
-    int last = -1;
-    for (const auto &[d, h] : hits) {
-        if (d != last) {
-            shown.append({docs[d], texts[d]});
-            rows.append(TSegmentList());
-            last = d;
-        }
         TSegment s;
         s.Start = s.TextStart = h.CodedStart;
         s.Length = s.TextLength = h.CodedEnd - h.CodedStart;
         s.Line = h.Line;
         s.Column = 1;
-        s.Id = quint32(rows.back().size() + 1);
-        rows.back().push_back(s);
+        s.Id = quint32(rows.size() + 1);
+        rows.push_back(s);
+        hits.emplace_back(document, std::move(h));
     }
-    host.ShowSegmentRows(shown, rows, {tag});
+    lines->addTopLevelItems(items);
+    setWindowTitle(QStringLiteral("Search Documents: %1 hit(s)").arg(hits.size()));
+    std::vector<TDocumentSegments> kept;
+    kept.push_back(KeepSegments(names[document], coded, std::move(rows)));
+    host.AppendSegmentsOf(std::move(kept));
 }
 
 void TSearchDialog::jump(int row)

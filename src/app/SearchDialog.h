@@ -35,7 +35,10 @@ public:
 
 private:
     void fillCodes();
-    void showHits(const TSearchResult &hits, const QStringList &names, const QStringList &texts);
+    // The hits shown here and in the segments pane: none at first, then those of
+    // each document as it is done.
+    void beginHits();
+    void appendHits(int document, TSearchHits &&found, const QString &coded);
     void jump(int row);
     void exportTo(bool html);
     bool searchIn(TDocumentScope &where, int withinCode);
@@ -51,6 +54,7 @@ private:
     QTreeWidget *lines;
     std::unique_ptr<TFileDialog> saveDialog;
     TSearchResult hits;
+    TTagInfo hitsTag; // what the pane calls the hits
     QStringList names;
     bool openDocument = false;
 };

@@ -54,6 +54,8 @@ public:
     ~TQueryText();
 
     const TUncodedText &Uncoded() const { return text; }
+    // The text taken apart, taken out of a document no longer needed.
+    TUncodedText TakeUncoded() && { return std::move(text); }
     const QString &Text() const { return text.Text; }
     // A code's segments, by place.
     const TQueryRanges &Segments(int code) const;

@@ -1,10 +1,8 @@
 #include "query/Run.h"
 
 #include <QMutex>
-#include <QThread>
 
-#include <atomic>
-#include <exception>
+#include <memory>
 
 #include "formats/DocumentText.h"
 #include "study/Study.h"
@@ -12,40 +10,43 @@
 
 namespace {
 
-// Runs work(i, text) over every document on threads, in any order, and reports
-// progress on the calling thread. The first failure (in document order) is
-// thrown once all are done.
-void overDocuments(const QStringList &paths, int threads, const std::function<void(int, int)> &progress,
-                   const std::function<void(int, const QString &)> &work)
+// Reads and takes apart every document on threads, each thread with its own
+// patterns, and runs work(worker, i, coded text, document) there (worker: the
+// thread's number, for what each thread keeps). delivered(i) runs on the calling
+// thread for every document in list order, as soon as it and all before it are
+// done, while the threads go on. A document that cannot be read ends it with its
+// error once those before it were delivered.
+void overDocuments(const QStringList &paths, const TTagArray &codes, int threads,
+                   const std::function<void(int, int, QString &&, const TQueryText &)> &work,
+                   const std::function<void(int)> &delivered)
 {
     const int total = int(paths.size());
-    std::vector<std::exception_ptr> errors(size_t(paths.size()));
-    std::atomic<int> done{0};
-    QThread *caller = QThread::currentThread();
-    OnThreads(total, threads, [&](int i) {
-        try {
-            work(i, ReadDocumentText(paths[i]));
-        } catch (...) {
-            errors[size_t(i)] = std::current_exception();
-        }
-        const int d = ++done;
-        if (progress && QThread::currentThread() == caller)
-            progress(d, total);
-    });
-    if (progress)
-        progress(total, total);
-    for (const auto &e : errors)
-        if (e)
-            std::rethrow_exception(e);
+    std::vector<std::unique_ptr<TUncoder>> uncoders(size_t(ThreadsFor(total, threads)));
+    OnThreadsInOrder(
+        total, threads,
+        [&](int t, int i) {
+            QString text = ReadDocumentText(paths[i]);
+            std::unique_ptr<TUncoder> &uncoder = uncoders[size_t(t)];
+            if (!uncoder)
+                uncoder = std::make_unique<TUncoder>(codes);
+            TQueryText doc((*uncoder)(text));
+            work(t, i, std::move(text), doc);
+            uncoder->Recycle(std::move(doc).TakeUncoded());
+        },
+        [&](int from, int to) {
+            for (int i = from; delivered && i < to; ++i)
+                delivered(i);
+        });
 }
 
 const QString queriesHeader = QStringLiteral("[queries]");
 
 } // namespace
 
-TSegmentList QuerySegments(const TQuery &query, const QString &coded, const TTagArray &codes)
+namespace {
+
+TSegmentList segmentsOf(const TQuery &query, const TQueryText &doc, const QString &coded)
 {
-    const TQueryText doc(coded, codes);
     const QList<int> &source = doc.Uncoded().Source;
     TLineTable lines;
     lines.Reset(coded);
@@ -67,45 +68,88 @@ TSegmentList QuerySegments(const TQuery &query, const QString &coded, const TTag
     return out;
 }
 
+} // namespace
+
+TSegmentList QuerySegments(const TQuery &query, const QString &coded, const TTagArray &codes)
+{
+    return segmentsOf(query, TQueryText(coded, codes), coded);
+}
+
+void StreamQuery(const TQuery &query, const TTagArray &codes, const QStringList &paths,
+                 const std::function<void(int, TQueryDocument &&)> &deliver, int threads)
+{
+    std::vector<TQueryDocument> found(size_t(paths.size()));
+    overDocuments(
+        paths, codes, threads,
+        [&](int, int i, QString &&text, const TQueryText &doc) {
+            TSegmentList segments = segmentsOf(query, doc, text);
+            if (segments.empty())
+                return;
+            TQueryDocument &kept = found[size_t(i)];
+            kept = {paths[i], std::move(text), std::move(segments)};
+            // The views must see the text where it now lives.
+            for (TSegment &s : kept.Segments)
+                s.Text = QStringView(kept.Text).mid(s.TextStart, s.TextLength);
+        },
+        [&](int i) { deliver(i, std::move(found[size_t(i)])); });
+}
+
 TQueryResult RunQuery(const TQuery &query, const TTagArray &codes, const QStringList &paths,
                       const std::function<void(int, int)> &progress, int threads)
 {
-    std::vector<TQueryDocument> found(size_t(paths.size()));
-    overDocuments(paths, threads, progress, [&](int i, const QString &text) {
-        TSegmentList segments = QuerySegments(query, text, codes);
-        if (!segments.empty())
-            found[size_t(i)] = {paths[i], text, std::move(segments)};
-    });
     TQueryResult out;
     out.PerCode = QList<int>(codes.size(), 0);
-    for (TQueryDocument &d : found) {
-        out.PerDocument.append(int(d.Segments.size()));
-        if (d.Segments.empty())
-            continue;
-        for (TSegment &s : d.Segments)
-            ++out.PerCode[s.Code];
-        out.Total += int(d.Segments.size());
-        out.Documents.push_back(std::move(d));
-        // The views must see the text where it now lives.
-        TQueryDocument &kept = out.Documents.back();
-        for (TSegment &s : kept.Segments)
-            s.Text = QStringView(kept.Text).mid(s.TextStart, s.TextLength);
-    }
+    const int total = int(paths.size());
+    StreamQuery(
+        query, codes, paths,
+        [&](int i, TQueryDocument &&d) {
+            out.PerDocument.append(int(d.Segments.size()));
+            if (!d.Segments.empty()) {
+                for (TSegment &s : d.Segments)
+                    ++out.PerCode[s.Code];
+                out.Total += int(d.Segments.size());
+                out.Documents.push_back(std::move(d));
+            }
+            if (progress)
+                progress(i + 1, total);
+        },
+        threads);
     return out;
+}
+
+void StreamSearch(const TSearchOptions &options, const TTagArray &codes, const QStringList &paths, int withinCode,
+                  const std::function<void(int, TSearchHits &&, QString &&)> &deliver, int threads)
+{
+    std::vector<TSearchHits> found(size_t(paths.size()));
+    std::vector<QString> texts(size_t(paths.size()));
+    std::vector<std::unique_ptr<TTextSearch>> searches(size_t(ThreadsFor(int(paths.size()), threads)));
+    overDocuments(
+        paths, codes, threads,
+        [&](int t, int i, QString &&text, const TQueryText &doc) {
+            std::unique_ptr<TTextSearch> &search = searches[size_t(t)];
+            if (!search)
+                search = std::make_unique<TTextSearch>(options);
+            found[size_t(i)] = (*search)(doc, withinCode >= 0 ? &doc.Segments(withinCode) : nullptr);
+            if (!found[size_t(i)].empty())
+                texts[size_t(i)] = std::move(text);
+        },
+        [&](int i) { deliver(i, std::move(found[size_t(i)]), std::move(texts[size_t(i)])); });
 }
 
 TSearchResult RunSearch(const TSearchOptions &options, const TTagArray &codes, const QStringList &paths,
                         int withinCode, const std::function<void(int, int)> &progress, int threads)
 {
-    std::vector<TSearchHits> found(size_t(paths.size()));
-    overDocuments(paths, threads, progress, [&](int i, const QString &text) {
-        const TQueryText doc(text, codes);
-        found[size_t(i)] = SearchText(doc, options, withinCode >= 0 ? &doc.Segments(withinCode) : nullptr);
-    });
     TSearchResult out;
-    for (size_t i = 0; i < found.size(); ++i)
-        for (TSearchHit &h : found[i])
-            out.emplace_back(int(i), std::move(h));
+    const int total = int(paths.size());
+    StreamSearch(
+        options, codes, paths, withinCode,
+        [&](int i, TSearchHits &&hits, QString &&) {
+            for (TSearchHit &h : hits)
+                out.emplace_back(i, std::move(h));
+            if (progress)
+                progress(i + 1, total);
+        },
+        threads);
     return out;
 }
 
@@ -114,20 +158,22 @@ TWordCounts RunWordCounts(const TWordCountOptions &options, const TTagArray &cod
 {
     TWordCounter all(options);
     QMutex lock;
-    overDocuments(paths, threads, {}, [&](int, const QString &text) {
-        TWordCounter mine(options);
-        const TQueryText doc(text, codes);
-        if (withinCode < 0 && !query) {
-            mine.Add(doc.Text());
-        } else {
-            // A stretch coded twice is counted once.
-            const TQueryRanges parts = Coverage(query ? query->Evaluate(doc) : doc.Segments(withinCode));
-            for (const TQueryRange &r : parts)
-                mine.Add(QStringView(doc.Text()).mid(r.Begin, r.End - r.Begin));
-        }
-        QMutexLocker hold(&lock);
-        all.Merge(mine);
-    });
+    overDocuments(
+        paths, codes, threads,
+        [&](int, int, QString &&, const TQueryText &doc) {
+            TWordCounter mine(options);
+            if (withinCode < 0 && !query) {
+                mine.Add(doc.Text());
+            } else {
+                // A stretch coded twice is counted once.
+                const TQueryRanges parts = Coverage(query ? query->Evaluate(doc) : doc.Segments(withinCode));
+                for (const TQueryRange &r : parts)
+                    mine.Add(QStringView(doc.Text()).mid(r.Begin, r.End - r.Begin));
+            }
+            QMutexLocker hold(&lock);
+            all.Merge(mine);
+        },
+        {});
     return all.Result();
 }
 

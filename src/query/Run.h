@@ -39,12 +39,25 @@ TSegmentList QuerySegments(const TQuery &query, const QString &coded, const TTag
 TQueryResult RunQuery(const TQuery &query, const TTagArray &codes, const QStringList &paths,
                       const std::function<void(int, int)> &progress = {}, int threads = 0);
 
+// The same, document by document: deliver(i, result) runs on the calling thread
+// for every document in list order (one without results too), as soon as it and
+// all before it are done, while the threads go on: the first results can be shown
+// while the rest are searched. A document that cannot be read ends it with its
+// EFileError once those before it were delivered.
+void StreamQuery(const TQuery &query, const TTagArray &codes, const QStringList &paths,
+                 const std::function<void(int, TQueryDocument &&)> &deliver, int threads = 0);
+
 // A search's hits over documents: (document index, hit) in document order.
 using TSearchResult = std::vector<std::pair<int, TSearchHit>>;
 // withinCode >= 0: only in that counted code's segments.
 TSearchResult RunSearch(const TSearchOptions &options, const TTagArray &codes, const QStringList &paths,
                         int withinCode = -1, const std::function<void(int, int)> &progress = {},
                         int threads = 0);
+
+// The hits of each document, delivered as StreamQuery delivers results, with the
+// coded text they are in (as read; only where there are hits).
+void StreamSearch(const TSearchOptions &options, const TTagArray &codes, const QStringList &paths, int withinCode,
+                  const std::function<void(int, TSearchHits &&, QString &&)> &deliver, int threads = 0);
 
 // Word counts of documents' texts without tags; withinCode >= 0: of that code's
 // segments only; query: of its results only.

@@ -57,19 +57,30 @@ QString SearchPattern(const TSearchOptions &o)
 
 TSearchHits SearchText(const TQueryText &document, const TSearchOptions &options, const TQueryRanges *within)
 {
+    return TTextSearch(options)(document, within);
+}
+
+TTextSearch::TTextSearch(const TSearchOptions &options) : options(options)
+{
+    if (const QString pattern = SearchPattern(options); !pattern.isEmpty())
+        re = std::make_unique<TRegExpr>(pattern, options.IgnoreCase);
+}
+
+TTextSearch::~TTextSearch() = default;
+
+TSearchHits TTextSearch::operator()(const TQueryText &document, const TQueryRanges *within)
+{
     TSearchHits hits;
-    const QString pattern = SearchPattern(options);
-    if (pattern.isEmpty())
+    if (!re)
         return hits;
     const QString &text = document.Text();
     const QList<int> &source = document.Uncoded().Source;
     const TQueryRanges cov = within ? Coverage(*within) : TQueryRanges();
-    TRegExpr re(pattern, options.IgnoreCase);
     int line = 1;
     qsizetype counted = 0;
-    bool found = re.Exec(text);
-    for (; found; found = re.ExecNext()) {
-        const int b = re.MatchPos(0), e = b + re.MatchLen(0);
+    bool found = re->Exec(text);
+    for (; found; found = re->ExecNext()) {
+        const int b = re->MatchPos(0), e = b + re->MatchLen(0);
         if (e == b)
             continue;
         if (options.Mode == TSearchMode::Word) {
@@ -99,6 +110,7 @@ TSearchHits SearchText(const TQueryText &document, const TSearchOptions &options
         h.Right = flat(QStringView(text).mid(e, std::min<qsizetype>(options.Context, text.size() - e)));
         hits.push_back(std::move(h));
     }
+    re->Forget();
     return hits;
 }
 

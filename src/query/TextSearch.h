@@ -4,6 +4,7 @@
 // in the coded text to jump to.
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 #include "query/Query.h"
@@ -37,6 +38,21 @@ QString SearchPattern(const TSearchOptions &options);
 // faulty pattern.
 TSearchHits SearchText(const TQueryText &document, const TSearchOptions &options,
                        const TQueryRanges *within = nullptr);
+
+class TRegExpr;
+// SearchText for many documents with the same options: the pattern is made once.
+// One per thread: the pattern holds the state of its search.
+class TTextSearch {
+public:
+    // Throws ERegExpr for a faulty pattern.
+    explicit TTextSearch(const TSearchOptions &options);
+    ~TTextSearch();
+    TSearchHits operator()(const TQueryText &document, const TQueryRanges *within = nullptr);
+
+private:
+    TSearchOptions options;
+    std::unique_ptr<TRegExpr> re; // none for an empty pattern
+};
 
 // The hits as rows: Document, Line, Left, Match, Right.
 QByteArray FormatHitsCsv(const QStringList &documents, const std::vector<std::pair<int, TSearchHit>> &hits);

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <vector>
 
 #include "patterns/RegExpr.h"
@@ -28,48 +29,73 @@ Patterns patternsOf(const TTagArray &codes)
     return out;
 }
 
-// [i]: whether coded[i] belongs to a tag; found: each code's segments.
-std::vector<char> tagsOf(const QString &coded, Patterns &patterns, QList<QList<TSegmentMatch>> &found)
+TUncodedText uncode(const QString &coded, Patterns &patterns, TUncodedText out = {})
 {
-    std::vector<char> isTag(coded.size(), 0);
+    // The tags as stretches of the coded text, sorted; the text between them is
+    // copied a stretch at a time.
+    std::vector<std::pair<int, int>> tags;
+    QList<QList<TSegmentMatch>> found;
     for (const auto &re : patterns) {
         found.append(FindSegments(coded, *re));
         re->Forget();
         for (const TSegmentMatch &m : found.back()) {
-            std::fill(isTag.begin() + m.Begin, isTag.begin() + m.InnerBegin, 1);
-            std::fill(isTag.begin() + m.InnerEnd, isTag.begin() + m.End, 1);
+            tags.push_back({m.Begin, m.InnerBegin});
+            tags.push_back({m.InnerEnd, m.End});
         }
     }
-    return isTag;
-}
-
-TUncodedText uncode(const QString &coded, Patterns &patterns)
-{
-    QList<QList<TSegmentMatch>> found;
-    const std::vector<char> isTag = tagsOf(coded, patterns, found);
-    // at[i]: the index in the text without tags of coded index i.
-    std::vector<int> at(coded.size() + 1);
-    TUncodedText out;
-    const qsizetype kept = std::count(isTag.begin(), isTag.end(), 0);
-    out.Text.resize(kept);
-    out.Source.resize(kept + 1);
+    std::sort(tags.begin(), tags.end());
+    out.Coded.clear();
+    out.Text.resize(coded.size());
+    out.Source.resize(coded.size() + 1);
     QChar *to = out.Text.data();
     int *source = out.Source.data();
-    int n = 0;
-    for (qsizetype i = 0; i < coded.size(); ++i) {
-        at[i] = n;
-        if (!isTag[i]) {
-            to[n] = coded[i];
-            source[n++] = int(i);
+    const QChar *from = coded.constData();
+    int n = 0, i = 0;
+    const auto keep = [&](int end) {
+        if (end <= i)
+            return;
+        std::copy_n(from + i, end - i, to + n);
+        std::iota(source + n, source + n + (end - i), i);
+        n += end - i;
+        i = end;
+    };
+    // The tags merged where they touch, each with the tag characters up to its end:
+    // what places coded indexes in the text without tags, small enough to stay in
+    // the cache.
+    struct Cut {
+        int begin, end, removed;
+    };
+    std::vector<Cut> cuts;
+    for (const auto &[b, e] : tags) {
+        keep(b);
+        if (e <= i)
+            continue;
+        if (!cuts.empty() && cuts.back().end >= b) {
+            cuts.back().removed += e - cuts.back().end;
+            cuts.back().end = e;
+        } else {
+            cuts.push_back({b, e, (cuts.empty() ? 0 : cuts.back().removed) + e - b});
         }
+        i = e;
     }
-    at[coded.size()] = n;
+    keep(int(coded.size()));
     source[n] = int(coded.size());
+    out.Text.truncate(n);
+    out.Source.resize(n + 1);
+    // A coded index's place in the text without tags: the kept characters before it.
+    const auto at = [&](int x) {
+        const auto after = std::upper_bound(cuts.begin(), cuts.end(), x, [](int v, const Cut &c) { return v < c.begin; });
+        if (after == cuts.begin())
+            return x;
+        const Cut &c = *(after - 1);
+        return x < c.end ? c.begin - (c.removed - (c.end - c.begin)) : x - c.removed;
+    };
     const QString &text = out.Text;
     for (const QList<TSegmentMatch> &matches : found) {
         QList<std::pair<int, int>> ranges;
+        ranges.reserve(matches.size());
         for (const TSegmentMatch &m : matches) {
-            int b = at[m.InnerBegin], e = at[m.InnerEnd];
+            int b = at(m.InnerBegin), e = at(m.InnerEnd);
             TrimRange(text, b, e);
             if (b < e)
                 ranges.append({b, e});
@@ -81,22 +107,42 @@ TUncodedText uncode(const QString &coded, Patterns &patterns)
 
 } // namespace
 
-TUncodedText UncodeText(const QString &coded, const TTagArray &codes)
-{
-    Patterns patterns = patternsOf(codes);
-    return uncode(coded, patterns);
-}
-
 TUncoder::TUncoder(const TTagArray &codes) : patterns(patternsOf(codes)) {}
-
 TUncoder::~TUncoder() = default;
+TUncoder::TUncoder(TUncoder &&) noexcept = default;
+TUncoder &TUncoder::operator=(TUncoder &&) noexcept = default;
 
-TUncodedText TUncoder::operator()(const QString &coded) { return uncode(coded, patterns); }
+TUncodedText TUncoder::operator()(const QString &coded)
+{
+    return uncode(coded, patterns, std::exchange(spare, {}));
+}
 
 std::vector<char> TUncoder::Tags(const QString &coded)
 {
-    QList<QList<TSegmentMatch>> found;
-    return tagsOf(coded, patterns, found);
+    std::vector<char> isTag(size_t(coded.size()), 0);
+    for (const auto &re : patterns) {
+        const QList<TSegmentMatch> found = FindSegments(coded, *re);
+        re->Forget();
+        for (const TSegmentMatch &m : found) {
+            std::fill(isTag.begin() + m.Begin, isTag.begin() + m.InnerBegin, 1);
+            std::fill(isTag.begin() + m.InnerEnd, isTag.begin() + m.End, 1);
+        }
+    }
+    return isTag;
+}
+
+void TUncoder::Recycle(TUncodedText &&done)
+{
+    // Emptied, not freed: the next text fills the same memory, which spares the
+    // system mapping fresh pages for every document.
+    done.Text.resize(0);
+    done.Source.resize(0);
+    spare = std::move(done);
+}
+
+TUncodedText UncodeText(const QString &coded, const TTagArray &codes)
+{
+    return TUncoder(codes)(coded);
 }
 
 TAgreementCounts &TAgreementCounts::operator+=(const TAgreementCounts &o)
@@ -485,9 +531,9 @@ TCoderAgreement CompareVersions(const TTagArray &tags, const QStringList &names,
     const int count = int(texts.size());
     std::atomic<int> next{0};
     OnThreads(std::min(count, threads > 0 ? threads : QThread::idealThreadCount()), threads, [&](int) {
-        Patterns patterns = patternsOf(out.Codes);
+        TUncoder uncoder(out.Codes);
         for (int v = next++; v < count; v = next++)
-            uncoded[size_t(v)] = uncode(texts[v], patterns);
+            uncoded[size_t(v)] = uncoder(texts[v]);
     });
     out.Uncoded.reserve(texts.size());
     for (TUncodedText &u : uncoded)

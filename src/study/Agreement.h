@@ -13,8 +13,6 @@
 #include "codelist/TagInfo.h"
 #include "speakers/Speakers.h"
 
-class TRegExpr;
-
 // A coded text taken apart: the text without tags and, per code, the ranges of it
 // that the code's segments cover. A tag is the begin or end mark of a segment that
 // the code's pattern finds (as Statistics finds them); every other character,
@@ -28,19 +26,26 @@ struct TUncodedText {
 };
 // codes: the counted codes (CountedCodes). Throws ERegExpr for faulty tags.
 TUncodedText UncodeText(const QString &coded, const TTagArray &codes);
-// UncodeText for many texts on one thread, the codes' patterns made once.
+
+class TRegExpr;
+// UncodeText for many texts with the same codes: the patterns are made once.
+// One per thread: its patterns hold the state of their searches.
 class TUncoder {
 public:
+    // Throws ERegExpr for faulty tags.
     explicit TUncoder(const TTagArray &codes);
     ~TUncoder();
-    TUncoder(const TUncoder &) = delete;
-    TUncoder &operator=(const TUncoder &) = delete;
+    TUncoder(TUncoder &&) noexcept;
+    TUncoder &operator=(TUncoder &&) noexcept;
     TUncodedText operator()(const QString &coded);
     // Only where the tags are: [i] is 1 where coded[i] belongs to a tag.
     std::vector<char> Tags(const QString &coded);
+    // A text taken apart that is no longer needed: the next one reuses its memory.
+    void Recycle(TUncodedText &&done);
 
 private:
     std::vector<std::unique_ptr<TRegExpr>> patterns;
+    TUncodedText spare;
 };
 
 // Units: the characters of the text without tags; a line break (CR LF) and a

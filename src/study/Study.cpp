@@ -486,42 +486,34 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths, const std::fu
     return study;
 }
 
-void KeepSegmentsOf(const QStringList &paths, const TTagArray &tags,
-                    const std::function<void(std::vector<TDocumentSegments> &&)> &deliver, int threads)
+void OnThreadsInOrder(int count, int threads, const std::function<void(int, int)> &work,
+                      const std::function<void(int, int)> &delivered)
 {
-    const int total = int(paths.size());
     std::mutex lock;
     std::condition_variable doneOne;
-    std::vector<std::optional<TDocumentSegments>> done(static_cast<size_t>(total));
-    std::vector<std::exception_ptr> failed(static_cast<size_t>(total));
+    std::vector<char> done(static_cast<size_t>(std::max(count, 0)), 0);
+    std::vector<std::exception_ptr> failed(static_cast<size_t>(std::max(count, 0)));
     std::atomic<int> next{0};
     std::atomic<bool> stop{false};
     QThreadPool pool;
-    const int workers = threadsFor(total, threads);
+    const int workers = threadsFor(count, threads);
     pool.setMaxThreadCount(workers);
-    for (int t = 0; t < workers; ++t)
-        pool.start([&] {
-            TSegmentIndex index; // its searches made once per thread
-            bool made = false;
-            for (int i = next++; i < total && !stop; i = next++) {
-                std::optional<TDocumentSegments> kept;
+    for (int t = 0; t < workers && count > 0; ++t)
+        pool.start([&, t] {
+            for (int i = next++; i < count && !stop; i = next++) {
                 std::exception_ptr error;
                 try {
-                    const QString text = ReadDocumentText(paths[i]);
-                    made ? index.Reset(text) : index.Reset(text, tags);
-                    made = true;
-                    kept = KeepSegments(paths[i], index);
-                    index.Reset(QString()); // the text is not kept until the next
+                    work(t, i);
                 } catch (...) {
                     error = std::current_exception();
                 }
                 const std::lock_guard<std::mutex> hold(lock);
-                done[size_t(i)] = std::move(kept);
+                done[size_t(i)] = 1;
                 failed[size_t(i)] = error;
                 doneOne.notify_one();
             }
         });
-    // However this ends, the threads stop taking documents and are waited for.
+    // However this ends, the threads stop taking work and are waited for.
     struct Join {
         QThreadPool &pool;
         std::atomic<bool> &stop;
@@ -531,22 +523,53 @@ void KeepSegmentsOf(const QStringList &paths, const TTagArray &tags,
             pool.waitForDone();
         }
     } join{pool, stop};
-    for (int from = 0; from < total;) {
-        std::vector<TDocumentSegments> ready;
+    for (int from = 0; from < count;) {
+        int to = from;
         {
             std::unique_lock<std::mutex> hold(lock);
-            doneOne.wait(hold, [&] { return done[size_t(from)] || failed[size_t(from)]; });
-            for (; from < total && done[size_t(from)]; ++from) {
-                ready.push_back(std::move(*done[size_t(from)]));
-                done[size_t(from)].reset();
-            }
-        }
-        if (!ready.empty())
-            deliver(std::move(ready));
-        if (from < total) {
-            const std::lock_guard<std::mutex> hold(lock);
-            if (failed[size_t(from)])
+            doneOne.wait(hold, [&] { return done[size_t(from)] != 0; });
+            while (to < count && done[size_t(to)] && !failed[size_t(to)])
+                ++to;
+            if (to == from)
                 std::rethrow_exception(failed[size_t(from)]);
         }
+        delivered(from, to);
+        from = to;
     }
+}
+
+int ThreadsFor(int count, int threads)
+{
+    return threadsFor(count, threads);
+}
+
+void KeepSegmentsOf(const QStringList &paths, const TTagArray &tags,
+                    const std::function<void(std::vector<TDocumentSegments> &&)> &deliver, int threads)
+{
+    const int total = int(paths.size());
+    std::vector<std::optional<TDocumentSegments>> done(static_cast<size_t>(total));
+    // Each thread's index, its searches made once.
+    const size_t workers = static_cast<size_t>(threadsFor(total, threads));
+    std::vector<std::unique_ptr<TSegmentIndex>> indexes(workers);
+    std::vector<char> made(workers, 0);
+    OnThreadsInOrder(
+        total, threads,
+        [&](int t, int i) {
+            std::unique_ptr<TSegmentIndex> &index = indexes[size_t(t)];
+            if (!index)
+                index = std::make_unique<TSegmentIndex>();
+            const QString text = ReadDocumentText(paths[i]);
+            made[size_t(t)] ? index->Reset(text) : index->Reset(text, tags);
+            made[size_t(t)] = 1;
+            done[size_t(i)] = KeepSegments(paths[i], *index);
+            index->Reset(QString()); // the text is not kept until the next
+        },
+        [&](int from, int to) {
+            std::vector<TDocumentSegments> ready;
+            for (int i = from; i < to; ++i) {
+                ready.push_back(std::move(*done[size_t(i)]));
+                done[size_t(i)].reset();
+            }
+            deliver(std::move(ready));
+        });
 }

@@ -95,6 +95,16 @@ TStudy CountStudy(const TTagArray &tags, const QStringList &paths,
 // is thrown here once all are done: that of the lowest i, as one thread going
 // through them in order would have met first.
 void OnThreads(int count, int threads, const std::function<void(int)> &work);
+// Runs work(worker, i) for every i in [0, count) on up to threads threads (0: one
+// per core; worker: the thread's number from 0, for what each thread keeps) while
+// the calling thread hands on what is done: delivered(from, to) runs there for
+// [from, to) as soon as those and all before them are done, in order, while the
+// threads go on. What work throws for some i ends it, thrown once those before i
+// were delivered.
+void OnThreadsInOrder(int count, int threads, const std::function<void(int, int)> &work,
+                      const std::function<void(int, int)> &delivered);
+// How many threads OnThreadsInOrder runs for count items.
+int ThreadsFor(int count, int threads);
 // Every document read as Open File reads it (ReadDocumentText), on several
 // threads; a document that cannot be read ends it with its EFileError (the first
 // such in the list).

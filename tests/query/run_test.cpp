@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "formats/DocumentText.h"
 #include "query/Run.h"
 #include "study/StudyFile.h"
 #include "study/StudyFixture.h"
@@ -58,4 +59,86 @@ TEST(QueryRun, DocumentsByAttribute)
     study.Documents[1].SetValue("site", "York");
     EXPECT_EQ(DocumentsWith(study, "site", "York"), QStringList{"/s/b.txt"});
     EXPECT_EQ(DocumentsWith(study, "", ""), (QStringList{"/s/a.txt", "/s/b.txt"}));
+}
+
+namespace {
+
+// Documents coded in many ways, so that every thread count splits them differently.
+QStringList writeCodedDocuments(const QTemporaryDir &dir, int count)
+{
+    QStringList paths;
+    for (int d = 0; d < count; ++d) {
+        QByteArray text;
+        for (int w = 0; w < 40; ++w) {
+            const QByteArray word = "I think w" + QByteArray::number(w);
+            const bool a = (w * 7 + d) % 5 < 2, b = (w * 3 + d * d) % 7 == 0;
+            const QByteArray inner = b ? "<B>" + word + "</B>" : word;
+            text += (a ? "<A>" + inner + "</A>" : inner) + (w % 9 == 8 ? "\r\n" : " ");
+        }
+        paths << dir.filePath(QString("doc%1.txt").arg(d));
+        WriteBytes(paths.back(), text);
+    }
+    return paths;
+}
+
+} // namespace
+
+TEST(QueryRun, EveryCoreGivesWhatOneThreadGives)
+{
+    QTemporaryDir dir;
+    const QStringList paths = writeCodedDocuments(dir, 30);
+    const TQuery q = TQuery::Parse("A AND B OR B", codes);
+    const TQueryResult one = RunQuery(q, codes, paths, {}, 1), all = RunQuery(q, codes, paths, {}, 0);
+    EXPECT_GT(one.Total, 0);
+    EXPECT_EQ(one.PerDocument, all.PerDocument);
+    EXPECT_EQ(one.PerCode, all.PerCode);
+    ASSERT_EQ(one.Documents.size(), all.Documents.size());
+    for (size_t d = 0; d < one.Documents.size(); ++d) {
+        EXPECT_EQ(one.Documents[d].Path, all.Documents[d].Path);
+        ASSERT_EQ(one.Documents[d].Segments.size(), all.Documents[d].Segments.size());
+        for (size_t s = 0; s < one.Documents[d].Segments.size(); ++s) {
+            const TSegment &x = one.Documents[d].Segments[s], &y = all.Documents[d].Segments[s];
+            EXPECT_EQ(std::tuple(x.Code, x.Start, x.Length, x.Line, x.Column, x.Text.toString()),
+                      std::tuple(y.Code, y.Start, y.Length, y.Line, y.Column, y.Text.toString()));
+        }
+    }
+    TSearchOptions o;
+    o.Text = "think  w1";
+    const auto rows = [&](int threads, int within) {
+        return QString::fromUtf8(FormatHitsCsv(paths, RunSearch(o, codes, paths, within, {}, threads)));
+    };
+    EXPECT_EQ(rows(1, -1), rows(0, -1));
+    EXPECT_EQ(rows(1, 0), rows(0, 0));
+    EXPECT_GT(rows(1, 0).count('\n'), 1);
+}
+
+TEST(QueryRun, StreamedDocumentByDocumentInListOrder)
+{
+    QTemporaryDir dir;
+    QStringList paths = writeCodedDocuments(dir, 12);
+    const TQuery q = TQuery::Parse("A", codes);
+    QList<int> order, found;
+    StreamQuery(q, codes, paths, [&](int i, TQueryDocument &&d) {
+        order.append(i);
+        found.append(int(d.Segments.size()));
+    });
+    QList<int> expected;
+    for (int i = 0; i < paths.size(); ++i)
+        expected.append(i);
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(found, RunQuery(q, codes, paths, {}, 1).PerDocument);
+    // A document that cannot be read ends it after those before it.
+    paths[5] = dir.filePath("gone.txt");
+    order.clear();
+    TSearchOptions o;
+    o.Text = "think";
+    QStringList texts;
+    EXPECT_THROW(StreamSearch(o, codes, paths, -1,
+                              [&](int i, TSearchHits &&hits, QString &&text) {
+                                  order.append(i);
+                                  texts.append(hits.empty() ? QString() : text);
+                              }),
+                 EFileError);
+    EXPECT_EQ(order, expected.mid(0, 5));
+    EXPECT_EQ(texts.value(2), ReadDocumentText(paths[2])); // the coded text the hits are in
 }

@@ -337,3 +337,39 @@ TEST(Agreement, RestrictedToRespondentsLeavesTheInterviewerOut)
     EXPECT_EQ(whole.All.Differences.size(), 2);
     EXPECT_EQ(a.Uncoded[1].Coded[0], whole.Uncoded[1].Coded[0]);
 }
+
+TEST(Agreement, TextWithoutTagsByOneUncoderForMany)
+{
+    struct Case {
+        const char *coded, *text;
+        QList<QList<std::pair<int, int>>> ranges;
+    };
+    const std::vector<Case> cases = {
+        {"<a>x</a>", "x", {{{0, 1}}, {}, {}}},
+        {"p <a>q <b>r</b></a>s", "p q rs", {{{2, 5}}, {{4, 5}}, {}}},
+        {"<a></a><b>y</b><c> z </c>", "y z ", {{}, {{0, 1}}, {{2, 3}}}},
+        {"t <a>open only", "t <a>open only", {{}, {}, {}}}, // a begin tag without end is text
+        {"\u4e2d<c>\u6587</c>\u5b57", "\u4e2d\u6587\u5b57", {{}, {}, {{1, 2}}}},
+        {"", "", {{}, {}, {}}},
+    };
+    // One uncoder for every text, as each thread keeps one, each text's memory
+    // handed back for the next: nothing of one text may reach the next.
+    TUncoder uncoder(codes);
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case &c : cases) {
+            const QString coded = QString::fromUtf8(c.coded);
+            TUncodedText u = uncoder(coded);
+            EXPECT_EQ(u.Text, QString::fromUtf8(c.text)) << c.coded;
+            EXPECT_EQ(u.Coded, c.ranges) << c.coded;
+            ASSERT_EQ(u.Source.size(), u.Text.size() + 1) << c.coded;
+            EXPECT_EQ(u.Source.back(), coded.size()) << c.coded;
+            for (qsizetype i = 0; i < u.Text.size(); ++i) {
+                EXPECT_EQ(coded[u.Source[i]], u.Text[i]) << c.coded << " at " << i;
+                if (i > 0) {
+                    EXPECT_LT(u.Source[i - 1], u.Source[i]) << c.coded;
+                }
+            }
+            EXPECT_EQ(UncodeText(coded, codes).Source, u.Source) << c.coded;
+            uncoder.Recycle(std::move(u));
+        }
+}

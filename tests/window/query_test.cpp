@@ -1,6 +1,7 @@
 // Code queries and text search through the real window: the results land in the
 // segments pane, and a row jumps back to its place, in another document too.
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QLineEdit>
@@ -128,4 +129,32 @@ TEST_F(QueryWindow, CodeAllHitsIsOneUndoStep)
     EXPECT_TRUE(editor()->Text().contains("<B>four</B>."));
     form->findChild<QAction *>("actUndo")->trigger();
     EXPECT_EQ(editor()->Text(), before);
+}
+
+TEST_F(QueryWindow, ResultsOfTheDocumentsDoneStayWhenALaterOneCannotBeRead)
+{
+    // The pane fills as the documents are done: an unreadable second document is
+    // told, and the first one's results are there.
+    QDialog *d = open("actQuery", "dlgQuery");
+    ASSERT_TRUE(d);
+    chooseBoth(*d);
+    ASSERT_TRUE(QFile::remove(dir.path("two.txt")));
+    Child<QLineEdit>(*d, "edtQuery")->setText("Anger");
+    QTest::mouseClick(Child<QPushButton>(*d, "btnRunQuery"), Qt::LeftButton);
+    EXPECT_TRUE(Child<QLabel>(*d, "lblProblem")->text().contains("two.txt"));
+    EXPECT_TRUE(pane->Model()->SeveralDocuments());
+    ASSERT_EQ(pane->Model()->rowCount(), 2);
+    EXPECT_EQ(cell(1, TSegmentsModel::ColSegment), "six</B> seven");
+    d->close();
+
+    QDialog *s = open("actSearchDocuments", "dlgSearchDocuments");
+    ASSERT_TRUE(s);
+    WriteBytes(dir.path("two.txt"), "two");
+    chooseBoth(*s);
+    ASSERT_TRUE(QFile::remove(dir.path("two.txt")));
+    Child<QLineEdit>(*s, "edtSearch")->setText("two");
+    QTest::mouseClick(Child<QPushButton>(*s, "btnSearchDocuments"), Qt::LeftButton);
+    EXPECT_TRUE(Child<QLabel>(*s, "lblProblem")->text().contains("two.txt"));
+    EXPECT_EQ(Child<QTreeWidget>(*s, "lstHits")->topLevelItemCount(), 1);
+    EXPECT_EQ(pane->Model()->rowCount(), 1);
 }
