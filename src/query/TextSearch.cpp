@@ -64,6 +64,14 @@ TSearchHits SearchText(const TQueryText &document, const TSearchOptions &options
     const QString &text = document.Text();
     const QList<int> &source = document.Uncoded().Source;
     const TQueryRanges cov = within ? Coverage(*within) : TQueryRanges();
+    TRanges turns;
+    if (!options.Speakers.isEmpty()) {
+        TSpeakerTurns found(options.SpeakerPattern);
+        found.Scan(text);
+        turns = found.TextOf(options.Speakers);
+        if (turns.empty())
+            return hits;
+    }
     TRegExpr re(pattern, options.IgnoreCase);
     int line = 1;
     qsizetype counted = 0;
@@ -84,6 +92,8 @@ TSearchHits SearchText(const TQueryText &document, const TSearchOptions &options
             if (it == cov.end() || it->Begin > b || it->End < e)
                 continue;
         }
+        if (!options.Speakers.isEmpty() && !InsideRanges(turns, b, e))
+            continue;
         for (; counted < b; ++counted)
             if (text[counted] == u'\n')
                 ++line;
