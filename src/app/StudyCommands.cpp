@@ -212,8 +212,10 @@ void studyStatistics(TCommandHost &host, StudyDialogs &dialogs, bool withAttribu
                 painted.restart();
             }
         });
-        if (withAttributes && study)
+        if (withAttributes && study) {
             AttachStudyAttributes(counted, *study);
+            AttachSpeakerAttributes(counted, *study, codes, host.SpeakerPattern());
+        }
         else if (withAttributes)
             AttachAttributes(counted, table);
         return counted;
