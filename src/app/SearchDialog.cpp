@@ -118,7 +118,9 @@ TSearchDialog::TSearchDialog(TCommandHost &host, QWidget *parent)
     auto *who = new QHBoxLayout;
     who->addWidget(speakers, 1);
     who->addWidget(pick);
-    form->addRow(QStringLiteral("S&peakers:"), who);
+    auto *whoLabel = new QLabel(QStringLiteral("S&peakers:"), this);
+    whoLabel->setBuddy(speakers);
+    form->addRow(whoLabel, who);
     connect(pick, &QPushButton::clicked, this, &TSearchDialog::chooseSpeakers);
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *go = buttons->addButton(QStringLiteral("&Search"), QDialogButtonBox::AcceptRole);
