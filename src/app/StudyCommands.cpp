@@ -264,6 +264,8 @@ void coderAgreement(TCommandHost &host, StudyDialogs &dialogs)
     if (!AskAgreement(&host.Window(), question))
         return;
     dialogs.threshold = question.Threshold;
+    if (question.OnlySpeakers && question.Chosen.isEmpty())
+        return ShowMessage(QStringLiteral("Tick at least one speaker whose turns are compared."));
     const TSpeakerChoice speakers{host.SpeakerPattern(), question.Chosen};
     const auto work = [&] {
         const QStringList texts = ReadDocumentTexts(paths);

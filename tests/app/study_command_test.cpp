@@ -184,6 +184,19 @@ TEST_F(StudyCommand, AgreementOnlyOverChosenSpeakersTurns)
     const QString table = csv("agreement.csv");
     EXPECT_TRUE(table.contains("Agreement over 23 characters\r\n")) << table.toStdString();
     EXPECT_TRUE(table.contains("2,Family,<fam>...</fam>,9,9,9,100.00,1.000\r\n")) << table.toStdString();
+    // Ticked with nobody chosen, nothing is compared.
+    std::function<bool(TAgreementQuestion &)> nobody = [](TAgreementQuestion &q) {
+        q.OnlySpeakers = true;
+        q.Chosen.clear();
+        return true;
+    };
+    SetAgreementScript(&nobody);
+    messages.clear();
+    QFile::remove(dir.path("agreement.csv"));
+    run("actCoderAgreement", {one, two}, {codes});
+    SetAgreementScript(nullptr);
+    EXPECT_EQ(messages, QStringList{"Tick at least one speaker whose turns are compared."});
+    EXPECT_FALSE(QFile::exists(dir.path("agreement.csv")));
     // Without the box every character counts, and the interviewer's turn differs.
     run("actCoderAgreement", {one, two}, {codes});
     EXPECT_TRUE(csv("agreement.csv").contains("Agreement over 43 characters\r\n")) << csv("agreement.csv").toStdString();
