@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "PcreCount.h"
 #include "Workload.h"
 #include "codelist/TagInfo.h"
 #include "formats/DocumentText.h"
@@ -65,18 +66,7 @@ public:
         pcre2_match_data_free(match);
         pcre2_code_free(code);
     }
-    long Count(const QString &text) const
-    {
-        long n = 0;
-        PCRE2_SIZE from = 0;
-        const auto subject = reinterpret_cast<PCRE2_SPTR>(text.utf16());
-        while (pcre2_jit_match(code, subject, PCRE2_SIZE(text.size()), from, 0, match, nullptr) >= 0) {
-            const PCRE2_SIZE *o = pcre2_get_ovector_pointer(match);
-            from = o[1] > o[0] ? o[1] : o[0] + 1;
-            ++n;
-        }
-        return n;
-    }
+    long Count(const QString &text) const { return CountPcreMatches(code, match, text); }
 
 private:
     pcre2_code *code = nullptr;

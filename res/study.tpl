@@ -85,7 +85,7 @@ th.num[title] { cursor: help; }
 {@cooc}
 </tbody>
 </table></div>
-{@attributes}<h2>Charts</h2>
+{@attributes}{@speakerattributes}<h2>Charts</h2>
 <p class="note">Each chart is also beside this report as an SVG file of its own; a cell of the documents' chart opens that document's segments of the code.</p>
 {@charts}
 <h2>Distinct segments</h2>

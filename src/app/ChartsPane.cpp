@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "app/Dialogs.h"
+#include "app/Docks.h"
 #include "formats/TextFile.h"
 #include "platform/Messages.h"
 
@@ -213,14 +214,6 @@ void TChartsPane::saveAs(bool png)
 QDockWidget *AddChartsDock(QMainWindow &window, TChartsPane *pane)
 {
     pane->setObjectName(QStringLiteral("chartsPane"));
-    auto *dock = new QDockWidget(QStringLiteral("Charts"), &window);
-    dock->setObjectName(QStringLiteral("dockCharts"));
-    dock->setWidget(pane);
-    window.addDockWidget(Qt::RightDockWidgetArea, dock);
-    dock->hide();
-    QAction *toggle = dock->toggleViewAction();
-    toggle->setObjectName(QStringLiteral("actCharts"));
-    toggle->setText(QStringLiteral("Charts"));
-    toggle->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
-    return dock;
+    return AddPaneDock(window, pane, QStringLiteral("Charts"), QStringLiteral("dockCharts"), QStringLiteral("actCharts"),
+                       QKeySequence(Qt::SHIFT | Qt::Key_F9));
 }

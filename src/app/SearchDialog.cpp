@@ -83,7 +83,7 @@ bool askExport(TFileDialog &d, const QString &title, bool html)
 TSearchDialog::TSearchDialog(TCommandHost &host, QWidget *parent)
     : QDialog(parent), host(host), scope(new TDocumentScope(host, this)), text(new QLineEdit(this)),
       mode(new QComboBox(this)), matchCase(new QCheckBox(QStringLiteral("&Match case"), this)),
-      within(new QComboBox(this)), codeWith(new QComboBox(this)), problem(problemLabel(this)),
+      within(new QComboBox(this)), speakers(new QLineEdit(this)), codeWith(new QComboBox(this)), problem(problemLabel(this)),
       lines(new QTreeWidget(this)), saveDialog(exportDialog(this))
 {
     setObjectName(QStringLiteral("dlgSearchDocuments"));
@@ -110,6 +110,19 @@ TSearchDialog::TSearchDialog(TCommandHost &host, QWidget *parent)
     how->addWidget(within, 1);
     form->addRow(QStringLiteral("&As:"), how);
     form->addRow(QStringLiteral("&Look in:"), scope);
+    // Only some speakers' turns: typed, or ticked among the open document's.
+    speakers->setObjectName(QStringLiteral("edtSpeakers"));
+    speakers->setPlaceholderText(QStringLiteral("every speaker"));
+    speakers->setToolTip(QStringLiteral("Only hits inside these speakers' turns (names separated by commas)"));
+    auto *pick = new QPushButton(QStringLiteral("Choose\u2026"), this);
+    pick->setObjectName(QStringLiteral("btnSearchSpeakers"));
+    auto *who = new QHBoxLayout;
+    who->addWidget(speakers, 1);
+    who->addWidget(pick);
+    auto *whoLabel = new QLabel(QStringLiteral("S&peakers:"), this);
+    whoLabel->setBuddy(speakers);
+    form->addRow(whoLabel, who);
+    connect(pick, &QPushButton::clicked, this, &TSearchDialog::chooseSpeakers);
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *go = buttons->addButton(QStringLiteral("&Search"), QDialogButtonBox::AcceptRole);
     go->setObjectName(QStringLiteral("btnSearchDocuments"));
@@ -149,6 +162,25 @@ void TSearchDialog::fillCodes()
     fillCodeBox(codeWith, scope->Codes(), QString());
 }
 
+void TSearchDialog::chooseSpeakers()
+{
+    const QString text = scope->OpenText();
+    TSpeakerTurns turns(host.SpeakerPattern());
+    turns.Scan(text);
+    QStringList names, notes;
+    for (const TSpeakerInfo &s : SummarizeSpeakers(turns, text)) {
+        names << s.Name;
+        notes << s.Why;
+    }
+    if (names.isEmpty())
+        return tell(problem, QStringLiteral("The open document has no speaker labels; type the speakers' names."));
+    QStringList chosen;
+    for (const QString &name : speakers->text().split(u',', Qt::SkipEmptyParts))
+        chosen << name.trimmed();
+    if (Dialogs().ChooseSpeakers(this, QStringLiteral("Search Documents: Speakers"), names, notes, chosen))
+        speakers->setText(chosen.join(QLatin1String(", ")));
+}
+
 bool TSearchDialog::Search() { return searchIn(*scope, within->currentIndex() - 1); }
 
 void TSearchDialog::SearchWord(const QString &word, TDocumentScope *from, int withinCode)
@@ -173,6 +205,10 @@ bool TSearchDialog::searchIn(TDocumentScope &where, int withinCode)
     o.Text = text->text();
     o.Mode = TSearchMode(mode->currentIndex());
     o.IgnoreCase = !matchCase->isChecked();
+    for (const QString &name : speakers->text().split(u',', Qt::SkipEmptyParts))
+        if (!name.trimmed().isEmpty())
+            o.Speakers << name.trimmed();
+    o.SpeakerPattern = host.SpeakerPattern();
     try {
         TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Search %v/%m"));
         openDocument = where.Current() == TDocumentScope::OpenDocument;

@@ -42,6 +42,7 @@ private:
     void jump(int row);
     void exportTo(bool html);
     bool searchIn(TDocumentScope &where, int withinCode);
+    void chooseSpeakers();
 
     TCommandHost &host;
     TDocumentScope *scope;
@@ -49,6 +50,7 @@ private:
     QComboBox *mode;
     QCheckBox *matchCase;
     QComboBox *within;
+    QLineEdit *speakers; // names, comma-separated; empty: every speaker
     QComboBox *codeWith;
     QLabel *problem;
     QTreeWidget *lines;

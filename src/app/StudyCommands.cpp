@@ -24,6 +24,7 @@
 #include "formats/TextFile.h"
 #include "stats/Charts.h"
 #include "stats/Report.h"
+#include "study/Agreement.h"
 #include "study/Attributes.h"
 #include "study/Study.h"
 #include "study/StudyFile.h"
@@ -211,8 +212,10 @@ void studyStatistics(TCommandHost &host, StudyDialogs &dialogs, bool withAttribu
                 painted.restart();
             }
         });
-        if (withAttributes && study)
+        if (withAttributes && study) {
             AttachStudyAttributes(counted, *study);
+            AttachSpeakerAttributes(counted, *study, codes, host.SpeakerPattern());
+        }
         else if (withAttributes)
             AttachAttributes(counted, table);
         return counted;
@@ -228,6 +231,24 @@ void studyStatistics(TCommandHost &host, StudyDialogs &dialogs, bool withAttribu
     runStudy(host, QStringLiteral("study"), QStringLiteral("Statistics %v/%m"), work, html, FormatStudyCsv);
 }
 
+// The question before Coder Agreement, with the speakers of the first version
+// (its text without tags), the likely ones ticked.
+TAgreementQuestion agreementQuestion(TCommandHost &host, const QString &first, const TTagArray &codes, int threshold)
+{
+    TAgreementQuestion question;
+    question.Threshold = threshold;
+    const QString text = UncodeText(ReadDocumentTexts({first}).value(0), codes).Text;
+    TSpeakerTurns turns(host.SpeakerPattern());
+    turns.Scan(text);
+    for (const TSpeakerInfo &s : SummarizeSpeakers(turns, text)) {
+        question.Speakers << s.Name;
+        question.Notes << s.Why;
+        if (!s.Unlikely)
+            question.Chosen << s.Name;
+    }
+    return question;
+}
+
 void coderAgreement(TCommandHost &host, StudyDialogs &dialogs)
 {
     QStringList paths;
@@ -239,12 +260,17 @@ void coderAgreement(TCommandHost &host, StudyDialogs &dialogs)
             QStringLiteral("Choose two coded versions of the same document (%1 chosen).").arg(dialogs.documents.FileNames.size()));
     if (CountedCodes(codes).isEmpty())
         return ShowMessage(QStringLiteral("The code list holds no codes to compare."));
-    if (!AskSegmentThreshold(&host.Window(), dialogs.threshold))
+    TAgreementQuestion question = agreementQuestion(host, paths[0], codes, dialogs.threshold);
+    if (!AskAgreement(&host.Window(), question))
         return;
+    dialogs.threshold = question.Threshold;
+    if (question.OnlySpeakers && question.Chosen.isEmpty())
+        return ShowMessage(QStringLiteral("Tick at least one speaker whose turns are compared."));
+    const TSpeakerChoice speakers{host.SpeakerPattern(), question.Chosen};
     const auto work = [&] {
         const QStringList texts = ReadDocumentTexts(paths);
-        dialogs.lastAgreement =
-            std::make_shared<const TCoderAgreement>(CompareVersions(codes, paths, texts, dialogs.threshold));
+        dialogs.lastAgreement = std::make_shared<const TCoderAgreement>(CompareVersions(
+            codes, paths, texts, dialogs.threshold, 0, question.OnlySpeakers ? &speakers : nullptr));
         return dialogs.lastAgreement;
     };
     const auto html = [&host](const std::shared_ptr<const TCoderAgreement> &a, const QString &tpl, const QString &htm) {

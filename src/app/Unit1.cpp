@@ -25,6 +25,7 @@
 #include "app/MemoMarks.h"
 #include "app/CodePicker.h"
 #include "app/SegmentsPane.h"
+#include "app/SpeakersPane.h"
 #include "app/ChartsPane.h"
 #include "app/Application.h"
 #include "app/Backup.h"
@@ -287,6 +288,7 @@ void TForm1::createMenuBar()
     autoSpeakers->setEnabled(ui->btnAutoTag->isEnabled());
     connect(ui->btnAutoTag, &QAction::enabledChanged, autoSpeakers, &QAction::setEnabled);
     connect(autoSpeakers, &QAction::triggered, this, [this] { AutoCodeForSpeakersCommand(*this); });
+    code->addAction(dockSpeakers->toggleViewAction());
     code->addAction(ui->btnStat);
     code->addSeparator();
     code->addAction(actPicker);
@@ -355,6 +357,10 @@ void TForm1::createCodingAids()
 
     chartsPane = new TChartsPane;
     dockCharts = AddChartsDock(*this, chartsPane);
+    speakersPane = new TSpeakersPane;
+    speakersPane->SetEditor(ui->rdtText);
+    dockSpeakers = AddSpeakersDock(*this, speakersPane);
+    connect(speakersPane, &TSpeakersPane::LabelsMerged, this, &TForm1::TextChangedByCommand);
 
     picker = new TCodePicker(this);
     picker->setObjectName(QStringLiteral("picker"));

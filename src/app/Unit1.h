@@ -26,6 +26,7 @@ class TCodePicker;
 class TSegmentsPane;
 class TStudyWindow;
 class TChartsPane;
+class TSpeakersPane;
 class TWindowState;
 struct TCommandKey;
 
@@ -96,6 +97,7 @@ public:
     void FilterSegments(const QList<int> &codes, bool openDocument) override;
     void ShowCharts(const QList<TChart> &charts, std::function<void(const QString &, int, int)> activate) override;
     TChartsPane &ChartsPane() { return *chartsPane; }
+    TSpeakersPane &SpeakersPane() { return *speakersPane; }
 
 public slots:
     void btnOpenClick();
@@ -180,6 +182,8 @@ private:
     TSegmentsPane *segmentsPane;
     QDockWidget *dockCharts;
     TChartsPane *chartsPane;
+    QDockWidget *dockSpeakers;
+    TSpeakersPane *speakersPane;
     TCodePicker *picker;
     QAction *actSegments, *actPicker, *actLastCode, *actEditCodeList;
     TStudyWindow *studyWindow;

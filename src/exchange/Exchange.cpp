@@ -1,5 +1,7 @@
 #include "exchange/Exchange.h"
 
+#include "speakers/Speakers.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -98,6 +100,9 @@ TExchangeSource SourceFromDocument(const QString &name, const QString &coded, co
             s.Memos.append({points.FromUnits(span.Start), points.FromUnits(span.End),
                             memos[span.Code - codes.Tags.size()].Text});
     }
+    for (const TTurn &t : FindTurns(plain.Text))
+        if (t.End > t.TextStart)
+            s.Turns.append({points.FromUnits(t.TextStart), points.FromUnits(t.End), t.Speaker});
     return s;
 }
 

@@ -250,6 +250,12 @@ QString NameGuid(const QString &text)
     return QUuid::createUuidV5(space, text).toString(QUuid::WithoutBraces);
 }
 
+// The same for the same turn, so that a speaker's case can refer to it.
+static QString turnGuid(const TExchangeSource &s, const TExchangeTurn &t)
+{
+    return NameGuid(QStringLiteral("turn:%1:%2").arg(s.Guid).arg(t.Start));
+}
+
 QByteArray ProjectXml(const TExchangeProject &project)
 {
     QByteArray out;
@@ -268,19 +274,27 @@ QByteArray ProjectXml(const TExchangeProject &project)
         writeCodes(w, project.Codes);
         w.writeEndElement();
     }
-    // Each source's values on a case of its own that refers to it.
-    if (!project.Variables.isEmpty()) {
-        w.writeStartElement(QStringLiteral("Variables"));
-        for (const QString &v : project.Variables) {
-            w.writeStartElement(QStringLiteral("Variable"));
-            w.writeAttribute(QStringLiteral("guid"), NameGuid(QStringLiteral("variable:") + v));
-            w.writeAttribute(QStringLiteral("name"), xmlSafe(v));
-            w.writeAttribute(QStringLiteral("typeOfVariable"), QStringLiteral("Text"));
+    // Each speaker, in the order they first speak, with the sources' turns.
+    QStringList speakers;
+    for (const TExchangeSource &s : project.Sources)
+        for (const TExchangeTurn &t : s.Turns)
+            if (!speakers.contains(t.Speaker))
+                speakers << t.Speaker;
+    // Each source's values on a case of its own that refers to it, and the speakers.
+    if (!project.Variables.isEmpty() || !speakers.isEmpty()) {
+        if (!project.Variables.isEmpty()) {
+            w.writeStartElement(QStringLiteral("Variables"));
+            for (const QString &v : project.Variables) {
+                w.writeStartElement(QStringLiteral("Variable"));
+                w.writeAttribute(QStringLiteral("guid"), NameGuid(QStringLiteral("variable:") + v));
+                w.writeAttribute(QStringLiteral("name"), xmlSafe(v));
+                w.writeAttribute(QStringLiteral("typeOfVariable"), QStringLiteral("Text"));
+                w.writeEndElement();
+            }
             w.writeEndElement();
         }
-        w.writeEndElement();
         w.writeStartElement(QStringLiteral("Cases"));
-        bool any = false;
+        bool any = !speakers.isEmpty();
         for (const TExchangeSource &s : project.Sources) {
             if (s.Values.isEmpty())
                 continue;
@@ -297,6 +311,19 @@ QByteArray ProjectXml(const TExchangeProject &project)
             }
             w.writeEmptyElement(QStringLiteral("SourceRef"));
             w.writeAttribute(QStringLiteral("targetGUID"), s.Guid);
+            w.writeEndElement();
+        }
+        // A speaker is a case: its turns are the selections it refers to.
+        for (const QString &speaker : speakers) {
+            w.writeStartElement(QStringLiteral("Case"));
+            w.writeAttribute(QStringLiteral("guid"), NameGuid(QStringLiteral("speaker:") + speaker));
+            w.writeAttribute(QStringLiteral("name"), xmlSafe(speaker));
+            for (const TExchangeSource &s : project.Sources)
+                for (const TExchangeTurn &t : s.Turns)
+                    if (t.Speaker == speaker) {
+                        w.writeEmptyElement(QStringLiteral("SelectionRef"));
+                        w.writeAttribute(QStringLiteral("targetGUID"), turnGuid(s, t));
+                    }
             w.writeEndElement();
         }
         // The schema wants at least one case in Cases.
@@ -324,6 +351,15 @@ QByteArray ProjectXml(const TExchangeProject &project)
                 w.writeAttribute(QStringLiteral("startPosition"), QString::number(m.Start));
                 w.writeAttribute(QStringLiteral("endPosition"), QString::number(m.End));
                 w.writeTextElement(QStringLiteral("Description"), xmlSafe(m.Text));
+                w.writeEndElement();
+            }
+            // A turn is a selection named by its speaker, without coding.
+            for (const TExchangeTurn &t : s.Turns) {
+                w.writeStartElement(QStringLiteral("PlainTextSelection"));
+                w.writeAttribute(QStringLiteral("guid"), turnGuid(s, t));
+                w.writeAttribute(QStringLiteral("name"), xmlSafe(t.Speaker));
+                w.writeAttribute(QStringLiteral("startPosition"), QString::number(t.Start));
+                w.writeAttribute(QStringLiteral("endPosition"), QString::number(t.End));
                 w.writeEndElement();
             }
             for (const TExchangeSelection &sel : s.Selections) {

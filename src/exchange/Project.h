@@ -37,6 +37,16 @@ struct TExchangeValue {
     bool operator==(const TExchangeValue &) const = default;
 };
 
+// A speaker's turn in a transcript, its own text after the label: [Start, End) in
+// code points of its source's text. Written as a selection that a case of the
+// speaker refers to.
+struct TExchangeTurn {
+    qsizetype Start = 0;
+    qsizetype End = 0;
+    QString Speaker;
+    bool operator==(const TExchangeTurn &) const = default;
+};
+
 struct TExchangeSource {
     QString Guid;
     QString Name;
@@ -45,6 +55,7 @@ struct TExchangeSource {
     QList<TExchangeMemo> Memos;
     QString Description; // the document memo
     QList<TExchangeValue> Values; // in the order of the project's variables
+    QList<TExchangeTurn> Turns;   // in text order; written, not read back
 };
 
 // A note, or the description of the project, a source or a selection: text the coded

@@ -1,7 +1,7 @@
 #include "formats/RtfReader.h"
 #include "platform/CodePage.h"
 #include "platform/ColorRuns.h"
-#include "platform/Colors.h"
+#include "platform/ColorRuns.h"
 #include "platform/Memos.h"
 #include "platform/Strings.h"
 

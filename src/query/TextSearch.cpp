@@ -76,6 +76,14 @@ TSearchHits TTextSearch::operator()(const TQueryText &document, const TQueryRang
     const QString &text = document.Text();
     const QList<int> &source = document.Uncoded().Source;
     const TQueryRanges cov = within ? Coverage(*within) : TQueryRanges();
+    TRanges turns;
+    if (!options.Speakers.isEmpty()) {
+        TSpeakerTurns found(options.SpeakerPattern);
+        found.Scan(text);
+        turns = found.TextOf(options.Speakers);
+        if (turns.empty())
+            return hits;
+    }
     int line = 1;
     qsizetype counted = 0;
     bool found = re->Exec(text);
@@ -95,6 +103,8 @@ TSearchHits TTextSearch::operator()(const TQueryText &document, const TQueryRang
             if (it == cov.end() || it->Begin > b || it->End < e)
                 continue;
         }
+        if (!options.Speakers.isEmpty() && !InsideRanges(turns, b, e))
+            continue;
         for (; counted < b; ++counted)
             if (text[counted] == u'\n')
                 ++line;

@@ -3,11 +3,13 @@
 // still found: every hit with its line and keyword-in-context lines, and its place
 // in the coded text to jump to.
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
 
 #include "query/Query.h"
+#include "speakers/Speakers.h"
 
 enum class TSearchMode {
     Word,    // the text as whole words: no letter or digit joins it on either side
@@ -20,6 +22,10 @@ struct TSearchOptions {
     TSearchMode Mode = TSearchMode::Phrase;
     bool IgnoreCase = true;
     int Context = 40; // characters on either side of a hit
+    // When some are named: only hits wholly inside one of their turns' own text
+    // (after the label), the turns found in the text without tags.
+    QStringList Speakers;
+    QString SpeakerPattern = DefaultSpeakerPattern;
 };
 
 struct TSearchHit {

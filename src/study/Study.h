@@ -61,6 +61,16 @@ struct TStudy {
     // document, its value of each.
     QStringList AttributeNames;
     QList<QStringList> DocumentAttributes;
+    // With a study whose speakers have attributes (AttachSpeakerAttributes): per
+    // speaker attribute and value, per code (as Codes), the segments and characters
+    // in the turns of the speakers with that value.
+    struct TSpeakerAttributeCount {
+        QString Attribute;
+        QString Value; // empty: the speakers without a value
+        QList<int> Segments;
+        QList<qint64> Characters;
+    };
+    QList<TSpeakerAttributeCount> SpeakerAttributes;
 };
 
 // Takes the documents one at a time, so that only one text is held at once; of

@@ -8,7 +8,9 @@
 
 #include "platform/Errors.h"
 #include "formats/TextFile.h"
+#include "speakers/Speakers.h"
 #include "stats/Csv.h"
+#include "stats/SpeakerStatistics.h"
 #include "study/Attributes.h"
 #include "study/Study.h"
 
@@ -21,6 +23,7 @@ const QString StudySection = QStringLiteral("study");
 const QString LogSection = QStringLiteral("log");
 const QString AttributePrefix = QStringLiteral("attribute ");
 const QString DocumentPrefix = QStringLiteral("document ");
+const QString SpeakerPrefix = QStringLiteral("speaker ");
 const QString OriginKey = QStringLiteral("origin");
 
 // A value keeps to one line: a line break and the backslash are written as \n, \r
@@ -83,7 +86,7 @@ QString fileError(const QString &path, const QString &why)
 
 } // namespace
 
-QString TStudyDocument::Value(const QString &attribute) const
+QString TAttributeValues::Value(const QString &attribute) const
 {
     for (const auto &[name, value] : Values)
         if (name == attribute)
@@ -91,7 +94,7 @@ QString TStudyDocument::Value(const QString &attribute) const
     return QString();
 }
 
-void TStudyDocument::SetValue(const QString &attribute, const QString &value)
+void TAttributeValues::SetValue(const QString &attribute, const QString &value)
 {
     for (qsizetype i = 0; i < Values.size(); ++i)
         if (Values[i].first == attribute) {
@@ -177,6 +180,24 @@ int TStudyFile::AttributeIndex(const QString &name) const
     return -1;
 }
 
+int TStudyFile::SpeakerIndex(const QString &name) const
+{
+    for (qsizetype i = 0; i < Speakers.size(); ++i)
+        if (Speakers[i].Name == name)
+            return int(i);
+    return -1;
+}
+
+TStudySpeaker &TStudyFile::Speaker(const QString &name)
+{
+    if (const int i = SpeakerIndex(name); i >= 0)
+        return Speakers[i];
+    TStudySpeaker s;
+    s.Name = name;
+    Speakers.append(s);
+    return Speakers.last();
+}
+
 bool TStudyFile::AddAttribute(const QString &name)
 {
     if (!AttributeNameProblem(name).isEmpty() || AttributeIndex(name) >= 0)
@@ -217,9 +238,10 @@ TStudyFile ParseStudy(const QByteArray &bytes, const QString &path, QStringList 
 
     TStudyFile study;
     study.FilePath = QFileInfo(path).absoluteFilePath();
-    enum { None, Study, Attribute, Document, Log, Unknown } in = None;
+    enum { None, Study, Attribute, Document, Speaker, Log, Unknown } in = None;
     bool sawStudy = false;
     int format = 0;
+    TStudySpeaker *speaker = nullptr;
     const QStringList lines = text.split(u'\n');
     for (qsizetype n = 0; n < lines.size(); ++n) {
         QString raw = lines[n];
@@ -249,6 +271,10 @@ TStudyFile ParseStudy(const QByteArray &bytes, const QString &path, QStringList 
                 d.Path = name.mid(DocumentPrefix.size()).trimmed();
                 study.Documents.append(d);
                 in = Document;
+            } else if (name.startsWith(SpeakerPrefix) && !name.mid(SpeakerPrefix.size()).trimmed().isEmpty()) {
+                // A speaker named twice: its values are joined.
+                speaker = &study.Speaker(name.mid(SpeakerPrefix.size()).trimmed());
+                in = Speaker;
             } else {
                 study.KeptSections.append(raw);
                 in = Unknown;
@@ -272,6 +298,7 @@ TStudyFile ParseStudy(const QByteArray &bytes, const QString &path, QStringList 
         }
         QStringList *kept = in == Study       ? &study.KeptStudy
                             : in == Attribute ? &study.Attributes.last().Kept
+                            : in == Speaker   ? &speaker->Kept
                                               : &study.Documents.last().Kept;
         QString key, value;
         if (isComment(t) || !keyValue(t, key, value)) {
@@ -301,6 +328,11 @@ TStudyFile ParseStudy(const QByteArray &bytes, const QString &path, QStringList 
             } else {
                 kept->append(raw);
             }
+        } else if (in == Speaker) {
+            if (study.AttributeIndex(key) >= 0)
+                speaker->SetValue(key, value);
+            else
+                kept->append(raw);
         } else {
             TStudyDocument &d = study.Documents.last();
             if (key == OriginKey)
@@ -367,17 +399,25 @@ QByteArray StudyBytes(const TStudyFile &study)
             out << line(QStringLiteral("value"), v);
         out << a.Kept;
     }
+    // Values in the order the attributes are declared, so that a change is one line.
+    const auto values = [&](const TAttributeValues &of) {
+        for (const TStudyAttribute &a : study.Attributes) {
+            const QString v = of.Value(a.Name);
+            if (!v.isEmpty())
+                out << line(a.Name, v);
+        }
+    };
     for (const TStudyDocument &d : study.Documents) {
         out << QString() << QStringLiteral("[document %1]").arg(d.Path);
         if (!d.Origin.isEmpty())
             out << line(OriginKey, d.Origin);
-        // Values in the order the attributes are declared, so that a change is one line.
-        for (const TStudyAttribute &a : study.Attributes) {
-            const QString v = d.Value(a.Name);
-            if (!v.isEmpty())
-                out << line(a.Name, v);
-        }
+        values(d);
         out << d.Kept;
+    }
+    for (const TStudySpeaker &s : study.Speakers) {
+        out << QString() << QStringLiteral("[speaker %1]").arg(s.Name);
+        values(s);
+        out << s.Kept;
     }
     for (const QString &s : study.KeptSections)
         out << QString() << s;
@@ -458,6 +498,53 @@ void AttachStudyAttributes(TStudy &counted, const TStudyFile &study)
             values << (i < 0 ? QString() : study.Documents[i].Value(a.Name));
         counted.DocumentAttributes.append(values);
     }
+}
+
+void AttachSpeakerAttributes(TStudy &counted, const TStudyFile &study, const TTagArray &tags, const QString &pattern)
+{
+    counted.SpeakerAttributes.clear();
+    if (study.Speakers.isEmpty() || study.Attributes.isEmpty())
+        return;
+    const int codes = int(counted.Codes.size());
+    // Rows by attribute, the declared values first, the others as they come, the
+    // speakers without a value last.
+    QHash<QString, int> rowOf; // attribute + '\n' + value
+    const auto rowFor = [&](const QString &attribute, const QString &value) -> TStudy::TSpeakerAttributeCount & {
+        const QString key = attribute + u'\n' + value;
+        auto it = rowOf.find(key);
+        if (it == rowOf.end()) {
+            it = rowOf.insert(key, int(counted.SpeakerAttributes.size()));
+            counted.SpeakerAttributes.append({attribute, value, QList<int>(codes), QList<qint64>(codes)});
+        }
+        return counted.SpeakerAttributes[*it];
+    };
+    for (const TStudyAttribute &a : study.Attributes)
+        for (const QString &v : a.Values)
+            rowFor(a.Name, v);
+    // One document at a time: only one text is held at once.
+    for (const QString &path : counted.Documents) {
+        const QString text = ReadDocumentTexts({path}, 1).value(0);
+        TSpeakerTurns turns(pattern);
+        turns.Scan(text);
+        const QList<TSpeakerCounts> bySpeaker = CountBySpeaker(tags, text, turns);
+        for (int c = 0; c < codes && c < bySpeaker.size(); ++c)
+            for (const TSpeakerCount &sc : bySpeaker[c]) {
+                if (sc.Speaker.isEmpty())
+                    continue; // before the first label: nobody's
+                const int i = study.SpeakerIndex(sc.Speaker);
+                for (const TStudyAttribute &a : study.Attributes) {
+                    TStudy::TSpeakerAttributeCount &r = rowFor(a.Name, i < 0 ? QString() : study.Speakers[i].Value(a.Name));
+                    r.Segments[c] += sc.Segments;
+                    r.Characters[c] += sc.Characters;
+                }
+            }
+    }
+    // Within each attribute, the speakers without a value come last.
+    std::stable_sort(counted.SpeakerAttributes.begin(), counted.SpeakerAttributes.end(),
+                     [&](const TStudy::TSpeakerAttributeCount &x, const TStudy::TSpeakerAttributeCount &y) {
+                         const int ax = study.AttributeIndex(x.Attribute), ay = study.AttributeIndex(y.Attribute);
+                         return ax != ay ? ax < ay : (!x.Value.isEmpty() && y.Value.isEmpty());
+                     });
 }
 
 int ImportAttributes(TStudyFile &study, const TAttributeTable &table, QStringList *problems)

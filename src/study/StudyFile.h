@@ -18,6 +18,9 @@
 //     [document interviews/anna.rtf]
 //     origin = interviews/anna.docx
 //     site = Leeds
+//
+//     [speaker Anna]
+//     site = Leeds
 #include <QByteArray>
 #include <QList>
 #include <QDateTime>
@@ -25,6 +28,8 @@
 #include <QStringList>
 
 #include <utility>
+
+#include "codelist/TagInfo.h"
 
 // The newest form of the file this program reads and writes.
 constexpr int StudyFormat = 1;
@@ -38,15 +43,26 @@ struct TStudyAttribute {
     QStringList Kept;   // lines of the section the program does not know
 };
 
-struct TStudyDocument {
-    QString Path;   // as stored: relative to the study's folder, "/" between folders
-    QString Origin; // the file it was imported from (.docx, .odt, .pdf), stored alike
+// The attributes' values of a document or a speaker.
+struct TAttributeValues {
     QList<std::pair<QString, QString>> Values; // attribute, value; only those set
-    QStringList Kept;
 
     QString Value(const QString &attribute) const;
     // An empty value removes the attribute's value.
     void SetValue(const QString &attribute, const QString &value);
+};
+
+struct TStudyDocument : TAttributeValues {
+    QString Path;   // as stored: relative to the study's folder, "/" between folders
+    QString Origin; // the file it was imported from (.docx, .odt, .pdf), stored alike
+    QStringList Kept;
+};
+
+// A speaker of the study's transcripts, by label ("[speaker Maria]"), with values
+// of the same attributes as the documents (a role, an age group).
+struct TStudySpeaker : TAttributeValues {
+    QString Name;
+    QStringList Kept;
 };
 
 struct TStudyFile {
@@ -54,6 +70,7 @@ struct TStudyFile {
     QString CodeList; // stored like a document's path; empty: none chosen yet
     QList<TStudyAttribute> Attributes;
     QList<TStudyDocument> Documents;
+    QList<TStudySpeaker> Speakers; // in the file's order
     QStringList KeptStudy;    // unknown lines of [study]
     QStringList KeptSections; // unknown sections, whole, with their header
     QStringList Header;       // the comment lines before the first section
@@ -76,6 +93,9 @@ struct TStudyFile {
     // Adds a document (absolute path) at the end; false when it is in the study already.
     bool AddDocument(const QString &path, const QString &origin = QString());
     int AttributeIndex(const QString &name) const;
+    int SpeakerIndex(const QString &name) const; // -1 when the study has no such speaker
+    // The speaker named, added at the end when missing.
+    TStudySpeaker &Speaker(const QString &name);
     // Adds an attribute; false when the name is taken or cannot be stored (see
     // AttributeNameProblem).
     bool AddAttribute(const QString &name);
@@ -112,9 +132,17 @@ QString DescribeCheck(const TStudyFile &study, const TStudyCheck &check);
 
 struct TAttributeTable;
 struct TStudy;
+
 // Gives the counted documents of counted (absolute paths, as the study lists them)
 // the study's attributes, for the counts by attribute.
 void AttachStudyAttributes(TStudy &counted, const TStudyFile &study);
+// Counts counted's documents (absolute paths) again by speaker, for the counts by
+// the attributes of the study's speakers: each code's segments and characters in
+// the turns of the speakers with each value, a segment spanning turns once for each
+// of their speakers (as per-speaker Statistics counts). Nothing when the study has
+// no speakers. Throws EFileError naming a document that cannot be read.
+void AttachSpeakerAttributes(TStudy &counted, const TStudyFile &study, const TTagArray &tags,
+                             const QString &pattern);
 // Takes the table's attributes and values into the study (a document matched by its
 // file name, as the table is read for Statistics by Attribute); returns how many
 // documents got values. Attributes whose names cannot be stored are named in problems.

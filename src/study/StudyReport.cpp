@@ -105,6 +105,28 @@ QString attributeSection(const TStudy &s)
            + rows + QStringLiteral("</tbody>\n</table>\n");
 }
 
+// Per code, each speaker attribute's values: segments and characters in the turns
+// of the speakers with the value; empty without speakers' attributes.
+QString speakerAttributeSection(const TStudy &s)
+{
+    if (s.SpeakerAttributes.isEmpty())
+        return QString();
+    QString rows;
+    int n = 0;
+    for (int c = 0; c < s.Codes.size(); ++c)
+        for (const TStudy::TSpeakerAttributeCount &a : s.SpeakerAttributes)
+            rows += row(++n, td("n", html(s.Codes[c].Name)) + td("d", EscapeHtml(a.Attribute))
+                                 + td("c", EscapeHtml(valueText(a.Value)))
+                                 + td(a.Segments.value(c) ? "f" : "f z", num(a.Segments.value(c)))
+                                 + td(a.Characters.value(c) ? "f" : "f z", num(a.Characters.value(c))));
+    return QStringLiteral("<h2>By speaker attribute</h2>\n<p class=\"note\">Per code and each value of each "
+                          "attribute the study gives its speakers: the segments in the turns of the speakers with "
+                          "that value and their characters there (a segment spanning turns counts for each of "
+                          "their speakers).</p>\n<table>\n<thead><tr><th>Code</th><th>Attribute</th><th>Value</th>"
+                          "<th class=\"num\">Segments</th><th class=\"num\">Characters</th></tr></thead>\n<tbody>\n")
+           + rows + QStringLiteral("</tbody>\n</table>\n");
+}
+
 } // namespace
 
 namespace {
@@ -245,6 +267,7 @@ bool WriteStudyReport(const TStudy &s, const QString &templatePath, const QStrin
                              {QStringLiteral("{@cooc}"), cooc.Text},
                              {QStringLiteral("{@segrows}"), segrows.Text},
                              {QStringLiteral("{@attributes}"), attributeSection(s)},
+                             {QStringLiteral("{@speakerattributes}"), speakerAttributeSection(s)},
                              {QStringLiteral("{@charts}"), ChartsHtml(charts)}});
 }
 
@@ -303,6 +326,17 @@ QByteArray FormatStudyCsv(const TStudy &s)
                                    {QStringLiteral("No."), QStringLiteral("Code"), QStringLiteral("Attribute"),
                                     QStringLiteral("Value"), QStringLiteral("Documents with the value"),
                                     QStringLiteral("Segments"), QStringLiteral("Documents")},
+                                   rows));
+    }
+    if (!s.SpeakerAttributes.isEmpty()) {
+        QList<QStringList> rows;
+        for (int c = 0; c < s.Codes.size(); ++c)
+            for (const TStudy::TSpeakerAttributeCount &a : s.SpeakerAttributes)
+                rows.append({num(c + 1), FromAnsi(s.Codes[c].Name), a.Attribute, valueText(a.Value),
+                             num(a.Segments.value(c)), num(a.Characters.value(c))});
+        sections.append(csvSection(QStringLiteral("By speaker attribute"),
+                                   {QStringLiteral("No."), QStringLiteral("Code"), QStringLiteral("Attribute"),
+                                    QStringLiteral("Value"), QStringLiteral("Segments"), QStringLiteral("Characters")},
                                    rows));
     }
     return CsvBytes(csvJoin(sections));

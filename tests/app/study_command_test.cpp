@@ -161,6 +161,47 @@ TEST_F(StudyCommand, AgreementOfTwoCodersOnEnglishAndChinese)
     EXPECT_TRUE(form->isEnabled());
 }
 
+// The speakers of the first version are offered, the likely ones ticked; only
+// the respondent's turns count once the box is ticked.
+TEST_F(StudyCommand, AgreementOnlyOverChosenSpeakersTurns)
+{
+    const QString one = writeFile("one.txt", "I: <fam>My mother</fam>?\r\nR: <fam>My mother</fam> helped.\r\nR: Yes.\r\n");
+    const QString two = writeFile("two.txt", "I: My mother?\r\nR: <fam>My mother</fam> helped.\r\nR: Yes.\r\n");
+    TAgreementQuestion asked;
+    std::function<bool(TAgreementQuestion &)> answer = [&](TAgreementQuestion &q) {
+        asked = q;
+        q.OnlySpeakers = true;
+        q.Chosen = {"R"};
+        return true;
+    };
+    SetAgreementScript(&answer);
+    run("actCoderAgreement", {one, two}, {codes});
+    SetAgreementScript(nullptr);
+    EXPECT_EQ(asked.Speakers, (QStringList{"I", "R"}));
+    EXPECT_EQ(asked.Notes, (QStringList{"used once", ""}));
+    EXPECT_EQ(asked.Chosen, QStringList{"R"});
+    // R's own text: "My mother helped." and "Yes.", each with its line break.
+    const QString table = csv("agreement.csv");
+    EXPECT_TRUE(table.contains("Agreement over 23 characters\r\n")) << table.toStdString();
+    EXPECT_TRUE(table.contains("2,Family,<fam>...</fam>,9,9,9,100.00,1.000\r\n")) << table.toStdString();
+    // Ticked with nobody chosen, nothing is compared.
+    std::function<bool(TAgreementQuestion &)> nobody = [](TAgreementQuestion &q) {
+        q.OnlySpeakers = true;
+        q.Chosen.clear();
+        return true;
+    };
+    SetAgreementScript(&nobody);
+    messages.clear();
+    QFile::remove(dir.path("agreement.csv"));
+    run("actCoderAgreement", {one, two}, {codes});
+    SetAgreementScript(nullptr);
+    EXPECT_EQ(messages, QStringList{"Tick at least one speaker whose turns are compared."});
+    EXPECT_FALSE(QFile::exists(dir.path("agreement.csv")));
+    // Without the box every character counts, and the interviewer's turn differs.
+    run("actCoderAgreement", {one, two}, {codes});
+    EXPECT_TRUE(csv("agreement.csv").contains("Agreement over 43 characters\r\n")) << csv("agreement.csv").toStdString();
+}
+
 TEST_F(StudyCommand, AgreementNeedsTwoVersionsOfTheSameText)
 {
     const QString one = writeFile("1.txt", "first line\r\nR: <prs>good</prs> work");

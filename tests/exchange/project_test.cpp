@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include "ExchangeSupport.h"
@@ -80,6 +81,45 @@ TEST_F(Exchange, ExportedProjectAndCodebookValidateAgainstTheSchemas)
     EXPECT_EQ(codes[1].Color, "8E44AD");
     // A code's GUID follows from its name: the project and the codebook agree.
     EXPECT_EQ(codes[2].Guid, ReadCodebookFile(dir.path("study.qdpx"))[2].Guid);
+}
+
+// Each speaker is a case whose selections are its turns' own text, after the label,
+// in every document; the project still validates.
+TEST_F(Exchange, SpeakersAreCasesWithTheirTurns)
+{
+    ExportProject(dir.path("study.qdpx"), Documents, codeList("codes.ini", CodeListText));
+    const QByteArray xml = TZipReader(ReadBytes(dir.path("study.qdpx")), "study.qdpx").Read("project.qde");
+    WriteBytes(dir.path("project.qde"), xml);
+    expectValid(dir.path("project.qde"), "Project-mrt2019.xsd");
+    QHash<QString, QString> selections; // guid: "source name:start-end"
+    QMap<QString, QStringList> cases;   // speaker: the selections it refers to
+    QString source, speaker;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement())
+            continue;
+        const auto a = r.attributes();
+        if (r.name() == u"TextSource")
+            source = a.value("name").toString();
+        else if (r.name() == u"PlainTextSelection")
+            selections.insert(a.value("guid").toString(), QStringLiteral("%1 %2:%3-%4").arg(source, a.value("name"),
+                              a.value("startPosition"), a.value("endPosition")));
+        else if (r.name() == u"Case")
+            speaker = a.value("name").toString();
+        else if (r.name() == u"SelectionRef")
+            cases[speaker] << a.value("targetGUID").toString();
+    }
+    ASSERT_FALSE(r.hasError());
+    ASSERT_EQ(cases.keys(), (QStringList{"I", "R"}));
+    const auto turns = [&](const QString &who) {
+        QStringList out;
+        for (const QString &guid : cases[who])
+            out << selections.value(guid, "missing");
+        return out;
+    };
+    EXPECT_EQ(turns("I"), QStringList{"interview I:3-21"});
+    EXPECT_EQ(turns("R"), (QStringList{"interview R:24-42", QString::fromUtf8("访谈 R:3-14")}));
 }
 
 TEST_F(Exchange, PositionsCountCodePointsWithLineBreaksAsWritten)

@@ -51,6 +51,38 @@ TEST(TextSearch, FindsWordsPhrasesAndPatterns)
         EXPECT_EQ(hits(c.coded, c.what, c.mode, c.ignoreCase, c.inA), QString::fromUtf8(c.expected)) << c.what;
 }
 
+// Only the chosen speakers' turns, after their labels; a tag before a label does
+// not hide it, and a hit that runs into the next turn is left out.
+TEST(TextSearch, OnlyInChosenSpeakersTurns)
+{
+    const QString coded = QStringLiteral("job first\r\nI: Your job?\r\n<A>R: My job</A> was\r\nfun job\r\n"
+                                         "Li\uff1a\u5de5\u4f5c job\r\nI: job? R: no");
+    struct Case {
+        QStringList speakers;
+        const char *what, *expected;
+        TSearchMode mode = TSearchMode::Word;
+    } cases[] = {
+        {{"R"}, "job", "3:job|4:job"},
+        {{"R", "Li"}, "job", "3:job|4:job|5:job"},
+        {{"I"}, "job", "2:job|6:job"},
+        {{"R"}, "fun job", "4:fun job", TSearchMode::Phrase},
+        {{"R", "Li"}, "job li", "", TSearchMode::Phrase},
+        {{"I"}, "I", ""}, // the label belongs to nobody
+        {{"Nobody"}, "job", ""},
+    };
+    const TQueryText doc(coded, codes);
+    for (const Case &c : cases) {
+        TSearchOptions o;
+        o.Text = QString::fromUtf8(c.what);
+        o.Mode = c.mode;
+        o.Speakers = c.speakers;
+        QStringList out;
+        for (const TSearchHit &h : SearchText(doc, o))
+            out.append(QStringLiteral("%1:%2").arg(h.Line).arg(h.Match));
+        EXPECT_EQ(out.join(u'|'), QString::fromUtf8(c.expected)) << c.what << c.speakers.join(',').toStdString();
+    }
+}
+
 TEST(TextSearch, KeywordInContextAndPlaceInTheCodedText)
 {
     const QString coded = QStringLiteral("We went <A>home</A> early.\r\nThen home again.");

@@ -69,7 +69,7 @@ TEST(StudyCharts, NumbersAreTheTables)
     EXPECT_EQ(ChartsHtml(charts), ChartsHtml(StudyCharts(study(dir), dir.path("study.htm"))));
 }
 
-TEST(StudyCharts, AttributeValuesBeyondTheColoursStillLookApart)
+TEST(StudyCharts, AttributeValuesBeyondTheColorsStillLookApart)
 {
     ScratchDir dir;
     QStringList paths;

@@ -9,6 +9,9 @@
 #include "study/Attributes.h"
 #include "study/Study.h"
 #include "study/StudyFile.h"
+#include "study/StudyFixture.h"
+#include "study/StudyReport.h"
+#include "formats/TextFile.h"
 
 TEST(StudyFile, WrittenAndReadBackWithUnknownLinesKept)
 {
@@ -71,6 +74,52 @@ TEST(StudyFile, WrittenAndReadBackWithUnknownLinesKept)
     EXPECT_EQ(s.Documents[0].Path, "../../interviews/anna.rtf");
     EXPECT_EQ(ReadStudy(dir.path("elsewhere/deep/s.vstudy")).DocumentPaths(), s.DocumentPaths());
     EXPECT_EQ(CheckStudy(s).OutsideFolder.size(), 3);
+}
+
+// Speakers carry the documents' attributes in sections of their own, after the
+// documents; keys that are no attribute stay as they are.
+TEST(StudyFile, SpeakersAttributesWrittenAndReadBack)
+{
+    const QByteArray written = "# s\n"
+                               "[study]\n"
+                               "format = 1\n"
+                               "\n"
+                               "[attribute role]\n"
+                               "value = moderator\n"
+                               "\n"
+                               "[attribute age]\n"
+                               "\n"
+                               "[document a.txt]\n"
+                               "role = none\n"
+                               "\n"
+                               "[speaker Interviewer]\n"
+                               "role = moderator\n"
+                               "\n"
+                               "[speaker \xE4\xB8\xBB\xE6\x8C\x81\xE4\xBA\xBA]\n"
+                               "age = 40s\n"
+                               "role = moderator\n"
+                               "mood = calm\n";
+    QStringList problems;
+    TStudyFile s = ParseStudy(written, "s.vstudy", &problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    ASSERT_EQ(s.Speakers.size(), 2);
+    EXPECT_EQ(s.Speakers[0].Name, "Interviewer");
+    EXPECT_EQ(s.Speakers[0].Value("role"), "moderator");
+    const QString host = QString::fromUtf8("\xE4\xB8\xBB\xE6\x8C\x81\xE4\xBA\xBA");
+    ASSERT_EQ(s.SpeakerIndex(host), 1);
+    EXPECT_EQ(s.Speakers[1].Value("age"), "40s");
+    EXPECT_EQ(s.Speakers[1].Kept, QStringList{"mood = calm"});
+    EXPECT_EQ(s.Documents[0].Value("role"), "none");
+    // Written back in the attributes' order; a new speaker comes at the end.
+    QByteArray expected = written;
+    expected.replace("age = 40s\nrole = moderator\n", "role = moderator\nage = 40s\n");
+    EXPECT_EQ(StudyBytes(s).toStdString(), expected.toStdString());
+    s.Speaker("R1").SetValue("age", "20s");
+    s.Speaker("Interviewer").SetValue("role", QString());
+    expected.replace("[speaker Interviewer]\nrole = moderator\n", "[speaker Interviewer]\n");
+    expected += "\n[speaker R1]\nage = 20s\n";
+    EXPECT_EQ(StudyBytes(s).toStdString(), expected.toStdString());
+    EXPECT_EQ(StudyBytes(ParseStudy(StudyBytes(s), "s.vstudy")), StudyBytes(s));
 }
 
 TEST(StudyFile, AFolderMovedWholeStillOpens)
@@ -156,4 +205,44 @@ TEST(StudyFile, AttributesComeFromATableAndGoToTheCounts)
     const TAttributeTable back = ParseAttributeTable(QString::fromUtf8(AttributeTableCsv(AttributesOf(s)).mid(3)));
     EXPECT_EQ(back.Names, (QStringList{"site", "wave"}));
     EXPECT_EQ(back.Rows[1], (QStringList{"sub/B.txt", "York", ""}));
+}
+
+// Segments counted by the attributes of the speakers whose turns hold them, over
+// every document; the report shows them where its template asks, and a template
+// without the place works as before.
+TEST(StudyFile, CountsBySpeakerAttribute)
+{
+    ScratchDir dir;
+    WriteBytes(dir.path("a.txt"), "I: <w>job</w>?\r\nR: <w>my job</w> and <w>pay</w>\r\n");
+    WriteBytes(dir.path("b.txt"), "Li\xEF\xBC\x9A<w>\xE5\xB7\xA5\xE4\xBD\x9C</w>\r\nI: <w>ok</w>\r\n");
+    TStudyFile study = ParseStudy("[study]\nformat = 1\n[attribute role]\nvalue = moderator\nvalue = respondent\n"
+                                  "[speaker I]\nrole = moderator\n[speaker R]\nrole = respondent\n",
+                                  dir.path("s.vstudy"));
+    const TTagArray codes{StudyCode("Work", "<w>", "</w>")};
+    TStudy counted = CountStudy(codes, {dir.path("a.txt"), dir.path("b.txt")});
+    AttachSpeakerAttributes(counted, study, codes, DefaultSpeakerPattern);
+    ASSERT_EQ(counted.SpeakerAttributes.size(), 3);
+    const auto rowText = [](const TStudy::TSpeakerAttributeCount &r) {
+        return QStringLiteral("%1=%2:%3/%4").arg(r.Attribute, r.Value).arg(r.Segments.value(0)).arg(r.Characters.value(0));
+    };
+    EXPECT_EQ(rowText(counted.SpeakerAttributes[0]), "role=moderator:2/5");
+    EXPECT_EQ(rowText(counted.SpeakerAttributes[1]), "role=respondent:2/9");
+    EXPECT_EQ(rowText(counted.SpeakerAttributes[2]), "role=:1/2"); // Li has no role
+    EXPECT_TRUE(QString::fromUtf8(FormatStudyCsv(counted)).endsWith("By speaker attribute\r\n"
+                                                                     "No.,Code,Attribute,Value,Segments,Characters\r\n"
+                                                                     "1,Work,role,moderator,2,5\r\n"
+                                                                     "1,Work,role,respondent,2,9\r\n"
+                                                                     "1,Work,role,(no value),1,2\r\n"));
+    WriteBytes(dir.path("t.tpl"), "{@speakerattributes}|");
+    ASSERT_TRUE(WriteStudyReport(counted, dir.path("t.tpl"), dir.path("r.htm")));
+    const QString html = DecodeTextFile(ReadBytes(dir.path("r.htm")));
+    EXPECT_TRUE(html.startsWith("<h2>By speaker attribute</h2>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<td class=\"c\">respondent</td><td class=\"f\">2</td><td class=\"f\">9</td>"))
+        << html.toStdString();
+    // A study without speakers counts none, and the place stays empty.
+    AttachSpeakerAttributes(counted, ParseStudy("[study]\nformat = 1\n[attribute role]\n", "s.vstudy"), codes,
+                            DefaultSpeakerPattern);
+    EXPECT_TRUE(counted.SpeakerAttributes.isEmpty());
+    ASSERT_TRUE(WriteStudyReport(counted, dir.path("t.tpl"), dir.path("r.htm")));
+    EXPECT_EQ(DecodeTextFile(ReadBytes(dir.path("r.htm"))).trimmed(), "|");
 }

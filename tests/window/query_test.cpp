@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "WindowFixture.h"
+#include "app/Dialogs.h"
 #include "app/SegmentsPane.h"
 #include "editor/RichEdit.h"
 
@@ -157,4 +158,41 @@ TEST_F(QueryWindow, ResultsOfTheDocumentsDoneStayWhenALaterOneCannotBeRead)
     EXPECT_TRUE(Child<QLabel>(*s, "lblProblem")->text().contains("two.txt"));
     EXPECT_EQ(Child<QTreeWidget>(*s, "lstHits")->topLevelItemCount(), 1);
     EXPECT_EQ(pane->Model()->rowCount(), 1);
+}
+
+// The speakers are ticked among the open document's, or typed; only hits inside
+// their turns, after the labels, are found.
+TEST_F(QueryWindow, SearchOnlyInChosenSpeakersTurns)
+{
+    WriteBytes(dir.path("talk.txt"), "I: Four or more?\r\nR: four, I think.\r\nR2: Four.\r\n");
+    form->OpenFiles({dir.path("talk.txt")});
+    QDialog *d = open("actSearchDocuments", "dlgSearchDocuments");
+    ASSERT_TRUE(d);
+    QStringList offered;
+    TDialogScript script;
+    script.speakers = [&](const QStringList &speakers, QStringList &chosen) {
+        offered = speakers;
+        chosen = {"R", "R2"};
+        return true;
+    };
+    SetDialogScript(&script);
+    QTest::mouseClick(Child<QPushButton>(*d, "btnSearchSpeakers"), Qt::LeftButton);
+    SetDialogScript(nullptr);
+    EXPECT_EQ(offered, (QStringList{"I", "R", "R2"}));
+    auto *speakers = Child<QLineEdit>(*d, "edtSpeakers");
+    EXPECT_EQ(speakers->text(), "R, R2");
+    Child<QLineEdit>(*d, "edtSearch")->setText("four");
+    const auto found = [&] {
+        QTest::mouseClick(Child<QPushButton>(*d, "btnSearchDocuments"), Qt::LeftButton);
+        QStringList lines;
+        auto *hits = Child<QTreeWidget>(*d, "lstHits");
+        for (int i = 0; i < hits->topLevelItemCount(); ++i)
+            lines << hits->topLevelItem(i)->text(1) + u':' + hits->topLevelItem(i)->text(3);
+        return lines;
+    };
+    EXPECT_EQ(found(), (QStringList{"2:four", "3:Four"}));
+    speakers->setText(" I ");
+    EXPECT_EQ(found(), QStringList{"1:Four"});
+    speakers->clear();
+    EXPECT_EQ(found().size(), 3);
 }

@@ -1,13 +1,19 @@
-// Speakers in the real window: the segments pane's speaker column and filter, and
-// Auto Code over the respondents' turns only.
+// Speakers in the real window: the segments pane's speaker column and filter,
+// Auto Code over the respondents' turns only, and the Speakers pane.
 #include <QAction>
+#include <QApplication>
+#include <QInputDialog>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include "WindowFixture.h"
 #include "app/Dialogs.h"
 #include "app/SegmentsPane.h"
+#include "app/SpeakersPane.h"
 #include "editor/RichEdit.h"
 
 namespace {
@@ -98,4 +104,105 @@ TEST_F(WindowTest, AutoCodeForSpeakersCodesOnlyTheRespondents)
     // One step to undo, as Auto Code.
     form->Editor().Undo();
     EXPECT_EQ(form->Editor().Text(), EditorTextOf("speakers/focusgroup.txt"));
+}
+
+namespace {
+
+// The rows of the Speakers pane: speaker|turns|characters|note.
+QStringList speakerRows(TSpeakersPane &pane)
+{
+    QStringList rows;
+    QTreeWidget *list = pane.List();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = list->topLevelItem(i);
+        rows << QStringList{item->text(0), item->text(1), item->text(2), item->text(3)}.join(u'|');
+    }
+    return rows;
+}
+
+void clickSpeaker(TSpeakersPane &pane, const QString &name, Qt::KeyboardModifiers modifiers = {})
+{
+    QTreeWidget *list = pane.List();
+    const QList<QTreeWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << name.toStdString();
+    ASSERT_FALSE(list->visualItemRect(found[0]).isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(found[0]).center());
+}
+
+} // namespace
+
+TEST_F(WindowTest, SpeakersPaneFlagsLabelsAndMergesThemInOneUndoStep)
+{
+    WriteBytes(dir.path("alike.txt"), ReadBytes(DataPath("speakers/alike.txt")));
+    WriteBytes(dir.path("codes.ini"), ReadBytes(DataPath("speakers/codes.ini")));
+    form->OpenFiles({dir.path("alike.txt"), dir.path("codes.ini")});
+    auto *toggle = form->findChild<QAction *>("actSpeakers");
+    ASSERT_TRUE(toggle);
+    toggle->trigger();
+    TSpeakersPane &pane = form->SpeakersPane();
+    ASSERT_TRUE(pane.isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.List()));
+    QCoreApplication::processEvents(); // the dock laid out
+    const QStringList before{
+        "Interviewer|1|6|like \"interviewer\"",
+        "Tom|1|12|like \"Toom\"",
+        "R1|1|4|like \"R 1\"",
+        "Toom|2|22|like \"Tom\"",
+        "R 1|1|3|like \"R1\"",
+        "e.g.|1|5|likely not a speaker: looks like \"e.g\"",
+        "interviewer|1|7|like \"Interviewer\"",
+        "Ana|1|4|likely not a speaker: used once",
+    };
+    EXPECT_EQ(speakerRows(pane), before);
+
+    // The user selects Tom and Toom, presses Merge… and names the speaker Tom.
+    clickSpeaker(pane, "Tom");
+    clickSpeaker(pane, "Toom", Qt::ControlModifier);
+    EXPECT_EQ(pane.SelectedSpeakers(), (QStringList{"Tom", "Toom"}));
+    QString offered;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *ask = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+            answer.stop();
+            offered = ask->textValue();
+            ask->setTextValue("Tom");
+            ask->accept();
+        }
+    });
+    answer.start(10);
+    QString preview;
+    TDialogScript script;
+    script.confirm = [&](const QString &text) {
+        preview = text;
+        return TAnswer::Yes;
+    };
+    SetDialogScript(&script);
+    struct Restore {
+        ~Restore() { SetDialogScript(nullptr); }
+    } restore;
+    auto *merge = pane.findChild<QPushButton *>("btnMergeSpeakers");
+    ASSERT_TRUE(merge && merge->isEnabled());
+    QTest::mouseClick(merge, Qt::LeftButton);
+    EXPECT_EQ(offered, "Toom"); // the label used most
+    EXPECT_EQ(preview, "2 labels become \"Tom\":\nline 4: Toom \u2192 Tom\nline 6: Toom \u2192 Tom\n\nRewrite them?");
+    QString merged = EditorTextOf("speakers/alike.txt");
+    merged.replace("Toom:", "Tom:");
+    EXPECT_EQ(form->Editor().Text(), merged);
+    EXPECT_EQ(speakerRows(pane).mid(0, 3), (QStringList{"Interviewer|1|6|like \"interviewer\"", "Tom|3|34|",
+                                                          "R1|1|4|like \"R 1\""}));
+    // One step undoes the merge, and the pane shows it at once.
+    form->Editor().Undo();
+    EXPECT_EQ(form->Editor().Text(), EditorTextOf("speakers/alike.txt"));
+    EXPECT_EQ(speakerRows(pane), before);
+
+    // Typing follows once the pause is over (the test makes it none).
+    pane.SetFollowDelay(0);
+    TRichEdit &editor = form->Editor();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    editor.setFocus();
+    editor.Select(int(editor.Text().indexOf("Ana:")), 3);
+    QTest::keyClicks(&editor, "Tom");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(speakerRows(pane).mid(1, 1), QStringList{"Tom|2|16|like \"Toom\""});
 }
