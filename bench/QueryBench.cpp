@@ -5,6 +5,8 @@
 //   Open File reads it and the same searches run with PCRE2 JIT on every core: each
 //   code's segment pattern (the tags a query must see past) and, for the search, the
 //   phrase;
+// - the same query as the window runs it (StreamQueryKept, the results handed over
+//   document by document with their contexts, as the segments pane keeps them);
 // - the first results: the same query over one document, as the open document;
 // - word counts of 10 MB of Chinese against ICU's word iteration over the same text.
 //
@@ -138,6 +140,18 @@ int main(int argc, char **argv)
     };
     const double queryBound = medianMs(runs, boundOn(false));
     const double queryMs = medianMs(runs, [&] { RunQuery(query, codes, paths, {}, threads); });
+    // What Query does for the segments pane: each document's results kept with
+    // their contexts as it is delivered, the text let go.
+    const double windowMs = medianMs(runs, [&] {
+        std::vector<TDocumentSegments> pane;
+        StreamQueryKept(
+            query, codes, paths,
+            [&](int, TDocumentSegments &&d) {
+                if (!d.Segments.empty())
+                    pane.push_back(std::move(d));
+            },
+            threads);
+    });
     const double searchBound = medianMs(runs, boundOn(true));
     const double searchMs = medianMs(runs, [&] { RunSearch(search, codes, paths, -1, {}, threads); });
     const QString first = ReadDocumentText(paths[0]);
@@ -175,6 +189,7 @@ int main(int argc, char **argv)
                 queryBound, queryMs / queryBound);
     std::printf("search  \"%s\": %.0f, bound %.0f, ratio %.2f (at most 1.3)\n", qPrintable(search.Text), searchMs,
                 searchBound, searchMs / searchBound);
+    std::printf("query as the window keeps it: %.0f, ratio %.2f (at most 1.3)\n", windowMs, windowMs / queryBound);
     std::printf("first results (one document): %.1f ms (at most 200)\n", firstMs);
     std::printf("word counts of %.1f MB of Chinese: %.0f, ICU iteration %.0f, ratio %.2f (at most 1.5)\n",
                 double(chinese.size()) * 2 / 1e6, countMs, icuMs, countMs / icuMs);

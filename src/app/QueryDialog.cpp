@@ -148,13 +148,13 @@ bool TQueryDialog::Run()
                     busy.Show();
                     shown.start();
                 };
-                StreamQuery(q, counted, names, [&](int i, TQueryDocument &&d) {
+                StreamQueryKept(q, counted, names, [&](int i, TDocumentSegments &&d) {
                     perDocument.append(int(d.Segments.size()));
                     for (const TSegment &s : d.Segments)
                         ++perCode[s.Code];
                     if (!d.Segments.empty()) {
                         ++withResults;
-                        batch.push_back(KeepSegments(d.Path, d.Text, std::move(d.Segments)));
+                        batch.push_back(std::move(d));
                     }
                     busy.Progress(i + 1, names.size());
                     if (!shown.isValid() || shown.elapsed() >= 250)

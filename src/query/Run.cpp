@@ -94,18 +94,32 @@ void StreamQuery(const TQuery &query, const TTagArray &codes, const QStringList 
         [&](int i) { deliver(i, std::move(found[size_t(i)])); });
 }
 
+void StreamQueryKept(const TQuery &query, const TTagArray &codes, const QStringList &paths,
+                     const std::function<void(int, TDocumentSegments &&)> &deliver, int threads)
+{
+    std::vector<TDocumentSegments> found(paths.size());
+    overDocuments(
+        paths, codes, threads,
+        [&](int, int i, QString &&text, const TQueryText &doc) {
+            TSegmentList segments = segmentsOf(query, doc, text);
+            if (!segments.empty())
+                found[size_t(i)] = KeepSegments(paths[i], text, std::move(segments));
+        },
+        [&](int i) { deliver(i, std::move(found[size_t(i)])); });
+}
+
 TQueryResult RunQuery(const TQuery &query, const TTagArray &codes, const QStringList &paths,
                       const std::function<void(int, int)> &progress, int threads)
 {
     TQueryResult out;
     out.PerCode = QList<int>(codes.size(), 0);
     const int total = int(paths.size());
-    StreamQuery(
+    StreamQueryKept(
         query, codes, paths,
-        [&](int i, TQueryDocument &&d) {
+        [&](int i, TDocumentSegments &&d) {
             out.PerDocument.append(int(d.Segments.size()));
             if (!d.Segments.empty()) {
-                for (TSegment &s : d.Segments)
+                for (const TSegment &s : d.Segments)
                     ++out.PerCode[s.Code];
                 out.Total += int(d.Segments.size());
                 out.Documents.push_back(std::move(d));

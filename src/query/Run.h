@@ -24,7 +24,9 @@ struct TQueryDocument {
     TSegmentList Segments;
 };
 struct TQueryResult {
-    std::vector<TQueryDocument> Documents; // only those with results, in the given order
+    // Only those with results, in the given order; each keeps its results' texts and
+    // contexts, as the segments pane does, not the whole document.
+    std::vector<TDocumentSegments> Documents;
     QList<int> PerDocument;                // results in each given document
     QList<int> PerCode;                    // [counted code]: results of it
     int Total = 0;
@@ -46,6 +48,12 @@ TQueryResult RunQuery(const TQuery &query, const TTagArray &codes, const QString
 // EFileError once those before it were delivered.
 void StreamQuery(const TQuery &query, const TTagArray &codes, const QStringList &paths,
                  const std::function<void(int, TQueryDocument &&)> &deliver, int threads = 0);
+
+// The same, each document's results kept with their contexts as the segments pane
+// keeps them (KeepSegments), made on the threads: the texts are let go where they
+// were read. A document without results comes with no segments.
+void StreamQueryKept(const TQuery &query, const TTagArray &codes, const QStringList &paths,
+                     const std::function<void(int, TDocumentSegments &&)> &deliver, int threads = 0);
 
 // A search's hits over documents: (document index, hit) in document order.
 using TSearchResult = std::vector<std::pair<int, TSearchHit>>;

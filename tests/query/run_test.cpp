@@ -24,7 +24,7 @@ TEST(QueryRun, ResultsPerDocumentAndCodeAsSegmentsOfTheCodedText)
     EXPECT_EQ(r.PerCode, (QList<int>{2, 1}));
     EXPECT_EQ(r.Total, 3);
     ASSERT_EQ(r.Documents.size(), 2u);
-    const TQueryDocument &d = r.Documents[0];
+    const TDocumentSegments &d = r.Documents[0];
     EXPECT_EQ(d.Path, one);
     ASSERT_EQ(d.Segments.size(), 2u);
     EXPECT_EQ(d.Segments[0].Text, u"x <B>y"); // the stretch in the coded text, inner tags and all
@@ -32,6 +32,10 @@ TEST(QueryRun, ResultsPerDocumentAndCodeAsSegmentsOfTheCodedText)
     EXPECT_EQ(d.Segments[1].Code, 1);
     EXPECT_EQ(r.Documents[1].Segments[0].Text, u"q");
     EXPECT_EQ(r.Documents[1].Segments[0].Line, 1);
+    // Each result keeps its context, with the result marked in it, as the pane shows it.
+    const TSegmentContext c = d.Context(1);
+    EXPECT_TRUE(c.Text.contains(u"x <B>y</B></A>"));
+    EXPECT_EQ(QStringView(c.Text).mid(c.Mark, c.MarkLength), u"y");
     EXPECT_THROW(RunQuery(q, codes, {one, dir.filePath("gone.txt")}), EFileError);
 }
 
