@@ -87,25 +87,33 @@ void follow(std::vector<int> &moved, const std::vector<TRegExpr::TReplacement> &
 namespace {
 
 // Wraps the matches of tag's pattern in text (only those inside within, when
-// given), moving moved along.
-void wrapCode(QString &text, const TTagInfo &tag, std::vector<int> *moved, const TRanges *within)
+// given), moving moved along, and leaves text normalized as the editor reports it.
+// normal says whether text already is so: then only the replacements, and the
+// characters either side of them, can have broken a break (a match ending inside
+// a CR LF, a tag with a break), and the rest of the text is not walked again.
+void wrapCode(QString &text, bool &normal, const TTagInfo &tag, std::vector<int> *moved, const TRanges *within)
 {
     std::vector<TRegExpr::TReplacement> places;
     const bool caseSensitive = tag.RegExprCase.toLower() == "true";
-    const QString wrapped = WrapMatches(text, FromAnsi(tag.BeginTag), FromAnsi(tag.EndTag), FromAnsi(tag.RegExpr),
-                                        caseSensitive, moved ? &places : nullptr, within);
-    QString normal = TRichEdit::NormalizedText(wrapped);
-    if (moved) {
+    QString wrapped = WrapMatches(text, FromAnsi(tag.BeginTag), FromAnsi(tag.EndTag), FromAnsi(tag.RegExpr),
+                                  caseSensitive, &places, within);
+    if (moved)
         follow(*moved, places);
-        // A match that ends inside a CR LF, or a tag with a break, gets its
-        // breaks made whole.
-        if (normal.size() != wrapped.size()) {
-            const std::vector<int> again = followInsertions(wrapped, normal);
-            for (int &p : *moved)
-                p = again[size_t(p)];
-        }
+    bool whole = normal;
+    for (size_t i = 0; whole && i < places.size(); ++i)
+        whole = TRichEdit::NormalizedBetween(wrapped, places[i].at - 1, places[i].end + 1);
+    normal = true;
+    if (whole) {
+        text = std::move(wrapped);
+        return;
     }
-    text = std::move(normal);
+    QString normalized = TRichEdit::NormalizedText(wrapped);
+    if (moved && normalized.size() != wrapped.size()) {
+        const std::vector<int> again = followInsertions(wrapped, normalized);
+        for (int &p : *moved)
+            p = again[size_t(p)];
+    }
+    text = std::move(normalized);
 }
 
 } // namespace
@@ -117,6 +125,7 @@ void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved, const T
     // to undo (also when a faulty pattern ends the run, so the earlier codes'
     // changes stay).
     QString text = editor.Text();
+    bool normal = TRichEdit::NormalizedBetween(text, 0, text.size());
     try {
         for (const TTagInfo &tag : tags) {
             if (IsBlank(tag.RegExpr))
@@ -128,7 +137,7 @@ void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved, const T
                 turns.Scan(text);
                 within = turns.TextOf(speakers->Speakers);
             }
-            wrapCode(text, tag, moved, speakers ? &within : nullptr);
+            wrapCode(text, normal, tag, moved, speakers ? &within : nullptr);
         }
     } catch (...) {
         editor.ReplaceAllText(text);
@@ -142,6 +151,7 @@ void AutoTagWithin(const TTagInfo &tag, const TRanges &within, TRichEdit &editor
     QString text = editor.Text();
     if (IsBlank(tag.RegExpr))
         return;
-    wrapCode(text, tag, moved, &within);
+    bool normal = TRichEdit::NormalizedBetween(text, 0, text.size());
+    wrapCode(text, normal, tag, moved, &within);
     editor.ReplaceAllText(text);
 }
