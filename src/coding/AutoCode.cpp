@@ -5,14 +5,29 @@
 #include "editor/RichEdit.h"
 #include "platform/Strings.h"
 
+namespace {
+
+void wrapMatchesInto(QString &out, const QString &text, const QString &beginTag, const QString &endTag,
+                     const QString &pattern, bool caseSensitive, std::vector<TRegExpr::TReplacement> *places,
+                     const TRanges *within)
+{
+    TRegExpr re(pattern, !caseSensitive);
+    const QString templ = beginTag + QStringLiteral("$0") + endTag;
+    if (!within)
+        re.ReplaceAll(text, templ, out, places);
+    else
+        re.ReplaceAll(text, templ, out, places,
+                      [within](qsizetype from, qsizetype to) { return InsideRanges(*within, int(from), int(to)); });
+}
+
+} // namespace
+
 QString WrapMatches(const QString &text, const QString &beginTag, const QString &endTag, const QString &pattern,
                     bool caseSensitive, std::vector<TRegExpr::TReplacement> *places, const TRanges *within)
 {
-    TRegExpr re(pattern, !caseSensitive);
-    if (!within)
-        return re.ReplaceAll(text, beginTag + QStringLiteral("$0") + endTag, places);
-    return re.ReplaceAll(text, beginTag + QStringLiteral("$0") + endTag, places,
-                         [within](qsizetype from, qsizetype to) { return InsideRanges(*within, int(from), int(to)); });
+    QString out;
+    wrapMatchesInto(out, text, beginTag, endTag, pattern, caseSensitive, places, within);
+    return out;
 }
 
 int CountMatches(const QString &pattern, bool caseSensitive, const QString &text, QString *error)
@@ -91,12 +106,16 @@ namespace {
 // normal says whether text already is so: then only the replacements, and the
 // characters either side of them, can have broken a break (a match ending inside
 // a CR LF, a tag with a break), and the rest of the text is not walked again.
-void wrapCode(QString &text, bool &normal, const TTagInfo &tag, std::vector<int> *moved, const TRanges *within)
+// spare is room for the result, given back holding the text before: the codes of
+// a run take turns with two buffers instead of a fresh one each.
+void wrapCode(QString &text, QString &spare, bool &normal, const TTagInfo &tag, std::vector<int> *moved,
+              const TRanges *within)
 {
     std::vector<TRegExpr::TReplacement> places;
     const bool caseSensitive = tag.RegExprCase.toLower() == "true";
-    QString wrapped = WrapMatches(text, FromAnsi(tag.BeginTag), FromAnsi(tag.EndTag), FromAnsi(tag.RegExpr),
-                                  caseSensitive, &places, within);
+    QString &wrapped = spare;
+    wrapMatchesInto(wrapped, text, FromAnsi(tag.BeginTag), FromAnsi(tag.EndTag), FromAnsi(tag.RegExpr),
+                    caseSensitive, &places, within);
     if (moved)
         follow(*moved, places);
     bool whole = normal;
@@ -104,7 +123,7 @@ void wrapCode(QString &text, bool &normal, const TTagInfo &tag, std::vector<int>
         whole = TRichEdit::NormalizedBetween(wrapped, places[i].at - 1, places[i].end + 1);
     normal = true;
     if (whole) {
-        text = std::move(wrapped);
+        text.swap(wrapped);
         return;
     }
     QString normalized = TRichEdit::NormalizedText(wrapped);
@@ -113,6 +132,7 @@ void wrapCode(QString &text, bool &normal, const TTagInfo &tag, std::vector<int>
         for (int &p : *moved)
             p = again[size_t(p)];
     }
+    text.swap(wrapped);
     text = std::move(normalized);
 }
 
@@ -126,6 +146,7 @@ void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved, const T
     // changes stay).
     QString text = editor.Text();
     bool normal = TRichEdit::NormalizedBetween(text, 0, text.size());
+    QString spare;
     try {
         for (const TTagInfo &tag : tags) {
             if (IsBlank(tag.RegExpr))
@@ -137,7 +158,7 @@ void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved, const T
                 turns.Scan(text);
                 within = turns.TextOf(speakers->Speakers);
             }
-            wrapCode(text, normal, tag, moved, speakers ? &within : nullptr);
+            wrapCode(text, spare, normal, tag, moved, speakers ? &within : nullptr);
         }
     } catch (...) {
         editor.ReplaceAllText(text);
@@ -152,6 +173,7 @@ void AutoTagWithin(const TTagInfo &tag, const TRanges &within, TRichEdit &editor
     if (IsBlank(tag.RegExpr))
         return;
     bool normal = TRichEdit::NormalizedBetween(text, 0, text.size());
-    wrapCode(text, normal, tag, moved, &within);
+    QString spare;
+    wrapCode(text, spare, normal, tag, moved, &within);
     editor.ReplaceAllText(text);
 }
