@@ -5,14 +5,29 @@
 #include "editor/RichEdit.h"
 #include "platform/Strings.h"
 
+namespace {
+
+void wrapMatchesInto(QString &out, const QString &text, const QString &beginTag, const QString &endTag,
+                     const QString &pattern, bool caseSensitive, std::vector<TRegExpr::TReplacement> *places,
+                     const TRanges *within)
+{
+    TRegExpr re(pattern, !caseSensitive);
+    const QString templ = beginTag + QStringLiteral("$0") + endTag;
+    if (!within)
+        re.ReplaceAll(text, templ, out, places);
+    else
+        re.ReplaceAll(text, templ, out, places,
+                      [within](qsizetype from, qsizetype to) { return InsideRanges(*within, int(from), int(to)); });
+}
+
+} // namespace
+
 QString WrapMatches(const QString &text, const QString &beginTag, const QString &endTag, const QString &pattern,
                     bool caseSensitive, std::vector<TRegExpr::TReplacement> *places, const TRanges *within)
 {
-    TRegExpr re(pattern, !caseSensitive);
-    if (!within)
-        return re.ReplaceAll(text, beginTag + QStringLiteral("$0") + endTag, places);
-    return re.ReplaceAll(text, beginTag + QStringLiteral("$0") + endTag, places,
-                         [within](qsizetype from, qsizetype to) { return InsideRanges(*within, int(from), int(to)); });
+    QString out;
+    wrapMatchesInto(out, text, beginTag, endTag, pattern, caseSensitive, places, within);
+    return out;
 }
 
 int CountMatches(const QString &pattern, bool caseSensitive, const QString &text, QString *error)
@@ -87,25 +102,38 @@ void follow(std::vector<int> &moved, const std::vector<TRegExpr::TReplacement> &
 namespace {
 
 // Wraps the matches of tag's pattern in text (only those inside within, when
-// given), moving moved along.
-void wrapCode(QString &text, const TTagInfo &tag, std::vector<int> *moved, const TRanges *within)
+// given), moving moved along, and leaves text normalized as the editor reports it.
+// normal says whether text already is so: then only the replacements, and the
+// characters either side of them, can have broken a break (a match ending inside
+// a CR LF, a tag with a break), and the rest of the text is not walked again.
+// spare is room for the result, given back holding the text before: the codes of
+// a run take turns with two buffers instead of a fresh one each.
+void wrapCode(QString &text, QString &spare, bool &normal, const TTagInfo &tag, std::vector<int> *moved,
+              const TRanges *within)
 {
     std::vector<TRegExpr::TReplacement> places;
     const bool caseSensitive = tag.RegExprCase.toLower() == "true";
-    const QString wrapped = WrapMatches(text, FromAnsi(tag.BeginTag), FromAnsi(tag.EndTag), FromAnsi(tag.RegExpr),
-                                        caseSensitive, moved ? &places : nullptr, within);
-    QString normal = TRichEdit::NormalizedText(wrapped);
-    if (moved) {
+    QString &wrapped = spare;
+    wrapMatchesInto(wrapped, text, FromAnsi(tag.BeginTag), FromAnsi(tag.EndTag), FromAnsi(tag.RegExpr),
+                    caseSensitive, &places, within);
+    if (moved)
         follow(*moved, places);
-        // A match that ends inside a CR LF, or a tag with a break, gets its
-        // breaks made whole.
-        if (normal.size() != wrapped.size()) {
-            const std::vector<int> again = followInsertions(wrapped, normal);
-            for (int &p : *moved)
-                p = again[size_t(p)];
-        }
+    bool whole = normal;
+    for (size_t i = 0; whole && i < places.size(); ++i)
+        whole = TRichEdit::NormalizedBetween(wrapped, places[i].at - 1, places[i].end + 1);
+    normal = true;
+    if (whole) {
+        text.swap(wrapped);
+        return;
     }
-    text = std::move(normal);
+    QString normalized = TRichEdit::NormalizedText(wrapped);
+    if (moved && normalized.size() != wrapped.size()) {
+        const std::vector<int> again = followInsertions(wrapped, normalized);
+        for (int &p : *moved)
+            p = again[size_t(p)];
+    }
+    text.swap(wrapped);
+    text = std::move(normalized);
 }
 
 } // namespace
@@ -117,6 +145,8 @@ void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved, const T
     // to undo (also when a faulty pattern ends the run, so the earlier codes'
     // changes stay).
     QString text = editor.Text();
+    bool normal = TRichEdit::NormalizedBetween(text, 0, text.size());
+    QString spare;
     try {
         for (const TTagInfo &tag : tags) {
             if (IsBlank(tag.RegExpr))
@@ -128,7 +158,7 @@ void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved, const T
                 turns.Scan(text);
                 within = turns.TextOf(speakers->Speakers);
             }
-            wrapCode(text, tag, moved, speakers ? &within : nullptr);
+            wrapCode(text, spare, normal, tag, moved, speakers ? &within : nullptr);
         }
     } catch (...) {
         editor.ReplaceAllText(text);
@@ -142,6 +172,8 @@ void AutoTagWithin(const TTagInfo &tag, const TRanges &within, TRichEdit &editor
     QString text = editor.Text();
     if (IsBlank(tag.RegExpr))
         return;
-    wrapCode(text, tag, moved, &within);
+    bool normal = TRichEdit::NormalizedBetween(text, 0, text.size());
+    QString spare;
+    wrapCode(text, spare, normal, tag, moved, &within);
     editor.ReplaceAllText(text);
 }

@@ -829,6 +829,25 @@ void TRichEdit::Clear()
     formatEmptyDocument();
 }
 
+bool TRichEdit::NormalizedBetween(QStringView text, qsizetype from, qsizetype to)
+{
+    const qsizetype n = text.size();
+    const QChar *in = text.constData();
+    for (qsizetype i = std::max<qsizetype>(from, 0), end = std::min(to, n); i < end; ++i) {
+        const QChar c = in[i];
+        if (c == u'\r') {
+            if (i + 1 == n || in[i + 1] != u'\n')
+                return false;
+        } else if (c == u'\n') {
+            if (i == 0 || in[i - 1] != u'\r')
+                return false;
+        } else if (c == QChar::LineSeparator || isBlockSeparator(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString TRichEdit::NormalizedText(const QString &text)
 {
     // Mostly the text is already so (every break a CR LF): then it is returned as is.

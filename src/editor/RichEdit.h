@@ -38,6 +38,10 @@ public:
     void ReplaceAllText(const QString &text);
     // What Text() reports after SetText(text): every kind of line break as CR LF.
     static QString NormalizedText(const QString &text);
+    // Whether every character of text in [from, to) is as NormalizedText leaves it,
+    // given the characters next to it: a text that was so and changed only in such
+    // stretches (each with a character either side) needs no normalizing.
+    static bool NormalizedBetween(QStringView text, qsizetype from, qsizetype to);
     void Clear();
     // Appends each line at the end, in the default format, followed by a break;
     // after text without a final break the lines start on a new line. Filling an

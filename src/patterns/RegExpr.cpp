@@ -359,13 +359,24 @@ QString TRegExpr::Substitute(const QString &templ) const
 QString TRegExpr::ReplaceAll(const QString &input, const QString &templ, std::vector<TReplacement> *places,
                             const std::function<bool(qsizetype from, qsizetype to)> &keep)
 {
+    QString out;
+    ReplaceAll(input, templ, out, places, keep);
+    return out;
+}
+
+void TRegExpr::ReplaceAll(const QString &input, const QString &templ, QString &out,
+                          std::vector<TReplacement> *places, const std::function<bool(qsizetype, qsizetype)> &keep)
+{
     if (places)
         places->clear();
-    if (!Exec(input))
-        return input;
+    if (!Exec(input)) {
+        out = input;
+        return;
+    }
     const std::vector<TemplatePiece> pieces = ParseTemplate(templ);
     const QStringView text(d->subject);
-    QString out;
+    // Emptied, not cleared: the room it has is kept.
+    out.resize(0);
     out.reserve(text.size() + text.size() / 4);
     qsizetype copied = 0;
     do {
@@ -381,5 +392,4 @@ QString TRegExpr::ReplaceAll(const QString &input, const QString &templ, std::ve
             places->push_back({at, copied, replacedAt, out.size(), whole});
     } while (ExecNext());
     out += text.mid(copied);
-    return out;
 }

@@ -73,6 +73,10 @@ public:
     // when given, chooses the matches [from, to) replaced; the others stay as they are.
     QString ReplaceAll(const QString &input, const QString &templ, std::vector<TReplacement> *places = nullptr,
                        const std::function<bool(qsizetype from, qsizetype to)> &keep = {});
+    // The same into out (not input itself), whose room is used again: a run of
+    // replacements over a long text then needs no fresh memory for each.
+    void ReplaceAll(const QString &input, const QString &templ, QString &out, std::vector<TReplacement> *places,
+                    const std::function<bool(qsizetype from, qsizetype to)> &keep = {});
 
 private:
     struct Impl;

@@ -78,3 +78,44 @@ TEST(AutoTag, ForChosenSpeakersCodesOnlyTheirTurnsText)
     EXPECT_TRUE(editor.Text().contains("first <job>job</job>?"));
     EXPECT_TRUE(editor.Text().contains("in <pl>town</pl>"));
 }
+
+namespace {
+struct Code {
+    const char *pattern, *begin, *end;
+};
+struct BreakCase {
+    std::vector<Code> codes;
+    const char *expected;
+    int b; // where the final "b" goes
+};
+} // namespace
+
+// A match or a tag that splits a CR LF, inside the replacement or just beside it,
+// gets its breaks made whole before the next code runs; the rest stays as it was.
+TEST(AutoTag, MendsTheBreaksItsReplacementsSplit)
+{
+    const BreakCase cases[] = {
+        {{{"b", "[", "]"}}, "a\r\n[b]", 4},
+        {{{"a\\r", "[", "]"}}, "[a\r\n]\r\nb", 7},
+        {{{"a\\r", "[", "\n]"}}, "[a\r\n]\r\nb", 7},
+        {{{"\\nb", "[\r", "]"}}, "a\r\n[\r\nb]", 6},
+        {{{"a\\r", "[", "]"}, {"\\r\\n\\]", "<", ">"}}, "[a<\r\n]>\r\nb", 9},
+    };
+    for (const BreakCase &c : cases) {
+        TTagArray tags;
+        for (const Code &code : c.codes) {
+            TTagInfo tag;
+            tag.Name = code.pattern;
+            tag.RegExpr = code.pattern;
+            tag.BeginTag = code.begin;
+            tag.EndTag = code.end;
+            tags.push_back(tag);
+        }
+        TRichEdit editor;
+        editor.SetText("a\r\nb");
+        std::vector<int> moved{3};
+        AutoTag(tags, editor, &moved);
+        EXPECT_EQ(editor.Text(), c.expected) << c.codes.back().pattern;
+        EXPECT_EQ(moved, std::vector<int>{c.b}) << c.codes.back().pattern;
+    }
+}

@@ -405,7 +405,21 @@ TEST(RichEditNormalizedText, MatchesWhatTheEditorReports)
                              QString("x") + QChar(0x2028) + "y" + QChar(0x2029) + "z", QString("\n\n")}) {
         e.SetText(s);
         EXPECT_EQ(TRichEdit::NormalizedText(s), e.Text()) << s.toStdString();
+        EXPECT_EQ(TRichEdit::NormalizedBetween(s, 0, s.size()), s == e.Text()) << s.toStdString();
     }
+}
+
+// A stretch is judged with the characters beside it, which it does not include.
+TEST(RichEditNormalizedText, StretchesAreJudgedWithTheirNeighbours)
+{
+    const QString s = QString("a\r\nb\rc\nd") + QChar(0x2028);
+    const struct {
+        qsizetype from, to;
+        bool normal;
+    } cases[] = {{0, 4, true}, {2, 3, true}, {1, 2, true}, {4, 5, false}, {5, 6, true},
+                 {6, 7, false}, {7, 8, true}, {8, 9, false}, {-1, 2, true}, {7, 99, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TRichEdit::NormalizedBetween(s, c.from, c.to), c.normal) << c.from << ".." << c.to;
 }
 
 namespace {

@@ -515,5 +515,9 @@ TEST(RegExpr, ReplaceAll)
     for (const auto &c : cases) {
         TRegExpr re(c.pattern, c.caseInsensitive);
         EXPECT_EQ(re.ReplaceAll(c.input, c.templ).toStdString(), c.expected) << c.pattern;
+        // Into a buffer that held an earlier result: nothing of it is left.
+        QString out = "left over from before";
+        re.ReplaceAll(c.input, c.templ, out, nullptr);
+        EXPECT_EQ(out.toStdString(), c.expected) << c.pattern;
     }
 }
