@@ -13,8 +13,8 @@ namespace {
 TTagArray Codes()
 {
     TTagArray list;
-    for (const char *spec : {"Family:f:", "Aunt:a:Family", "Niece:n:Aunt", "Work:w:"}) {
-        const QList<QByteArray> p = QByteArray(spec).split(':');
+    for (const char *line : {"Family:f:", "Aunt:a:Family", "Niece:n:Aunt", "Work:w:"}) {
+        const QList<QByteArray> p = QByteArray(line).split(':');
         TTagInfo &t = list.emplace_back();
         t.Name = p[0];
         t.BeginTag = "<" + p[1] + ">";
