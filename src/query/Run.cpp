@@ -15,10 +15,11 @@ namespace {
 // thread's number, for what each thread keeps). delivered(i) runs on the calling
 // thread for every document in list order, as soon as it and all before it are
 // done, while the threads go on. A document that cannot be read ends it with its
-// error once those before it were delivered.
+// error once those before it were delivered. Without withSource, the documents
+// give their places in the coded text through SourceOf only.
 void overDocuments(const QStringList &paths, const TTagArray &codes, int threads,
                    const std::function<void(int, int, QString &&, const TQueryText &)> &work,
-                   const std::function<void(int)> &delivered)
+                   const std::function<void(int)> &delivered, bool withSource = true)
 {
     const int total = int(paths.size());
     std::vector<std::unique_ptr<TUncoder>> uncoders(size_t(ThreadsFor(total, threads)));
@@ -29,7 +30,7 @@ void overDocuments(const QStringList &paths, const TTagArray &codes, int threads
             std::unique_ptr<TUncoder> &uncoder = uncoders[size_t(t)];
             if (!uncoder)
                 uncoder = std::make_unique<TUncoder>(codes);
-            TQueryText doc((*uncoder)(text));
+            TQueryText doc(withSource ? (*uncoder)(text) : uncoder->WithoutSource(text));
             work(t, i, std::move(text), doc);
             uncoder->Recycle(std::move(doc).TakeUncoded());
         },
@@ -147,7 +148,9 @@ void StreamSearch(const TSearchOptions &options, const TTagArray &codes, const Q
             if (!found[size_t(i)].empty())
                 texts[size_t(i)] = std::move(text);
         },
-        [&](int i) { deliver(i, std::move(found[size_t(i)]), std::move(texts[size_t(i)])); });
+        [&](int i) { deliver(i, std::move(found[size_t(i)]), std::move(texts[size_t(i)])); },
+        // A search needs the coded places of its hits only.
+        false);
 }
 
 TSearchResult RunSearch(const TSearchOptions &options, const TTagArray &codes, const QStringList &paths,

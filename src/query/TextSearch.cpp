@@ -74,7 +74,7 @@ TSearchHits TTextSearch::operator()(const TQueryText &document, const TQueryRang
     if (!re)
         return hits;
     const QString &text = document.Text();
-    const QList<int> &source = document.Uncoded().Source;
+    const TUncodedText &uncoded = document.Uncoded();
     const TQueryRanges cov = within ? Coverage(*within) : TQueryRanges();
     TRanges turns;
     if (!options.Speakers.isEmpty()) {
@@ -111,8 +111,8 @@ TSearchHits TTextSearch::operator()(const TQueryText &document, const TQueryRang
         TSearchHit h;
         h.Begin = b;
         h.End = e;
-        h.CodedStart = source[b];
-        h.CodedEnd = source[e - 1] + 1;
+        h.CodedStart = uncoded.SourceOf(b);
+        h.CodedEnd = uncoded.SourceOf(e - 1) + 1;
         h.Line = line;
         const int from = std::max(0, b - options.Context);
         h.Left = flat(QStringView(text).mid(from, b - from));

@@ -29,7 +29,7 @@ Patterns patternsOf(const TTagArray &codes)
     return out;
 }
 
-TUncodedText uncode(const QString &coded, Patterns &patterns, TUncodedText out = {})
+TUncodedText uncode(const QString &coded, Patterns &patterns, bool withSource, TUncodedText out = {})
 {
     // The tags as stretches of the coded text, sorted; the text between them is
     // copied a stretch at a time.
@@ -45,8 +45,9 @@ TUncodedText uncode(const QString &coded, Patterns &patterns, TUncodedText out =
     }
     std::sort(tags.begin(), tags.end());
     out.Coded.clear();
+    out.Cuts.clear();
     out.Text.resize(coded.size());
-    out.Source.resize(coded.size() + 1);
+    out.Source.resize(withSource ? coded.size() + 1 : 0);
     QChar *to = out.Text.data();
     int *source = out.Source.data();
     const QChar *from = coded.constData();
@@ -55,7 +56,8 @@ TUncodedText uncode(const QString &coded, Patterns &patterns, TUncodedText out =
         if (end <= i)
             return;
         std::copy_n(from + i, end - i, to + n);
-        std::iota(source + n, source + n + (end - i), i);
+        if (withSource)
+            std::iota(source + n, source + n + (end - i), i);
         n += end - i;
         i = end;
     };
@@ -79,9 +81,15 @@ TUncodedText uncode(const QString &coded, Patterns &patterns, TUncodedText out =
         i = e;
     }
     keep(int(coded.size()));
-    source[n] = int(coded.size());
     out.Text.truncate(n);
-    out.Source.resize(n + 1);
+    if (withSource) {
+        source[n] = int(coded.size());
+        out.Source.resize(n + 1);
+    } else {
+        out.Cuts.reserve(cuts.size());
+        for (const Cut &c : cuts)
+            out.Cuts.push_back({c.begin - (c.removed - (c.end - c.begin)), c.removed});
+    }
     // A coded index's place in the text without tags: the kept characters before it.
     const auto at = [&](int x) {
         const auto after = std::upper_bound(cuts.begin(), cuts.end(), x, [](int v, const Cut &c) { return v < c.begin; });
@@ -114,7 +122,12 @@ TUncoder &TUncoder::operator=(TUncoder &&) noexcept = default;
 
 TUncodedText TUncoder::operator()(const QString &coded)
 {
-    return uncode(coded, patterns, std::exchange(spare, {}));
+    return uncode(coded, patterns, true, std::exchange(spare, {}));
+}
+
+TUncodedText TUncoder::WithoutSource(const QString &coded)
+{
+    return uncode(coded, patterns, false, std::exchange(spare, {}));
 }
 
 std::vector<char> TUncoder::Tags(const QString &coded)
@@ -138,6 +151,16 @@ void TUncoder::Recycle(TUncodedText &&done)
     done.Text.resize(0);
     done.Source.resize(0);
     spare = std::move(done);
+}
+
+int TUncodedText::SourceOf(int i) const
+{
+    if (!Source.isEmpty())
+        return Source[i];
+    // The last stretch of tags at or before i: every tag character before it is skipped.
+    const auto after = std::upper_bound(Cuts.begin(), Cuts.end(), i,
+                                        [](int x, const std::pair<int, int> &c) { return x < c.first; });
+    return after == Cuts.begin() ? i : i + (after - 1)->second;
 }
 
 TUncodedText UncodeText(const QString &coded, const TTagArray &codes)

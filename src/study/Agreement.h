@@ -23,6 +23,11 @@ struct TUncodedText {
     QString Text;
     QList<QList<std::pair<int, int>>> Coded; // [code]: [begin, end) indexes into Text
     QList<int> Source; // [i]: index in the coded text of Text[i]; one more for the end
+    // Taken apart without Source: per stretch of tags, the index in Text after it
+    // and the tag characters up to there; a few entries instead of one per character.
+    std::vector<std::pair<int, int>> Cuts;
+    // Source[i], from Cuts where Source was not made.
+    int SourceOf(int i) const;
 };
 // codes: the counted codes (CountedCodes). Throws ERegExpr for faulty tags.
 TUncodedText UncodeText(const QString &coded, const TTagArray &codes);
@@ -38,6 +43,9 @@ public:
     TUncoder(TUncoder &&) noexcept;
     TUncoder &operator=(TUncoder &&) noexcept;
     TUncodedText operator()(const QString &coded);
+    // The same without Source, for a caller that needs the places of a few indexes
+    // only (SourceOf): it spares a table of every character.
+    TUncodedText WithoutSource(const QString &coded);
     // Only where the tags are: [i] is 1 where coded[i] belongs to a tag.
     std::vector<char> Tags(const QString &coded);
     // A text taken apart that is no longer needed: the next one reuses its memory.

@@ -114,6 +114,15 @@ TEST(QueryRun, EveryCoreGivesWhatOneThreadGives)
     EXPECT_EQ(rows(1, -1), rows(0, -1));
     EXPECT_EQ(rows(1, 0), rows(0, 0));
     EXPECT_GT(rows(1, 0).count('\n'), 1);
+    // Each hit's place in the coded text is the one a single document's search gives.
+    const TSearchResult hits = RunSearch(o, codes, paths, -1, {}, 0);
+    ASSERT_FALSE(hits.empty());
+    for (const auto &[d, h] : hits) {
+        const TSearchHits alone = SearchText(TQueryText(ReadDocumentText(paths[d]), codes), o);
+        const auto same = std::find_if(alone.begin(), alone.end(), [&](const TSearchHit &x) { return x.Begin == h.Begin; });
+        ASSERT_NE(same, alone.end());
+        EXPECT_EQ(std::pair(h.CodedStart, h.CodedEnd), std::pair(same->CodedStart, same->CodedEnd));
+    }
 }
 
 TEST(QueryRun, StreamedDocumentByDocumentInListOrder)

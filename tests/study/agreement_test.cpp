@@ -351,6 +351,7 @@ TEST(Agreement, TextWithoutTagsByOneUncoderForMany)
         {"t <a>open only", "t <a>open only", {{}, {}, {}}}, // a begin tag without end is text
         {"\u4e2d<c>\u6587</c>\u5b57", "\u4e2d\u6587\u5b57", {{}, {}, {{1, 2}}}},
         {"", "", {{}, {}, {}}},
+        {"<a><b>x</b>y</a>", "xy", {{{0, 2}}, {{0, 1}}, {}}}, // tags that touch, at both ends
     };
     // One uncoder for every text, as each thread keeps one, each text's memory
     // handed back for the next: nothing of one text may reach the next.
@@ -370,6 +371,14 @@ TEST(Agreement, TextWithoutTagsByOneUncoderForMany)
                 }
             }
             EXPECT_EQ(UncodeText(coded, codes).Source, u.Source) << c.coded;
+            // Without the table, every place is still found.
+            TUncodedText lean = uncoder.WithoutSource(coded);
+            EXPECT_TRUE(lean.Source.isEmpty()) << c.coded;
+            EXPECT_EQ(lean.Text, u.Text) << c.coded;
+            EXPECT_EQ(lean.Coded, u.Coded) << c.coded;
+            for (int i = 0; i <= int(u.Text.size()); ++i)
+                EXPECT_EQ(lean.SourceOf(i), u.Source[i]) << c.coded << " at " << i;
+            uncoder.Recycle(std::move(lean));
             uncoder.Recycle(std::move(u));
         }
 }
