@@ -134,8 +134,12 @@ bool SaveCommand(TCommandHost &host)
         }
         QString reason;
         TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Save"));
-        // A long document takes a while to write: let the busy window show first.
-        busy.Show();
+        // A long document takes a while to write: let the busy window show first. A
+        // short one is written before that paint could be seen (its bar still shows
+        // if the writing takes long); the window would be painted twice for nothing.
+        constexpr int longDocument = 2 << 20; // characters
+        if (host.Editor().document()->characterCount() > longDocument)
+            busy.Show();
         saved = SaveDocument(host.Editor(), name, type, &reason, busy.Reporter());
         busy.Idle();
         if (!saved) {

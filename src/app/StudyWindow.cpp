@@ -52,6 +52,8 @@ void remember(const char *key, const QString &path)
     auto s = settings();
     QStringList list = s->value(QLatin1String(key)).toStringList();
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (!list.isEmpty() && list.first() == absolute)
+        return; // already the latest: rewriting the settings would change nothing
     list.removeAll(absolute);
     list.prepend(absolute);
     while (list.size() > RecentCount)

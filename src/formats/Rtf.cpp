@@ -52,23 +52,50 @@ public:
     // nothing; written() says whether every byte got there.
     Writer(const std::vector<TRtfSnapshot::Format> &formats, Walk walk, qsizetype length,
            QIODevice *device = nullptr, TProgress progress = {}, const QList<TMemo> &memos = {},
-           QString documentMemo = {})
+           QString documentMemo = {}, bool walkTwice = true)
         : formats(formats), byFormat(formats.size(), -1), walk(std::move(walk)), length(length), device(device),
-          progress(std::move(progress)), notes(memos), documentMemo(std::move(documentMemo))
+          progress(std::move(progress)), notes(memos), documentMemo(std::move(documentMemo)),
+          held(device && !walkTwice && length <= kHeldLength)
     {
     }
 
     QByteArray write()
     {
-        // The tables go before the text: collect them first, so that the text is
-        // written once, straight behind them (a 10 MB document makes a long body).
-        walk(false, [this](QStringView, int format, bool, qsizetype) {
-            if (format >= 0)
-                runFormat(format);
-        });
+        // The tables go before the text. A short document whose walk costs is walked
+        // once: its text is kept here and sent behind the tables made meanwhile.
+        // Otherwise (a long one would take too much memory that way) the tables are
+        // collected first, so that the text is written once, straight behind them,
+        // a megabyte at a time.
+        if (held) {
+            body.reserve(length + length / 2 + 1024);
+        } else {
+            walk(false, [this](QStringView, int format, bool, qsizetype) {
+                if (format >= 0)
+                    runFormat(format);
+            });
+            body.reserve(device ? kChunk + kSlack : length + length / 2 + 1024);
+            tables(body);
+        }
+        writeText();
+        if (held) {
+            QByteArray head;
+            tables(head);
+            if (device->write(head) != head.size())
+                ok = false;
+        }
+        if (device) {
+            flush();
+            return QByteArray();
+        }
+        return std::move(body);
+    }
 
-        QByteArray &out = body;
-        out.reserve(device ? kChunk + kSlack : length + length / 2 + 1024);
+    bool written() const { return ok; }
+
+private:
+    // The header: fonts and colours as numbered by the text's formats.
+    void tables(QByteArray &out) const
+    {
         out += "{\\rtf1\\ansi\\ansicpg1252\\uc1";
         if (!fonts.isEmpty()) {
             out += "{\\fonttbl";
@@ -90,7 +117,10 @@ public:
         // Memos are comments: the document's own in the information group.
         out += RtfInfoGroup(documentMemo);
         out += "{\\*\\generator " VELMORA_TITLE ";}\n\\pard\\plain ";
+    }
 
+    void writeText()
+    {
         bool first = true;
         const bool hasNotes = !notes.IsEmpty();
         walk(true, [&](QStringView text, int format, bool paragraph, qsizetype position) {
@@ -111,26 +141,23 @@ public:
                 notes.Before(position, body);
             setFormat(runFormat(format));
             // A device's buffer is sent on whenever it passes a megabyte, so a long
-            // piece goes in slices that fit the buffer as it was sized.
+            // piece goes in slices that fit the buffer as it was sized; text kept
+            // for later reports its progress as often.
             for (qsizetype at = 0; at < text.size(); at += kSlice) {
                 escaped(body, text.sliced(at, std::min(kSlice, text.size() - at)), false);
-                if (device && body.size() >= kChunk)
-                    flush();
+                if (device && body.size() >= reportAt) {
+                    if (!held)
+                        flush();
+                    else if (reportAt += kChunk; progress)
+                        progress(done, length);
+                }
             }
             done += text.size();
         });
         notes.Finish(body);
         body += '}';
-        if (device) {
-            flush();
-            return QByteArray();
-        }
-        return std::move(body);
     }
 
-    bool written() const { return ok; }
-
-private:
     void flush()
     {
         if (ok && device->write(body) != body.size())
@@ -228,6 +255,7 @@ private:
     qsizetype done = 0; // characters written
     bool ok = true;
     static constexpr qsizetype kChunk = 1 << 20;
+    static constexpr qsizetype kHeldLength = 2 << 20; // characters
     static constexpr qsizetype kSlice = 64 * 1024;
     static constexpr qsizetype kSlack = kSlice * RtfLongestEscape + 4096;
     QByteArray body;
@@ -238,6 +266,8 @@ private:
     QHash<QRgb, int> colorIndex;
     TRtfAnnotations notes;
     QString documentMemo;
+    bool held; // the whole text kept until the tables are known
+    qsizetype reportAt = kChunk;
 };
 
 // 8-bit text: every CR LF, CR, LF or line separator starts a paragraph, as in the
@@ -562,7 +592,8 @@ static bool writeDocument(const QTextDocument &doc, const TColorOverlay *colorin
             position += block.length();
         }
     };
-    Writer w(formats, walk, doc.characterCount(), device, progress, AllMemos(doc), DocumentMemo(doc));
+    // A walk through the document's blocks and the colouring costs: walked once if short.
+    Writer w(formats, walk, doc.characterCount(), device, progress, AllMemos(doc), DocumentMemo(doc), false);
     QByteArray out = w.write();
     if (bytes)
         *bytes = std::move(out);

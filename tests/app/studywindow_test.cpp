@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <sys/stat.h>
+
 #include "FormFixture.h"
 #include "app/AgreementDialog.h"
 #include "app/DocumentCommands.h"
@@ -79,6 +81,22 @@ const QList<std::pair<QString, QByteArray>> Documents{
 };
 
 } // namespace
+
+// Opening or saving the latest document again leaves the settings file as it is.
+TEST_F(StudyWindowTest, LatestDocumentAgainLeavesTheSettingsAlone)
+{
+    const QString doc = writeFile("talk.txt", "<a>x</a>");
+    open(doc);
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(dir.path("settings.ini")).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before = inode();
+    ASSERT_NE(before, 0u);
+    open(doc);
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(TStudyWindow::RecentDocuments(), QStringList{doc});
+}
 
 // The start view stands in for the empty editor until a document opens; New Study
 // keeps the open document and code list, and the study is a recent one.
