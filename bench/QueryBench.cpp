@@ -38,19 +38,6 @@
 
 namespace {
 
-double medianMs(int runs, const std::function<void()> &op)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        op();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
 // One compiled PCRE2 pattern; matches counted over a text.
 class Pcre {
 public:

@@ -73,19 +73,6 @@
 
 namespace {
 
-double medianMs(int runs, const std::function<void()> &op)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        op();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
 // The median of each operation, the operations run one after another in every run.
 std::vector<double> takingTurns(int runs, const std::vector<std::function<void()>> &ops)
 {

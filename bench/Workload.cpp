@@ -1,8 +1,10 @@
 #include "Workload.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <algorithm>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -113,4 +115,17 @@ int BenchOption(const QStringList &args, const QString &name, int fallback, int 
         if (args[i] == name)
             return std::max(least, args[i + 1].toInt());
     return fallback;
+}
+
+double medianMs(int runs, const std::function<void()> &op)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        op();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct Workload {
     QString text;       // the document, line breaks as CR LF
     QByteArray codeList; // INI text, UTF-8 with its mark
@@ -18,3 +20,6 @@ Workload MakeWorkload(int size, unsigned seed = 7);
 // The number after --name among the program's arguments, at least least;
 // fallback when it is not given.
 int BenchOption(const QStringList &args, const QString &name, int fallback, int least);
+
+// The median time of runs runs of op, in milliseconds.
+double medianMs(int runs, const std::function<void()> &op);
