@@ -54,10 +54,10 @@
 
 #include "Workload.h"
 #include "../tests/Child.h"
-#include "app/Application.h"
-#include "app/Backup.h"
+#include "platform/ReportViewer.h"
+#include "editor/Backup.h"
 #include "app/Dialogs.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "formats/TextFile.h"
 #include "app/Unit1.h"
 #include "codelist/TagInfo.h"

@@ -49,7 +49,7 @@
 
 #include "Workload.h"
 #include "../tests/Child.h"
-#include "app/Application.h"
+#include "platform/ReportViewer.h"
 #include "app/ChartsPane.h"
 #include "app/Dialogs.h"
 #include "app/SegmentsPane.h"

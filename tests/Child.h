@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtWidgets>
 
-#include "app/Backup.h"
+#include "editor/Backup.h"
 #include "app/FindDialog.h"
 #include "app/TagToolBar.h"
 #include "app/WindowState.h"

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/Dialogs.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
 #include "formats/TextFile.h"

@@ -19,6 +19,7 @@
 #include "codelist/CodeTree.h"
 #include "coding/AutoCode.h"
 #include "platform/CodePage.h"
+#include "platform/Colors.h"
 #include "platform/Messages.h"
 #include "platform/Strings.h"
 
@@ -99,9 +100,7 @@ void insertItem(QTreeWidget *tree, TPlace at, QTreeWidgetItem *item)
 
 QIcon swatch(const QString &hex)
 {
-    QPixmap p(12, 12);
-    p.fill(hex.size() >= 6 ? QColor(QLatin1Char('#') + hex.left(6)) : QColor(Qt::black));
-    return QIcon(p);
+    return ColorSwatch(hex.size() >= 6 ? QColor(QLatin1Char('#') + hex.left(6)) : QColor(Qt::black));
 }
 
 } // namespace

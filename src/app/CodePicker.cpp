@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -55,11 +54,9 @@ void TCodePicker::SetCodes(const TTagArray &tags)
         const TTagInfo &t = tags[i];
         if (IsSeparator(t))
             continue;
-        QPixmap swatch(12, 12);
-        swatch.fill(ColorFromNumber(t.Color));
         const QString abbr = FromAnsi(t.Abbr), name = FromAnsi(t.Name);
         const QString indent(3 * tree.Depth[i], QChar(0x2002));
-        auto *item = new QListWidgetItem(QIcon(swatch), indent + (abbr.isEmpty() ? name : abbr + QLatin1String("  ") + name));
+        auto *item = new QListWidgetItem(ColorSwatch(t.Color), indent + (abbr.isEmpty() ? name : abbr + QLatin1String("  ") + name));
         item->setData(Qt::UserRole, i);
         item->setData(Qt::UserRole + 1, name);
         item->setData(Qt::UserRole + 2, abbr);

@@ -10,7 +10,7 @@
 #include "app/CodeListEditor.h"
 #include "app/CommandHost.h"
 #include "app/Dialogs.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "app/TagViews.h"
 #include "app/WindowState.h"
 #include "codelist/TagInfo.h"

@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <memory>
 
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "platform/Messages.h"
 #include "velmora/Version.h"
 

@@ -4,12 +4,12 @@
 #include <QFileInfo>
 #include <QSignalBlocker>
 
-#include "app/Backup.h"
+#include "editor/Backup.h"
 #include "app/BusyWindow.h"
 #include "app/CancelOffer.h"
 #include "app/CommandHost.h"
 #include "app/Dialogs.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "app/FindDialog.h"
 #include "app/MemoCommands.h"
 #include "app/WindowState.h"

@@ -7,7 +7,7 @@
 
 #include "app/CommandHost.h"
 #include "app/Dialogs.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "app/WindowState.h"
 #include "formats/IniFile.h"
 #include "platform/Messages.h"

@@ -7,7 +7,7 @@
 
 #include "app/BusyWindow.h"
 #include "app/Dialogs.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "app/CommandHost.h"
 #include "app/WindowState.h"
 #include "codelist/TagInfo.h"

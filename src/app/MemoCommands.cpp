@@ -6,7 +6,7 @@
 #include "app/BusyWindow.h"
 #include "app/CommandHost.h"
 #include "app/Dialogs.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "app/Reports.h"
 #include "app/WindowState.h"
 #include "editor/EditorMemos.h"

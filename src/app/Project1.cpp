@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/Application.h"
+#include "headless/CommandLine.h"
 #include "app/Dialogs.h"
 #include "headless/Headless.h"
 #include "app/Resources.h"

@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <QUrl>
 
-#include "app/Application.h"
+#include "platform/ReportViewer.h"
 #include "app/BusyWindow.h"
 #include "platform/Errors.h"
 #include "platform/Messages.h"

@@ -12,7 +12,7 @@
 #include "app/AgreementDialog.h"
 #include "app/BusyWindow.h"
 #include "app/Dialogs.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "app/Reports.h"
 #include "app/CommandHost.h"
 #include "app/SegmentsPane.h"

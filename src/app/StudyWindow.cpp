@@ -10,10 +10,10 @@
 #include <QSettings>
 #include <QTimer>
 
-#include "app/Application.h"
+#include "headless/CommandLine.h"
 #include "app/Dialogs.h"
 #include "app/DocumentCommands.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "app/DocumentsPane.h"
 #include "app/StartView.h"
 #include "app/Unit1.h"

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "codelist/TagInfo.h"
+#include "codelist/TagLook.h"
 
 class QAction;
 class QMenu;
@@ -14,13 +15,6 @@ class TTagToolBar;
 
 using TTagHandler = std::function<void(QObject *sender)>;
 
-// Reads an .ico file as a 16 by 16 icon; throws EFileError when it cannot be read
-// and EInvalidGraphic when it is no icon file.
-QIcon LoadIconFile(const QString &path);
-
-// Makes each entry's Ico absolute (relative paths are taken from the executable's
-// folder) and loads image i for entry i, default.ico where there is none.
-void LoadTagImages(TTagArray &list, QList<QIcon> &images);
 // A code with codes under it gets a submenu, its own item at the top of it and its
 // children after a divider; a list without a tree gives item i of the menu for
 // entry i. TagMenuItems gives the item of every entry wherever it is.
@@ -30,10 +24,3 @@ QList<QAction *> TagMenuItems(const QMenu *menu);
 int TagMenuIndex(const QAction *item);
 // Button i stands for entry i; the bar shows them in tree order, grouped.
 void BuildTagToolBar(const TTagArray &list, const QList<QIcon> &images, TTagToolBar *bar, const TTagHandler &execute);
-
-// "Name(Abbr): Begin...End", the caption of a code's menu item.
-QString TagCaption(const TTagInfo &tag);
-// The caption, then LF CR "Notes: " and the description when there is one.
-QString TagHint(const TTagInfo &tag);
-// A tooltip that shows text exactly as written, whatever it looks like.
-QString PlainToolTip(const QString &text);

@@ -39,7 +39,6 @@ public:
     explicit TColorer(const TTagArray &tags);
     ~TColorer() override;
 
-    const TColorRuns &Runs() const override { return runs; }
     void Scan(const QString &text) override { Scan(text, {}); }
     // progress hears of every pattern done, counting each as one pass over text.
     void Scan(const QString &text, const TProgress &progress);
@@ -53,7 +52,6 @@ public:
 private:
     struct Pattern;
     std::vector<std::unique_ptr<Pattern>> patterns; // the codes in list order, then the tag marks
-    TColorRuns runs;
     std::vector<TColoringError> errors;
     struct Held {
         int from, to, color;

@@ -30,11 +30,12 @@ inline size_t FirstRunAfter(const TColorRuns &runs, int index)
 }
 
 // What computes a document's colouring and keeps it up to date as the text
-// changes (the coding engine provides it; the editor only asks).
+// changes (the coding engine provides it; the editor only asks). The runs are
+// kept here, so reading them is no call into the engine.
 class TColorSource {
 public:
     virtual ~TColorSource() = default;
-    virtual const TColorRuns &Runs() const = 0;
+    const TColorRuns &Runs() const { return runs; }
     // Colours all of text afresh.
     virtual void Scan(const QString &text) = 0;
     // text is the new whole text, in which the old [from, from + removed) became
@@ -50,6 +51,9 @@ public:
         (void)color;
         return {from, from};
     }
+
+protected:
+    TColorRuns runs;
 };
 
 // The colouring laid over a document's own formats. It lives as long as the

@@ -1,6 +1,15 @@
 #include "platform/Colors.h"
 
+#include <QPixmap>
+
 #include <cmath>
+
+QIcon ColorSwatch(const QColor &color)
+{
+    QPixmap p(12, 12);
+    p.fill(color);
+    return QIcon(p);
+}
 
 double Luminance(const QColor &c)
 {

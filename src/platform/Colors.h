@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QIcon>
 #include <QObject>
 
 #include <algorithm>
@@ -9,6 +10,10 @@
 // Colour numbers carry red in bits 0-7, green in 8-15, blue in 16-23.
 inline QColor ColorFromNumber(int c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
 inline int NumberFromColor(const QColor &c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+
+// A small square of the colour, for a code in a list or menu.
+QIcon ColorSwatch(const QColor &color);
+inline QIcon ColorSwatch(int colorNumber) { return ColorSwatch(ColorFromNumber(colorNumber)); }
 
 // Relative luminance and the contrast ratio of two colours (1 to 21), as the
 // web's accessibility guidelines define them.

@@ -7,8 +7,8 @@
 #include <QTextDocument>
 #include <QToolButton>
 
-#include "app/Application.h"
-#include "app/Backup.h"
+#include "platform/ReportViewer.h"
+#include "editor/Backup.h"
 #include "app/CancelOffer.h"
 #include "app/TagToolBar.h"
 #include "codelist/TagInfo.h"

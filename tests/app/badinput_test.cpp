@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "FormFixture.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "codelist/TagInfo.h"
 #include "patterns/RegExpr.h"
 #include "platform/CodePage.h"

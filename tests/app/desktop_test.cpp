@@ -9,7 +9,8 @@
 
 #include "Child.h"
 #include "FormFixture.h"
-#include "app/Application.h"
+#include "headless/CommandLine.h"
+#include "platform/ReportViewer.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "editor/RichEdit.h"

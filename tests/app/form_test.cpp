@@ -9,7 +9,7 @@
 
 #include "Child.h"
 #include "FormFixture.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "platform/CodePage.h"
 
 namespace {

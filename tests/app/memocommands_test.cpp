@@ -2,7 +2,7 @@
 #include <QFileInfo>
 
 #include "FormFixture.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "app/MemoCommands.h"
 #include "app/WindowState.h"
 #include "editor/EditorMemos.h"

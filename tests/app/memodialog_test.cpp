@@ -2,7 +2,7 @@
 
 #include "app/MemoDialog.h"
 #include "TestSupport.h"
-#include "app/MemoMarks.h"
+#include "editor/MemoMarks.h"
 #include "editor/EditorMemos.h"
 #include "platform/Memos.h"
 #include "editor/RichEdit.h"

@@ -9,7 +9,7 @@
 #include "FormFixture.h"
 #include "app/SegmentsPane.h"
 #include "app/AgreementDialog.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "headless/Headless.h"
 #include "study/Attributes.h"
 #include "study/StudyFile.h"

@@ -15,7 +15,7 @@
 #include "FormFixture.h"
 #include "app/AgreementDialog.h"
 #include "app/DocumentCommands.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "app/DocumentsPane.h"
 #include "headless/Headless.h"
 #include "app/SegmentsPane.h"

@@ -427,8 +427,7 @@ namespace {
 // Colours the first two characters, whatever the edit: the edits then go the way
 // of a coloured document's.
 struct FirstTwoRed : TColorSource {
-    TColorRuns runs{{0, 2, kRed, false}};
-    const TColorRuns &Runs() const override { return runs; }
+    FirstTwoRed() { runs = {{0, 2, kRed, false}}; }
     void Scan(const QString &) override {}
     std::pair<int, int> Update(const QString &, int from, int, int added) override { return {from, from + added}; }
 };

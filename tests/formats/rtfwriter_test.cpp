@@ -21,13 +21,9 @@ namespace {
 // A colouring that stays as it is given.
 class FixedColoring : public TColorSource {
 public:
-    explicit FixedColoring(TColorRuns runs) : runs(std::move(runs)) {}
-    const TColorRuns &Runs() const override { return runs; }
+    explicit FixedColoring(TColorRuns given) { runs = std::move(given); }
     void Scan(const QString &) override {}
     std::pair<int, int> Update(const QString &, int from, int, int) override { return {from, from}; }
-
-private:
-    TColorRuns runs;
 };
 
 QTextCharFormat colored(QColor c, double points = 0)

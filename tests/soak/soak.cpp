@@ -18,7 +18,7 @@
 #include "Child.h"
 #include "TestSupport.h"
 #include "Workload.h"
-#include "app/Application.h"
+#include "platform/ReportViewer.h"
 #include "app/Dialogs.h"
 #include "app/Unit1.h"
 #include "codelist/TagInfo.h"

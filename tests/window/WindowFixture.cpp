@@ -18,7 +18,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include "app/Application.h"
+#include "platform/ReportViewer.h"
 #include "app/ChartsPane.h"
 #include <QSvgWidget>
 #include "codelist/TagInfo.h"

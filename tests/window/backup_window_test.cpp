@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "app/Backup.h"
-#include "app/DocumentFiles.h"
+#include "editor/Backup.h"
+#include "editor/DocumentFiles.h"
 #include "app/Unit1.h"
 #include "app/WindowState.h"
 #include "platform/Paths.h"

@@ -9,7 +9,7 @@
 
 #include "WindowFixture.h"
 #include "app/About.h"
-#include "app/MemoMarks.h"
+#include "editor/MemoMarks.h"
 #include "platform/Colors.h"
 #include "editor/EditorMemos.h"
 #include "platform/Memos.h"

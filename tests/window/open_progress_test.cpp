@@ -4,7 +4,7 @@
 
 #include "WindowFixture.h"
 #include "app/BusyWindow.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "formats/DocumentText.h"
 #include "editor/RichEdit.h"
 

@@ -4,7 +4,7 @@
 
 #include "Child.h"
 #include "WindowFixture.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "editor/RichEdit.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

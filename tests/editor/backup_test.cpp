@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "app/Backup.h"
-#include "app/DocumentFiles.h"
+#include "editor/Backup.h"
+#include "editor/DocumentFiles.h"
 #include "platform/Errors.h"
 #include "editor/RichEdit.h"
 #include "formats/TextFile.h"

@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "TestSupport.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "platform/CodePage.h"
 #include "formats/DocumentText.h"
 #include "platform/Errors.h"

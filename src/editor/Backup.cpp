@@ -1,4 +1,4 @@
-#include "app/Backup.h"
+#include "editor/Backup.h"
 
 #include <QFile>
 #include <QTextBlock>

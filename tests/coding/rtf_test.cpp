@@ -9,7 +9,7 @@
 #include <QTextDocument>
 
 #include "TestSupport.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "codelist/TagInfo.h"
 #include "coding/Coloring.h"
 #include "coding/Highlighter.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "app/DocumentFiles.h"
+#include "editor/DocumentFiles.h"
 #include "codelist/TagInfo.h"
 #include "coding/Highlighter.h"
 #include "editor/RichEdit.h"

@@ -1,4 +1,4 @@
-#include "app/MemoMarks.h"
+#include "editor/MemoMarks.h"
 
 #include <QStringList>
 
