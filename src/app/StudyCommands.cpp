@@ -222,11 +222,7 @@ void studyStatistics(TCommandHost &host, StudyDialogs &dialogs, bool withAttribu
     };
     // Beside the report: each chart as a file, and the pages of segments its cells lead to.
     const auto html = [&](const TStudy &study, const QString &tpl, const QString &htm) {
-        const QList<TChart> charts = StudyCharts(study, htm);
-        WriteStudyReport(study, tpl, htm, charts);
-        WriteChartFiles(charts, htm);
-        WriteSegmentPages(codes, study, htm);
-        showStudyCharts(host, charts, codes, paths);
+        showStudyCharts(host, WriteStudyFiles(study, codes, tpl, htm), codes, paths);
     };
     runStudy(host, QStringLiteral("study"), QStringLiteral("Statistics %v/%m"), work, html, FormatStudyCsv);
 }
@@ -274,11 +270,8 @@ void coderAgreement(TCommandHost &host, StudyDialogs &dialogs)
         return dialogs.lastAgreement;
     };
     const auto html = [&host](const std::shared_ptr<const TCoderAgreement> &a, const QString &tpl, const QString &htm) {
-        const QList<TChart> charts = AgreementCharts(a->All);
-        WriteAgreementReport(*a, tpl, htm, charts);
-        WriteChartFiles(charts, htm);
         // A bar is a code: its segments in every version.
-        host.ShowCharts(charts, [&host, a](const QString &, int row, int) {
+        host.ShowCharts(WriteAgreementFiles(*a, tpl, htm), [&host, a](const QString &, int row, int) {
             QList<TSegmentDocument> versions;
             for (int i = 0; i < a->Texts.size(); ++i)
                 versions.append({a->All.Versions.value(i), a->Texts[i]});

@@ -133,10 +133,10 @@ void statistics(const THeadlessRun &run, const TInputs &in, bool byAttribute)
                                             "or a study with attributes."));
     }
     const QString htm = outputFile(run, QStringLiteral("study.htm")), csv = outputFile(run, QStringLiteral("study.csv"));
-    if (!WriteStudyReport(counted, tpl, htm))
-        throw EFileError(QStringLiteral("The report \"%1\" could not be written.").arg(QDir::toNativeSeparators(htm)));
+    QStringList files;
+    WriteStudyFiles(counted, in.codes, tpl, htm, &files);
     WriteWholeFile(csv, FormatStudyCsv(counted));
-    wrote({htm, csv});
+    wrote(files << csv);
 }
 
 void agreement(const THeadlessRun &run, const TInputs &in)
@@ -154,10 +154,10 @@ void agreement(const THeadlessRun &run, const TInputs &in)
     const TCoderAgreement a = CompareVersions(in.codes, in.documents, texts);
     const QString htm = outputFile(run, QStringLiteral("agreement.htm")),
                   csv = outputFile(run, QStringLiteral("agreement.csv"));
-    if (!WriteAgreementReport(a, tpl, htm))
-        throw EFileError(QStringLiteral("The report \"%1\" could not be written.").arg(QDir::toNativeSeparators(htm)));
+    QStringList files;
+    WriteAgreementFiles(a, tpl, htm, &files);
     WriteWholeFile(csv, FormatAgreementCsv(a));
-    wrote({htm, csv});
+    wrote(files << csv);
 }
 
 void segments(const THeadlessRun &run, const TInputs &in)

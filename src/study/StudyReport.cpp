@@ -10,6 +10,7 @@
 
 #include "formats/TextFile.h"
 #include "platform/CodePage.h"
+#include "platform/Errors.h"
 #include "stats/Csv.h"
 #include "stats/Report.h"
 #include "stats/Statistics.h"
@@ -582,4 +583,37 @@ QByteArray FormatAgreementCsv(const TCoderAgreement &v)
                                head, codes, numbers));
     sections.append(differencesSection(a));
     return CsvBytes(csvJoin(sections));
+}
+
+namespace {
+
+void reportWritten(bool wrote, const QString &reportPath)
+{
+    if (!wrote)
+        throw EFileError(QStringLiteral("The report template does not exist, so \"%1\" was not written.").arg(reportPath));
+}
+
+} // namespace
+
+QList<TChart> WriteStudyFiles(const TStudy &study, const TTagArray &tags, const QString &templatePath,
+                              const QString &reportPath, QStringList *written)
+{
+    const QList<TChart> charts = StudyCharts(study, reportPath);
+    reportWritten(WriteStudyReport(study, templatePath, reportPath, charts), reportPath);
+    const QStringList files = WriteChartFiles(charts, reportPath);
+    WriteSegmentPages(tags, study, reportPath);
+    if (written)
+        *written << reportPath << files;
+    return charts;
+}
+
+QList<TChart> WriteAgreementFiles(const TCoderAgreement &agreement, const QString &templatePath,
+                                  const QString &reportPath, QStringList *written)
+{
+    const QList<TChart> charts = AgreementCharts(agreement.All);
+    reportWritten(WriteAgreementReport(agreement, templatePath, reportPath, charts), reportPath);
+    const QStringList files = WriteChartFiles(charts, reportPath);
+    if (written)
+        *written << reportPath << files;
+    return charts;
 }

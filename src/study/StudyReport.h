@@ -4,6 +4,7 @@
 // result.csv is (UTF-8 with a mark, quoted fields, CR LF), one section after another.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "stats/Charts.h"
@@ -26,6 +27,16 @@ bool WriteStudyReport(const TStudy &study, const QString &templatePath, const QS
                       const QList<TChart> &charts);
 bool WriteAgreementReport(const TCoderAgreement &agreement, const QString &templatePath, const QString &reportPath,
                           const QList<TChart> &charts);
+
+// The report and what it links to, as the Study commands write them with or without
+// a window: the report, its charts as files beside it and, for the study, the pages
+// of segments its cells lead to (tags: the code list it counted). Returns the
+// charts; written, when given, gets every file written. Throws EFileError when the
+// template does not exist or a file cannot be written.
+QList<TChart> WriteStudyFiles(const TStudy &study, const TTagArray &tags, const QString &templatePath,
+                              const QString &reportPath, QStringList *written = nullptr);
+QList<TChart> WriteAgreementFiles(const TCoderAgreement &agreement, const QString &templatePath,
+                                  const QString &reportPath, QStringList *written = nullptr);
 
 QByteArray FormatStudyCsv(const TStudy &study);
 // Two versions: the versions, the table per code and the differences.

@@ -409,6 +409,28 @@ TEST_F(StudyCommand, WithoutAWindowTheSameFilesComeOut)
         EXPECT_EQ(RunHeadless(run), 0) << c.command;
         for (const QString &f : c.files)
             EXPECT_EQ(ReadBytes(dir.path("out/" + f)), ReadBytes(dir.path(f))) << c.command << " " << f.toStdString();
+        // What the report links to comes out too: its charts as files, the study's
+        // pages of segments.
+        const QString base = QFileInfo(c.files[0]).completeBaseName();
+        const auto linked = [&](const QString &folder) {
+            QStringList files;
+            for (const QFileInfo &f : QDir(folder).entryInfoList({base + "-*"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+                files << f.fileName();
+                if (f.isDir())
+                    for (const QString &page : QDir(f.filePath()).entryList(QDir::Files))
+                        files << f.fileName() + "/" + page;
+            }
+            files.sort();
+            return files;
+        };
+        const QStringList written = linked(dir.path(""));
+        EXPECT_EQ(linked(dir.path("out")), written) << c.command;
+        EXPECT_FALSE(written.isEmpty()) << c.command;
+        for (const QString &f : written) {
+            if (QFileInfo(dir.path(f)).isFile()) {
+                EXPECT_EQ(ReadBytes(dir.path("out/" + f)), ReadBytes(dir.path(f))) << f.toStdString();
+            }
+        }
     }
 
     // From a study: its documents, code list and attributes.
