@@ -593,7 +593,7 @@ QStringList TForm1::DroppableFiles(const QMimeData *data)
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
-        if (IsDocumentPath(path) || IsCodeListPath(path))
+        if (IsDocumentPath(path) || IsCodeListPath(path) || IsStudyPath(path))
             paths << path;
     }
     return paths;

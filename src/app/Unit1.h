@@ -52,7 +52,7 @@ public:
     // Dropped files: the close prompt's rule guards unsaved work before a
     // document replaces it.
     void OpenDroppedFiles(const QStringList &paths);
-    // The local .txt, .rtf and .ini files among dropped data (any letter case).
+    // The local documents, code lists and studies among dropped data (any letter case).
     static QStringList DroppableFiles(const QMimeData *data);
     // How often the document is backed up, for windows made from now on; tests set it.
     static void SetBackupInterval(int ms) { backupIntervalMs = ms; }

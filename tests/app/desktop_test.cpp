@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "editor/RichEdit.h"
 #include "formats/TextFile.h"
+#include "study/StudyFile.h"
 #include "velmora/Version.h"
 
 namespace {
@@ -117,6 +118,14 @@ TEST_F(DesktopTest, DroppedFilesOpenOnTheEditorAndOnTheWindow)
     EXPECT_EQ(form->Editor().Text(), "hello <p>world</p>\r\n");
     EXPECT_TRUE(drop(form.get(), {codes}));
     EXPECT_EQ(form->State().CodeListName(), "codes.ini");
+    // A study's file opens the study.
+    TStudyFile study;
+    study.FilePath = dir.path("dropped.vstudy");
+    study.AddDocument(other);
+    WriteStudy(study, study.FilePath);
+    EXPECT_TRUE(drop(form.get(), {study.FilePath}));
+    ASSERT_TRUE(form->OpenStudy());
+    EXPECT_EQ(form->OpenStudy()->FilePath, study.FilePath);
     EXPECT_TRUE(form->Editor().isEnabled());
     // Letter case does not matter; an RTF document comes in through the editor too.
     const QString rtf = writeFile("Coded.RTF", "{\\rtf1\\ansi coded}");
