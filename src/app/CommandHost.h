@@ -51,6 +51,8 @@ public:
     virtual void UpdateCodeListCommand() = 0;
     // Statistics is available.
     virtual void EnableStatistics() = 0;
+    // Save is available: a memo can change the document before any code list is loaded.
+    virtual void EnableSave() = 0;
     // The editor takes the focus, once the window is enabled again.
     virtual void FocusEditor() = 0;
     // A command changed the document's text (coding, Auto Code, Open File): what

@@ -64,6 +64,7 @@ bool MemoCommand(TCommandHost &host, int start, int length, const TMemoAsk &ask)
         break;
     }
     host.State().MarkUnsaved();
+    host.EnableSave();
     return true;
 }
 
@@ -79,6 +80,7 @@ void DocumentMemoCommand(TCommandHost &host, const TMemoAsk &ask)
         return;
     SetDocumentMemo(doc, now);
     host.State().MarkUnsaved();
+    host.EnableSave();
 }
 
 bool ConfirmTextSave(TCommandHost &host, int type)

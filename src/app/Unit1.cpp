@@ -714,6 +714,8 @@ void TForm1::CodeListReady()
 
 void TForm1::EnableStatistics() { ui->btnStat->setEnabled(true); }
 
+void TForm1::EnableSave() { ui->btnSaveAs->setEnabled(true); }
+
 void TForm1::TextChangedByCommand() { segmentsPane->FollowCommand(); }
 
 void TForm1::FocusEditor()

@@ -79,6 +79,7 @@ public:
     void CodeListReady() override;
     void UpdateCodeListCommand() override;
     void EnableStatistics() override;
+    void EnableSave() override;
     void FocusEditor() override;
     void TextChangedByCommand() override;
     void ShowSegmentsOf(const QList<TSegmentDocument> &documents, const TTagArray &tags) override;

@@ -1,6 +1,7 @@
 // The memo commands on the real window.
 #include <QFileInfo>
 
+#include "Child.h"
 #include "FormFixture.h"
 #include "editor/DocumentFiles.h"
 #include "app/MemoCommands.h"
@@ -40,8 +41,12 @@ TEST_F(FormTest, MemoCommandAddsEditsAndDeletesAMemoAsOneStepEach)
     MemoScript user;
     user.answers = {{TMemoAnswer::Save, "urban"}, {TMemoAnswer::Save, "urban move"}, {TMemoAnswer::Delete, {}}};
 
+    // Without a code list, Save is out of reach until a memo changes the document.
+    QAction *save = Child<QAction>(*form, "btnSaveAs");
+    EXPECT_FALSE(save->isEnabled());
     ASSERT_TRUE(MemoCommand(*form, at, 8, user.ask()));
     EXPECT_TRUE(form->State().Unsaved());
+    EXPECT_TRUE(save->isEnabled());
     ASSERT_EQ(AllMemos(edit).size(), 1);
     // Signed with the user's name, as a word processor signs a comment.
     EXPECT_EQ(AllMemos(edit)[0].Memo.Author, UserName());
