@@ -36,7 +36,8 @@ static void loadCodeList(TCommandHost &host, const QString &path, bool fresh = t
         // As in Open File: no input reaches the document or the views while the
         // list is read and the document coloured.
         TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Code List"));
-        busy.Disable(); // keys pressed right after the dialog's Return go nowhere
+        // Keys pressed right after the dialog's Return go nowhere: the window greys
+        // once events are let in, and what was typed meanwhile is dropped at the end.
         editor.setEnabled(true);
         TagIniFile = std::make_unique<TIniFile>(path);
         // Views first lose what the old list gave them, so no button outlives its entry.

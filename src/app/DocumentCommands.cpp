@@ -37,7 +37,8 @@ static void openDocument(TCommandHost &host, const QString &path)
         // Reading and colouring let the window repaint, but nothing the user does
         // may reach the document or start another command meanwhile.
         TBusyWindow busy(&host.Window(), host.Progress(), QStringLiteral("Open File"));
-        busy.Disable(); // keys pressed right after the dialog's Return go nowhere
+        // Keys pressed right after the dialog's Return go nowhere: the window greys
+        // once events are let in, and what was typed meanwhile is dropped at the end.
         // The bar repaints the status bar while the file goes in: the old path with
         // a "*" and "Unsaved" would show for a document that is only being loaded.
         const QSignalBlocker quiet(&editor);
