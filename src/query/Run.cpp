@@ -15,11 +15,12 @@ namespace {
 // thread's number, for what each thread keeps). delivered(i) runs on the calling
 // thread for every document in list order, as soon as it and all before it are
 // done, while the threads go on. A document that cannot be read ends it with its
-// error once those before it were delivered. Without withSource, the documents
-// give their places in the coded text through SourceOf only.
+// error once those before it were delivered. The documents give their places in
+// the coded text through SourceOf: every user needs a few places only (a result's
+// or a hit's ends, or none), not a table of every character.
 void overDocuments(const QStringList &paths, const TTagArray &codes, int threads,
                    const std::function<void(int, int, QString &&, const TQueryText &)> &work,
-                   const std::function<void(int)> &delivered, bool withSource = true)
+                   const std::function<void(int)> &delivered)
 {
     const int total = int(paths.size());
     std::vector<std::unique_ptr<TUncoder>> uncoders(size_t(ThreadsFor(total, threads)));
@@ -30,7 +31,7 @@ void overDocuments(const QStringList &paths, const TTagArray &codes, int threads
             std::unique_ptr<TUncoder> &uncoder = uncoders[size_t(t)];
             if (!uncoder)
                 uncoder = std::make_unique<TUncoder>(codes);
-            TQueryText doc(withSource ? (*uncoder)(text) : uncoder->WithoutSource(text));
+            TQueryText doc(uncoder->WithoutSource(text));
             work(t, i, std::move(text), doc);
             uncoder->Recycle(std::move(doc).TakeUncoded());
         },
@@ -46,18 +47,45 @@ const QString queriesHeader = QStringLiteral("[queries]");
 
 namespace {
 
+// Lines and columns of places asked in text order, counted on from the last one:
+// only the text up to the last result is read, and no table of every line is made.
+class LinesOnward {
+public:
+    explicit LinesOnward(const QString &text) : text(text) {}
+    std::pair<int, int> LineColumn(int position)
+    {
+        if (position < at) {
+            at = 0;
+            line = 1;
+            lineStart = 0;
+        }
+        const QStringView between = QStringView(text).sliced(at, position - at);
+        for (qsizetype i = between.indexOf(u'\n'); i >= 0; i = between.indexOf(u'\n', i + 1)) {
+            ++line;
+            lineStart = at + int(i) + 1;
+        }
+        at = position;
+        return {line, position - lineStart + 1};
+    }
+
+private:
+    const QString &text;
+    int at = 0, line = 1, lineStart = 0;
+};
+
 TSegmentList segmentsOf(const TQuery &query, const TQueryText &doc, const QString &coded)
 {
-    const QList<int> &source = doc.Uncoded().Source;
-    TLineTable lines;
-    lines.Reset(coded);
+    const TUncodedText &uncoded = doc.Uncoded();
+    LinesOnward lines(coded);
     TSegmentList out;
     quint32 id = 1;
-    for (const TQueryRange &r : query.Evaluate(doc)) {
+    const TQueryRanges results = query.Evaluate(doc);
+    out.reserve(results.size());
+    for (const TQueryRange &r : results) {
         TSegment s;
         s.Code = r.Code;
-        s.TextStart = source[r.Begin];
-        s.TextLength = source[r.End - 1] + 1 - s.TextStart;
+        s.TextStart = uncoded.SourceOf(r.Begin);
+        s.TextLength = uncoded.SourceOf(r.End - 1) + 1 - s.TextStart;
         // The stretch itself is what a jump selects: its tags are not its own.
         s.Start = s.TextStart;
         s.Length = s.TextLength;
@@ -73,7 +101,7 @@ TSegmentList segmentsOf(const TQuery &query, const TQueryText &doc, const QStrin
 
 TSegmentList QuerySegments(const TQuery &query, const QString &coded, const TTagArray &codes)
 {
-    return segmentsOf(query, TQueryText(coded, codes), coded);
+    return segmentsOf(query, TQueryText(TUncoder(codes).WithoutSource(coded)), coded);
 }
 
 void StreamQuery(const TQuery &query, const TTagArray &codes, const QStringList &paths,
@@ -148,9 +176,7 @@ void StreamSearch(const TSearchOptions &options, const TTagArray &codes, const Q
             if (!found[size_t(i)].empty())
                 texts[size_t(i)] = std::move(text);
         },
-        [&](int i) { deliver(i, std::move(found[size_t(i)]), std::move(texts[size_t(i)])); },
-        // A search needs the coded places of its hits only.
-        false);
+        [&](int i) { deliver(i, std::move(found[size_t(i)]), std::move(texts[size_t(i)])); });
 }
 
 TSearchResult RunSearch(const TSearchOptions &options, const TTagArray &codes, const QStringList &paths,

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <tuple>
 #include <vector>
 
 #include "patterns/RegExpr.h"
@@ -31,19 +32,27 @@ Patterns patternsOf(const TTagArray &codes)
 
 TUncodedText uncode(const QString &coded, Patterns &patterns, bool withSource, TUncodedText out = {})
 {
-    // The tags as stretches of the coded text, sorted; the text between them is
-    // copied a stretch at a time.
-    std::vector<std::pair<int, int>> tags;
+    // The tags as stretches of the coded text, sorted, each with the slot where its
+    // segment's end inside the tags is placed; the text between them is copied a
+    // stretch at a time.
+    struct Tag {
+        int begin, end, slot;
+    };
+    std::vector<Tag> tags;
     QList<QList<TSegmentMatch>> found;
+    int slotCount = 0;
     for (const auto &re : patterns) {
         found.append(FindSegments(coded, *re));
         re->Forget();
         for (const TSegmentMatch &m : found.back()) {
-            tags.push_back({m.Begin, m.InnerBegin});
-            tags.push_back({m.InnerEnd, m.End});
+            tags.push_back({m.Begin, m.InnerBegin, slotCount++});
+            tags.push_back({m.InnerEnd, m.End, slotCount++});
         }
     }
-    std::sort(tags.begin(), tags.end());
+    std::sort(tags.begin(), tags.end(),
+              [](const Tag &x, const Tag &y) { return std::tie(x.begin, x.end) < std::tie(y.begin, y.end); });
+    // [slot]: the place in the text without tags of the segment's inner begin or end.
+    std::vector<int> places(size_t(slotCount), 0);
     out.Coded.clear();
     out.Cuts.clear();
     out.Text.resize(coded.size());
@@ -68,17 +77,20 @@ TUncodedText uncode(const QString &coded, Patterns &patterns, bool withSource, T
         int begin, end, removed;
     };
     std::vector<Cut> cuts;
-    for (const auto &[b, e] : tags) {
-        keep(b);
-        if (e <= i)
+    for (const Tag &t : tags) {
+        keep(t.begin);
+        // Every character from the tag's start to its end is a tag's, so both ends
+        // lie after the n characters kept so far.
+        places[size_t(t.slot)] = n;
+        if (t.end <= i)
             continue;
-        if (!cuts.empty() && cuts.back().end >= b) {
-            cuts.back().removed += e - cuts.back().end;
-            cuts.back().end = e;
+        if (!cuts.empty() && cuts.back().end >= t.begin) {
+            cuts.back().removed += t.end - cuts.back().end;
+            cuts.back().end = t.end;
         } else {
-            cuts.push_back({b, e, (cuts.empty() ? 0 : cuts.back().removed) + e - b});
+            cuts.push_back({t.begin, t.end, (cuts.empty() ? 0 : cuts.back().removed) + t.end - t.begin});
         }
-        i = e;
+        i = t.end;
     }
     keep(int(coded.size()));
     out.Text.truncate(n);
@@ -90,20 +102,13 @@ TUncodedText uncode(const QString &coded, Patterns &patterns, bool withSource, T
         for (const Cut &c : cuts)
             out.Cuts.push_back({c.begin - (c.removed - (c.end - c.begin)), c.removed});
     }
-    // A coded index's place in the text without tags: the kept characters before it.
-    const auto at = [&](int x) {
-        const auto after = std::upper_bound(cuts.begin(), cuts.end(), x, [](int v, const Cut &c) { return v < c.begin; });
-        if (after == cuts.begin())
-            return x;
-        const Cut &c = *(after - 1);
-        return x < c.end ? c.begin - (c.removed - (c.end - c.begin)) : x - c.removed;
-    };
     const QString &text = out.Text;
+    size_t slot = 0;
     for (const QList<TSegmentMatch> &matches : found) {
         QList<std::pair<int, int>> ranges;
         ranges.reserve(matches.size());
-        for (const TSegmentMatch &m : matches) {
-            int b = at(m.InnerBegin), e = at(m.InnerEnd);
+        for (qsizetype m = 0; m < matches.size(); ++m, slot += 2) {
+            int b = places[slot], e = places[slot + 1];
             TrimRange(text, b, e);
             if (b < e)
                 ranges.append({b, e});
