@@ -472,7 +472,7 @@ const TQueryRanges &TQueryText::Segments(int code) const
         r.reserve(size_t(text.Coded[code].size()));
         for (const auto &[b, e] : text.Coded[code])
             r.push_back({b, e, code});
-        // Found one after another, they are mostly in place already.
+        // Found one after another, they come in place already.
         if (!std::is_sorted(r.begin(), r.end(), [](const TQueryRange &x, const TQueryRange &y) {
                 return std::tie(x.Begin, x.End) < std::tie(y.Begin, y.End);
             }))

@@ -119,6 +119,8 @@ TUncodedText uncode(const QString &coded, Patterns &patterns, Kept kept, TUncode
     // without tags, small enough to stay in the cache.
     std::vector<Cut> &cuts = work.cuts;
     cuts.clear();
+    // Where a stretch of tags lies in the text without tags.
+    const auto placeOf = [](const Cut &c) { return c.begin - (c.removed - (c.end - c.begin)); };
     for (const Tag &t : tags) {
         keep(t.begin);
         // Every character from the tag's start to its end is a tag's, so both ends
@@ -144,12 +146,11 @@ TUncodedText uncode(const QString &coded, Patterns &patterns, Kept kept, TUncode
     } else {
         out.Cuts.reserve(cuts.size());
         for (const Cut &c : cuts)
-            out.Cuts.push_back({c.begin - (c.removed - (c.end - c.begin)), c.removed});
+            out.Cuts.push_back({placeOf(c), c.removed});
     }
     // The text's characters, or the coded text's where the text is not made: a
     // trim looks at a few only, each found from the stretch of tags beside it
     // (near, moved on or back to the last stretch before k).
-    const auto placeOf = [&](const Cut &c) { return c.begin - (c.removed - (c.end - c.begin)); };
     const auto blank = [&](int k, int &near) {
         if (withText)
             return out.Text[k].unicode() <= 32;
