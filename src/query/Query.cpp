@@ -309,6 +309,13 @@ void codesOf(const TQuery::Node &n, QList<int> &out)
     codesOf(*n.Right, out);
 }
 
+bool needsText(const TQuery::Node &n)
+{
+    if (n.Op == TQueryOp::Code)
+        return false;
+    return n.Op == TQueryOp::Minus || n.Distance >= 0 || needsText(*n.Left) || needsText(*n.Right);
+}
+
 TQueryRanges evaluate(const TQuery::Node &n, const TQueryText &doc)
 {
     if (n.Op == TQueryOp::Code)
@@ -447,15 +454,9 @@ TQueryRanges Coverage(const TQueryRanges &ranges)
 
 TQueryText::TQueryText(const QString &coded, const TTagArray &codes) : TQueryText(UncodeText(coded, codes)) {}
 
-TQueryText::TQueryText(TUncodedText uncoded) : text(std::move(uncoded))
+TQueryText::TQueryText(TUncodedText uncoded)
+    : text(std::move(uncoded)), segments(size_t(text.Coded.size())), segmentsMade(size_t(text.Coded.size()), 0)
 {
-    for (qsizetype c = 0; c < text.Coded.size(); ++c) {
-        TQueryRanges r;
-        for (const auto &[b, e] : text.Coded[c])
-            r.push_back({b, e, int(c)});
-        byPlace(r);
-        segments.push_back(std::move(r));
-    }
 }
 
 TQueryText::~TQueryText() = default;
@@ -463,7 +464,23 @@ TQueryText::~TQueryText() = default;
 const TQueryRanges &TQueryText::Segments(int code) const
 {
     static const TQueryRanges none;
-    return code >= 0 && size_t(code) < segments.size() ? segments[size_t(code)] : none;
+    if (code < 0 || size_t(code) >= segments.size())
+        return none;
+    TQueryRanges &r = segments[size_t(code)];
+    if (!segmentsMade[size_t(code)]) {
+        segmentsMade[size_t(code)] = 1;
+        r.reserve(size_t(text.Coded[code].size()));
+        for (const auto &[b, e] : text.Coded[code])
+            r.push_back({b, e, code});
+        // Found one after another, they come in place already.
+        if (!std::is_sorted(r.begin(), r.end(), [](const TQueryRange &x, const TQueryRange &y) {
+                return std::tie(x.Begin, x.End) < std::tie(y.Begin, y.End);
+            }))
+            byPlace(r);
+        else
+            r.erase(std::unique(r.begin(), r.end()), r.end());
+    }
+    return r;
 }
 
 qint64 TQueryText::Distance(int x, int y, TDistanceUnit unit) const
@@ -525,3 +542,5 @@ QList<int> TQuery::Codes() const
         codesOf(*root, out);
     return out;
 }
+
+bool TQuery::NeedsText() const { return root && needsText(*root); }

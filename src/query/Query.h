@@ -66,7 +66,9 @@ public:
 
 private:
     TUncodedText text;
-    std::vector<TQueryRanges> segments;
+    // Made when first asked: a query names a few of the codes.
+    mutable std::vector<TQueryRanges> segments;
+    mutable std::vector<char> segmentsMade;
     mutable std::vector<qint64> units;        // units before each index
     mutable std::vector<int> wordStarts, wordEnds;
     mutable std::vector<int> paragraphs;
@@ -89,6 +91,10 @@ public:
     TQueryRanges Evaluate(const TQueryText &document) const;
     // Codes the query names (indexes into the counted codes).
     QList<int> Codes() const;
+    // Whether Evaluate reads the text without tags (MINUS trims what it leaves,
+    // a distance counts units); without it, the places of the segments will do
+    // (TUncoder::PlacesOnly).
+    bool NeedsText() const;
 
     struct Node;
 

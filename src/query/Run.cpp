@@ -15,14 +15,21 @@ namespace {
 // thread's number, for what each thread keeps). delivered(i) runs on the calling
 // thread for every document in list order, as soon as it and all before it are
 // done, while the threads go on. A document that cannot be read ends it with its
-// error once those before it were delivered. Without withSource, the documents
-// give their places in the coded text through SourceOf only.
+// error once those before it were delivered. The documents give their places in
+// the coded text through SourceOf: every user needs a few places only (a result's
+// or a hit's ends, or none), not a table of every character. Without withText,
+// they come without their text without tags too (a query that needs none).
 void overDocuments(const QStringList &paths, const TTagArray &codes, int threads,
                    const std::function<void(int, int, QString &&, const TQueryText &)> &work,
-                   const std::function<void(int)> &delivered, bool withSource = true)
+                   const std::function<void(int)> &delivered, bool withText = true)
 {
     const int total = int(paths.size());
     std::vector<std::unique_ptr<TUncoder>> uncoders(size_t(ThreadsFor(total, threads)));
+    // Each thread lets go of a document's coded text only once it has read the
+    // next: let go first, it would leave the top of the thread's heap empty, and
+    // the allocator hands such memory back to the system, to map it again for
+    // the next document.
+    std::vector<QString> lastTexts(uncoders.size());
     OnThreadsInOrder(
         total, threads,
         [&](int t, int i) {
@@ -30,9 +37,11 @@ void overDocuments(const QStringList &paths, const TTagArray &codes, int threads
             std::unique_ptr<TUncoder> &uncoder = uncoders[size_t(t)];
             if (!uncoder)
                 uncoder = std::make_unique<TUncoder>(codes);
-            TQueryText doc(withSource ? (*uncoder)(text) : uncoder->WithoutSource(text));
+            TQueryText doc(withText ? uncoder->WithoutSource(text) : uncoder->PlacesOnly(text));
             work(t, i, std::move(text), doc);
             uncoder->Recycle(std::move(doc).TakeUncoded());
+            // Still here unless work kept it.
+            lastTexts[size_t(t)] = std::move(text);
         },
         [&](int from, int to) {
             for (int i = from; delivered && i < to; ++i)
@@ -46,18 +55,52 @@ const QString queriesHeader = QStringLiteral("[queries]");
 
 namespace {
 
+// Lines and columns of places asked in text order, counted on from the last one:
+// only the text up to the last result is read, and no table of every line is made.
+class LinesOnward {
+public:
+    explicit LinesOnward(const QString &text) : text(reinterpret_cast<const char16_t *>(text.constData())) {}
+    std::pair<int, int> LineColumn(int position)
+    {
+        if (position < at) {
+            at = 0;
+            line = 1;
+        }
+        // Line breaks counted a block at a time, which the compiler does many
+        // characters at once; only the last line's start is looked for.
+        constexpr int block = 64;
+        for (; at + block <= position; at += block) {
+            int breaks = 0;
+            for (int k = 0; k < block; ++k)
+                breaks += text[at + k] == u'\n';
+            line += breaks;
+        }
+        for (; at < position; ++at)
+            line += text[at] == u'\n';
+        int lineStart = position;
+        while (lineStart > 0 && text[lineStart - 1] != u'\n')
+            --lineStart;
+        return {line, position - lineStart + 1};
+    }
+
+private:
+    const char16_t *text;
+    int at = 0, line = 1;
+};
+
 TSegmentList segmentsOf(const TQuery &query, const TQueryText &doc, const QString &coded)
 {
-    const QList<int> &source = doc.Uncoded().Source;
-    TLineTable lines;
-    lines.Reset(coded);
+    const TUncodedText &uncoded = doc.Uncoded();
+    LinesOnward lines(coded);
     TSegmentList out;
     quint32 id = 1;
-    for (const TQueryRange &r : query.Evaluate(doc)) {
+    const TQueryRanges results = query.Evaluate(doc);
+    out.reserve(results.size());
+    for (const TQueryRange &r : results) {
         TSegment s;
         s.Code = r.Code;
-        s.TextStart = source[r.Begin];
-        s.TextLength = source[r.End - 1] + 1 - s.TextStart;
+        s.TextStart = uncoded.SourceOf(r.Begin);
+        s.TextLength = uncoded.SourceOf(r.End - 1) + 1 - s.TextStart;
         // The stretch itself is what a jump selects: its tags are not its own.
         s.Start = s.TextStart;
         s.Length = s.TextLength;
@@ -73,7 +116,9 @@ TSegmentList segmentsOf(const TQuery &query, const TQueryText &doc, const QStrin
 
 TSegmentList QuerySegments(const TQuery &query, const QString &coded, const TTagArray &codes)
 {
-    return segmentsOf(query, TQueryText(coded, codes), coded);
+    TUncoder uncoder(codes);
+    return segmentsOf(query, TQueryText(query.NeedsText() ? uncoder.WithoutSource(coded) : uncoder.PlacesOnly(coded)),
+                      coded);
 }
 
 void StreamQuery(const TQuery &query, const TTagArray &codes, const QStringList &paths,
@@ -92,7 +137,7 @@ void StreamQuery(const TQuery &query, const TTagArray &codes, const QStringList 
             for (TSegment &s : kept.Segments)
                 s.Text = QStringView(kept.Text).mid(s.TextStart, s.TextLength);
         },
-        [&](int i) { deliver(i, std::move(found[size_t(i)])); });
+        [&](int i) { deliver(i, std::move(found[size_t(i)])); }, query.NeedsText());
 }
 
 void StreamQueryKept(const TQuery &query, const TTagArray &codes, const QStringList &paths,
@@ -106,7 +151,7 @@ void StreamQueryKept(const TQuery &query, const TTagArray &codes, const QStringL
             if (!segments.empty())
                 found[size_t(i)] = KeepSegments(paths[i], text, std::move(segments));
         },
-        [&](int i) { deliver(i, std::move(found[size_t(i)])); });
+        [&](int i) { deliver(i, std::move(found[size_t(i)])); }, query.NeedsText());
 }
 
 TQueryResult RunQuery(const TQuery &query, const TTagArray &codes, const QStringList &paths,
@@ -148,9 +193,7 @@ void StreamSearch(const TSearchOptions &options, const TTagArray &codes, const Q
             if (!found[size_t(i)].empty())
                 texts[size_t(i)] = std::move(text);
         },
-        [&](int i) { deliver(i, std::move(found[size_t(i)]), std::move(texts[size_t(i)])); },
-        // A search needs the coded places of its hits only.
-        false);
+        [&](int i) { deliver(i, std::move(found[size_t(i)]), std::move(texts[size_t(i)])); });
 }
 
 TSearchResult RunSearch(const TSearchOptions &options, const TTagArray &codes, const QStringList &paths,

@@ -9,11 +9,11 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <tuple>
 #include <vector>
 
 #include "patterns/RegExpr.h"
 #include "platform/Errors.h"
-#include "platform/Strings.h"
 #include "stats/Statistics.h"
 #include "study/Study.h"
 
@@ -29,24 +29,77 @@ Patterns patternsOf(const TTagArray &codes)
     return out;
 }
 
-TUncodedText uncode(const QString &coded, Patterns &patterns, bool withSource, TUncodedText out = {})
+// What a text taken apart holds besides its segments' places.
+enum class Kept { TextAndSource, Text, PlacesOnly };
+
+} // namespace
+
+// What taking a text apart works in, kept from one text to the next: memory the
+// allocator would otherwise hand back and map again for every document.
+struct TUncoder::Scratch {
+    // A tag as a stretch of the coded text, with the slot where its segment's end
+    // inside the tags is placed.
+    struct Tag {
+        int begin, end, slot;
+    };
+    // Tags merged where they touch, each with the tag characters up to its end.
+    struct Cut {
+        int begin, end, removed;
+    };
+    std::vector<Tag> tags, merged;
+    std::vector<size_t> runs, next;
+    std::vector<int> places, beside, found;
+    std::vector<Cut> cuts;
+};
+
+namespace {
+
+TUncodedText uncode(const QString &coded, Patterns &patterns, Kept kept, TUncoder::Scratch &work, TUncodedText out)
 {
-    // The tags as stretches of the coded text, sorted; the text between them is
-    // copied a stretch at a time.
-    std::vector<std::pair<int, int>> tags;
-    QList<QList<TSegmentMatch>> found;
-    for (const auto &re : patterns) {
-        found.append(FindSegments(coded, *re));
-        re->Forget();
-        for (const TSegmentMatch &m : found.back()) {
-            tags.push_back({m.Begin, m.InnerBegin});
-            tags.push_back({m.InnerEnd, m.End});
-        }
+    using Tag = TUncoder::Scratch::Tag;
+    using Cut = TUncoder::Scratch::Cut;
+    const bool withSource = kept == Kept::TextAndSource, withText = kept != Kept::PlacesOnly;
+    // The tags, sorted; the text between them is copied a stretch at a time.
+    std::vector<Tag> &tags = work.tags;
+    std::vector<size_t> &runs = work.runs; // each code's tags, in text order, start a run
+    tags.clear();
+    runs.assign(1, 0);
+    std::vector<int> &found = work.found; // [code]: its segments
+    found.assign(patterns.size(), 0);
+    int slotCount = 0;
+    for (size_t c = 0; c < patterns.size(); ++c) {
+        ForEachSegment(coded, *patterns[c], [&](const TSegmentMatch &m) {
+            tags.push_back({m.Begin, m.InnerBegin, slotCount++});
+            tags.push_back({m.InnerEnd, m.End, slotCount++});
+            ++found[c];
+        });
+        patterns[c]->Forget();
+        if (tags.size() > runs.back())
+            runs.push_back(tags.size());
     }
-    std::sort(tags.begin(), tags.end());
-    out.Coded.clear();
+    // The runs merged two by two: fewer steps than sorting every tag again.
+    const auto byPlace = [](const Tag &x, const Tag &y) { return std::tie(x.begin, x.end) < std::tie(y.begin, y.end); };
+    std::vector<Tag> &merged = work.merged;
+    while (runs.size() > 2) {
+        merged.resize(tags.size());
+        std::vector<size_t> &next = work.next;
+        next.assign(1, 0);
+        for (size_t r = 0; r + 1 < runs.size(); r += 2) {
+            const auto first = tags.begin() + qsizetype(runs[r]), middle = tags.begin() + qsizetype(runs[r + 1]);
+            const auto last = r + 2 < runs.size() ? tags.begin() + qsizetype(runs[r + 2]) : middle;
+            std::merge(first, middle, middle, last, merged.begin() + qsizetype(runs[r]), byPlace);
+            next.push_back(size_t(last - tags.begin()));
+        }
+        tags.swap(merged);
+        runs.swap(next);
+    }
+    // [slot]: the place in the text without tags of the segment's inner begin or
+    // end, and the stretch of tags it lies beside (-1: none yet).
+    std::vector<int> &places = work.places, &beside = work.beside;
+    places.assign(size_t(slotCount), 0);
+    beside.assign(size_t(slotCount), -1);
     out.Cuts.clear();
-    out.Text.resize(coded.size());
+    out.Text.resize(withText ? coded.size() : 0);
     out.Source.resize(withSource ? coded.size() + 1 : 0);
     QChar *to = out.Text.data();
     int *source = out.Source.data();
@@ -55,79 +108,99 @@ TUncodedText uncode(const QString &coded, Patterns &patterns, bool withSource, T
     const auto keep = [&](int end) {
         if (end <= i)
             return;
-        std::copy_n(from + i, end - i, to + n);
+        if (withText)
+            std::copy_n(from + i, end - i, to + n);
         if (withSource)
             std::iota(source + n, source + n + (end - i), i);
         n += end - i;
         i = end;
     };
-    // The tags merged where they touch, each with the tag characters up to its end:
-    // what places coded indexes in the text without tags, small enough to stay in
-    // the cache.
-    struct Cut {
-        int begin, end, removed;
-    };
-    std::vector<Cut> cuts;
-    for (const auto &[b, e] : tags) {
-        keep(b);
-        if (e <= i)
-            continue;
-        if (!cuts.empty() && cuts.back().end >= b) {
-            cuts.back().removed += e - cuts.back().end;
-            cuts.back().end = e;
-        } else {
-            cuts.push_back({b, e, (cuts.empty() ? 0 : cuts.back().removed) + e - b});
+    // The tags merged where they touch: what places coded indexes in the text
+    // without tags, small enough to stay in the cache.
+    std::vector<Cut> &cuts = work.cuts;
+    cuts.clear();
+    // Where a stretch of tags lies in the text without tags.
+    const auto placeOf = [](const Cut &c) { return c.begin - (c.removed - (c.end - c.begin)); };
+    for (const Tag &t : tags) {
+        keep(t.begin);
+        // Every character from the tag's start to its end is a tag's, so both ends
+        // lie after the n characters kept so far.
+        places[size_t(t.slot)] = n;
+        if (t.end > i) {
+            if (!cuts.empty() && cuts.back().end >= t.begin) {
+                cuts.back().removed += t.end - cuts.back().end;
+                cuts.back().end = t.end;
+            } else {
+                cuts.push_back({t.begin, t.end, (cuts.empty() ? 0 : cuts.back().removed) + t.end - t.begin});
+            }
+            i = t.end;
         }
-        i = e;
+        beside[size_t(t.slot)] = int(cuts.size()) - 1;
     }
     keep(int(coded.size()));
-    out.Text.truncate(n);
+    if (withText)
+        out.Text.truncate(n);
     if (withSource) {
         source[n] = int(coded.size());
         out.Source.resize(n + 1);
     } else {
         out.Cuts.reserve(cuts.size());
         for (const Cut &c : cuts)
-            out.Cuts.push_back({c.begin - (c.removed - (c.end - c.begin)), c.removed});
+            out.Cuts.push_back({placeOf(c), c.removed});
     }
-    // A coded index's place in the text without tags: the kept characters before it.
-    const auto at = [&](int x) {
-        const auto after = std::upper_bound(cuts.begin(), cuts.end(), x, [](int v, const Cut &c) { return v < c.begin; });
-        if (after == cuts.begin())
-            return x;
-        const Cut &c = *(after - 1);
-        return x < c.end ? c.begin - (c.removed - (c.end - c.begin)) : x - c.removed;
+    // The text's characters, or the coded text's where the text is not made: a
+    // trim looks at a few only, each found from the stretch of tags beside it
+    // (near, moved on or back to the last stretch before k).
+    const auto blank = [&](int k, int &near) {
+        if (withText)
+            return out.Text[k].unicode() <= 32;
+        while (near + 1 < int(cuts.size()) && placeOf(cuts[size_t(near) + 1]) <= k)
+            ++near;
+        while (near >= 0 && placeOf(cuts[size_t(near)]) > k)
+            --near;
+        return coded[k + (near >= 0 ? cuts[size_t(near)].removed : 0)].unicode() <= 32;
     };
-    const QString &text = out.Text;
-    for (const QList<TSegmentMatch> &matches : found) {
-        QList<std::pair<int, int>> ranges;
-        ranges.reserve(matches.size());
-        for (const TSegmentMatch &m : matches) {
-            int b = at(m.InnerBegin), e = at(m.InnerEnd);
-            TrimRange(text, b, e);
+    size_t slot = 0;
+    // The lists of a recycled text are filled again, not made anew.
+    out.Coded.resize(qsizetype(found.size()));
+    for (size_t c = 0; c < found.size(); ++c) {
+        QList<std::pair<int, int>> &ranges = out.Coded[qsizetype(c)];
+        ranges.clear();
+        ranges.reserve(found[c]);
+        for (int m = 0; m < found[c]; ++m, slot += 2) {
+            int b = places[slot], e = places[slot + 1];
+            int nearB = beside[slot], nearE = beside[slot + 1];
+            while (b < e && blank(b, nearB))
+                ++b;
+            while (e > b && blank(e - 1, nearE))
+                --e;
             if (b < e)
                 ranges.append({b, e});
         }
-        out.Coded.append(ranges);
     }
     return out;
 }
 
 } // namespace
 
-TUncoder::TUncoder(const TTagArray &codes) : patterns(patternsOf(codes)) {}
+TUncoder::TUncoder(const TTagArray &codes) : patterns(patternsOf(codes)), scratch(std::make_unique<Scratch>()) {}
 TUncoder::~TUncoder() = default;
 TUncoder::TUncoder(TUncoder &&) noexcept = default;
 TUncoder &TUncoder::operator=(TUncoder &&) noexcept = default;
 
 TUncodedText TUncoder::operator()(const QString &coded)
 {
-    return uncode(coded, patterns, true, std::exchange(spare, {}));
+    return uncode(coded, patterns, Kept::TextAndSource, *scratch, std::exchange(spare, {}));
 }
 
 TUncodedText TUncoder::WithoutSource(const QString &coded)
 {
-    return uncode(coded, patterns, false, std::exchange(spare, {}));
+    return uncode(coded, patterns, Kept::Text, *scratch, std::exchange(spare, {}));
+}
+
+TUncodedText TUncoder::PlacesOnly(const QString &coded)
+{
+    return uncode(coded, patterns, Kept::PlacesOnly, *scratch, std::exchange(spare, {}));
 }
 
 std::vector<char> TUncoder::Tags(const QString &coded)

@@ -46,13 +46,19 @@ public:
     // The same without Source, for a caller that needs the places of a few indexes
     // only (SourceOf): it spares a table of every character.
     TUncodedText WithoutSource(const QString &coded);
+    // Without Text too, for a caller that needs where the segments lie only: Text
+    // is empty, Coded and SourceOf are as WithoutSource gives them.
+    TUncodedText PlacesOnly(const QString &coded);
     // Only where the tags are: [i] is 1 where coded[i] belongs to a tag.
     std::vector<char> Tags(const QString &coded);
     // A text taken apart that is no longer needed: the next one reuses its memory.
     void Recycle(TUncodedText &&done);
 
+    struct Scratch;
+
 private:
     std::vector<std::unique_ptr<TRegExpr>> patterns;
+    std::unique_ptr<Scratch> scratch;
     TUncodedText spare;
 };
 

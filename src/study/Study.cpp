@@ -22,15 +22,20 @@
 #include "platform/Strings.h"
 #include "stats/Statistics.h"
 
+void ForEachSegment(const QString &text, TRegExpr &re, const std::function<void(const TSegmentMatch &)> &found)
+{
+    if (!re.Exec(text))
+        return;
+    do {
+        const int inner = re.MatchPos(1);
+        found({re.MatchPos(0), re.MatchPos(0) + re.MatchLen(0), inner, inner + re.MatchLen(1)});
+    } while (re.ExecNext());
+}
+
 QList<TSegmentMatch> FindSegments(const QString &text, TRegExpr &re)
 {
     QList<TSegmentMatch> found;
-    if (!re.Exec(text))
-        return found;
-    do {
-        const int inner = re.MatchPos(1);
-        found.append({re.MatchPos(0), re.MatchPos(0) + re.MatchLen(0), inner, inner + re.MatchLen(1)});
-    } while (re.ExecNext());
+    ForEachSegment(text, re, [&](const TSegmentMatch &m) { found.append(m); });
     return found;
 }
 

@@ -29,6 +29,8 @@ class TRegExpr;
 // The same with the code's pattern already made (SegmentPattern), to be used for
 // many texts.
 QList<TSegmentMatch> FindSegments(const QString &text, TRegExpr &pattern);
+// The same, each segment handed to found as it is met, in text order.
+void ForEachSegment(const QString &text, TRegExpr &pattern, const std::function<void(const TSegmentMatch &)> &found);
 
 struct TStudySegment {
     QString Text;

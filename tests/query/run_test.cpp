@@ -155,3 +155,61 @@ TEST(QueryRun, StreamedDocumentByDocumentInListOrder)
     EXPECT_EQ(order, expected.mid(0, 5));
     EXPECT_EQ(texts.value(2), ReadDocumentText(paths[2])); // the coded text the hits are in
 }
+
+TEST(QueryRun, ResultsPlacedInTheCodedTextWithoutAPlaceForEveryCharacter)
+{
+    struct Case {
+        const char *coded, *query;
+        int results;
+    };
+    // Nested, crossing and adjacent segments, Chinese, a character outside the BMP
+    // (U+1F600, two UTF-16 units) and line breaks before the results.
+    const std::vector<Case> cases = {
+        {"<A>one <B>two</B> three</A>", "A AND B OR A", 2},
+        {"<A>one <B>two</A> three</B>\r\n<B>four</B>", "A MINUS B OR B NOT A", 2},
+        {"<A>x</A><B>y</B>\r\n\r\n<A>z</A> <B>w</B>", "A FOLLOWED BY B OR B WITHIN A", 2},
+        {"\u524d\u8a00\r\n<A>\u6211\u89ba\u5f97<B>\u5de5\u4f5c</B>\u5f88\u7d2f</A>\r\n<B>\u5bb6</B>",
+         "A ENCLOSES B OR B", 3},
+        {"\xF0\x9F\x98\x80<A> \xF0\x9F\x98\x80<B>\xF0\x9F\x98\x80</B> </A>\n<B>\xF0\x9F\x98\x80x</B>",
+         "A OVERLAPS B OR B NEAR 2 CHARACTERS A", 3},
+        {"<A>a</A><A>b</A>\n\n<B><A>c</A></B>", "A AND B OR A", 3},
+    };
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const Case &c : cases) {
+        paths << dir.filePath(QString("doc%1.txt").arg(paths.size()));
+        WriteBytes(paths.back(), c.coded);
+    }
+    const TQueryResult all = RunQuery(TQuery::Parse("A OR B", codes), codes, paths);
+    for (size_t k = 0; k < cases.size(); ++k) {
+        // As Open File reads it (its line breaks as CR LF).
+        const QString coded = ReadDocumentText(paths[qsizetype(k)]);
+        const TQuery q = TQuery::Parse(cases[k].query, codes);
+        // What the table of every character's place gives, and where lines start.
+        const TQueryText full(coded, codes);
+        const QList<int> &source = full.Uncoded().Source;
+        ASSERT_EQ(source.size(), full.Text().size() + 1);
+        std::vector<std::tuple<int, int, int, int, int, QString>> expected;
+        for (const TQueryRange &r : q.Evaluate(full)) {
+            const int start = source[r.Begin], end = source[r.End - 1] + 1;
+            const qsizetype lf = coded.lastIndexOf(u'\n', start - 1);
+            expected.emplace_back(r.Code, start, end - start, int(coded.left(start).count(u'\n')) + 1,
+                                  int(start - lf), coded.mid(start, end - start));
+        }
+        const auto places = [](const TSegmentList &segments) {
+            std::vector<std::tuple<int, int, int, int, int, QString>> out;
+            for (const TSegment &s : segments) {
+                EXPECT_EQ(std::pair(s.Start, s.Length), std::pair(s.TextStart, s.TextLength));
+                out.emplace_back(s.Code, s.TextStart, s.TextLength, s.Line, s.Column, s.Text.toString());
+            }
+            return out;
+        };
+        EXPECT_EQ(int(expected.size()), cases[k].results) << cases[k].coded;
+        EXPECT_EQ(places(QuerySegments(q, coded, codes)), expected) << cases[k].coded;
+        // Over documents, with every core: the same places for each document.
+        const TQueryResult one = RunQuery(q, codes, {paths[qsizetype(k)]});
+        ASSERT_EQ(one.Documents.size(), 1u) << cases[k].coded;
+        EXPECT_EQ(places(one.Documents[0].Segments), expected) << cases[k].coded;
+        EXPECT_EQ(all.PerDocument[qsizetype(k)], int(QuerySegments(TQuery::Parse("A OR B", codes), coded, codes).size()));
+    }
+}

@@ -352,6 +352,8 @@ TEST(Agreement, TextWithoutTagsByOneUncoderForMany)
         {"\u4e2d<c>\u6587</c>\u5b57", "\u4e2d\u6587\u5b57", {{}, {}, {{1, 2}}}},
         {"", "", {{}, {}, {}}},
         {"<a><b>x</b>y</a>", "xy", {{{0, 2}}, {{0, 1}}, {}}}, // tags that touch, at both ends
+        // Trimmed past another code's tags; outside the BMP.
+        {"<a> <b> \xF0\x9F\x98\x80</b> </a>\r\n<c>\t</c>", "  \xF0\x9F\x98\x80 \r\n\t", {{{2, 4}}, {{2, 4}}, {}}},
     };
     // One uncoder for every text, as each thread keeps one, each text's memory
     // handed back for the next: nothing of one text may reach the next.
@@ -379,6 +381,13 @@ TEST(Agreement, TextWithoutTagsByOneUncoderForMany)
             for (int i = 0; i <= int(u.Text.size()); ++i)
                 EXPECT_EQ(lean.SourceOf(i), u.Source[i]) << c.coded << " at " << i;
             uncoder.Recycle(std::move(lean));
+            // Without the text too: the same segments and places.
+            TUncodedText places = uncoder.PlacesOnly(coded);
+            EXPECT_TRUE(places.Text.isEmpty() && places.Source.isEmpty()) << c.coded;
+            EXPECT_EQ(places.Coded, u.Coded) << c.coded;
+            for (int i = 0; i <= int(u.Text.size()); ++i)
+                EXPECT_EQ(places.SourceOf(i), u.Source[i]) << c.coded << " at " << i;
+            uncoder.Recycle(std::move(places));
             uncoder.Recycle(std::move(u));
         }
 }
