@@ -161,9 +161,13 @@ void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved, const T
             wrapCode(text, spare, normal, tag, moved, speakers ? &within : nullptr);
         }
     } catch (...) {
+        spare = QString();
         editor.ReplaceAllText(text);
         throw;
     }
+    // The other buffer holds the text before the last code: let go before the
+    // editor takes the result, which is when memory peaks.
+    spare = QString();
     editor.ReplaceAllText(text);
 }
 
@@ -175,5 +179,6 @@ void AutoTagWithin(const TTagInfo &tag, const TRanges &within, TRichEdit &editor
     bool normal = TRichEdit::NormalizedBetween(text, 0, text.size());
     QString spare;
     wrapCode(text, spare, normal, tag, moved, &within);
+    spare = QString();
     editor.ReplaceAllText(text);
 }

@@ -963,7 +963,14 @@ private:
             coloring->Scan(text);
             const std::vector<TextRun> pieces = handedToColoring(coloring->Runs());
             handedOver = !pieces.empty();
-            insert(handedOver ? pieces : runs);
+            if (handedOver) {
+                // The document's own runs (millions in a long coded text) are not
+                // needed any more, and the document is about to take its room.
+                std::vector<TextRun>().swap(runs);
+                insert(pieces);
+            } else {
+                insert(runs);
+            }
         } else if (coloring) {
             insert(runs);
         }
