@@ -1,11 +1,8 @@
 #include "app/SegmentsPane.h"
 
-#include <QSet>
-
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,7 +11,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -22,18 +18,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <numeric>
 
 #include "app/Dialogs.h"
 #include "codelist/CodeTree.h"
 #include "platform/CodePage.h"
-#include "platform/Collation.h"
 #include "platform/Colors.h"
 #include "platform/Messages.h"
 #include "editor/RichEdit.h"
 
 namespace {
-
 
 // The context with the segment's own text in bold, the text before it cut from the
 // left so that the segment stays in sight.
