@@ -142,6 +142,11 @@ void runAutoCode(TCommandHost &host, const std::function<void(TRichEdit &, std::
 
 } // namespace
 
+void CodeStretchesCommand(TCommandHost &host, const TTagInfo &tag, const std::vector<std::pair<int, int>> &stretches)
+{
+    runAutoCode(host, [&](TRichEdit &editor, std::vector<int> *moved) { CodeStretches(tag, stretches, editor, moved); });
+}
+
 void AutoCodeCommand(TCommandHost &host, const TSpeakerChoice *speakers)
 {
     runAutoCode(host, [&](TRichEdit &editor, std::vector<int> *moved) { AutoTag(Tags, editor, moved, speakers); });

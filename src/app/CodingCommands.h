@@ -2,6 +2,9 @@
 // The coding commands: Code List, coding a selection, Auto Code.
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 class TCommandHost;
 
 // Code List through the dialog, and on a path chosen elsewhere.
@@ -20,3 +23,7 @@ void AutoCodeForSpeakersCommand(TCommandHost &host);
 // "Auto Code within a Code…": one code's pattern only inside another code's
 // segments, in the open document, one undo step.
 void AutoCodeWithinCommand(TCommandHost &host);
+struct TTagInfo;
+// Codes each stretch [from, to) of the open document (CR LF indexes, rising, apart)
+// with tag, as Auto Code codes its matches: one undo step, memos kept on their text.
+void CodeStretchesCommand(TCommandHost &host, const TTagInfo &tag, const std::vector<std::pair<int, int>> &stretches);

@@ -20,13 +20,13 @@
 #include <QVBoxLayout>
 
 #include "app/BusyWindow.h"
+#include "app/CodingCommands.h"
 #include "app/CommandHost.h"
 #include "app/Dialogs.h"
 #include "app/DocumentScope.h"
 #include "app/SegmentsPane.h"
 #include "app/WindowState.h"
 #include "formats/DocumentText.h"
-#include "coding/Highlighter.h"
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
@@ -310,16 +310,11 @@ void TSearchDialog::CodeAllHits()
         const int code = codeWith->currentIndex();
         if (code < 0 || code >= scope->Codes().size())
             return;
-        const TTagInfo &tag = scope->Codes()[code];
-        const QString begin = FromAnsi(tag.BeginTag), end = FromAnsi(tag.EndTag);
-        QString coded = host.Editor().Text();
-        // From the last hit back, so that the places before stay right.
-        for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
-            coded.insert(it->second.CodedEnd, end);
-            coded.insert(it->second.CodedStart, begin);
-        }
-        host.Editor().ReplaceAllText(coded);
-        HighlightTags(Tags, host.Editor());
+        std::vector<std::pair<int, int>> stretches;
+        stretches.reserve(hits.size());
+        for (const auto &[document, hit] : hits)
+            stretches.emplace_back(hit.CodedStart, hit.CodedEnd);
+        CodeStretchesCommand(host, scope->Codes()[code], stretches);
         hits.clear();
         lines->clear();
         tell(problem, QString());

@@ -101,21 +101,13 @@ void follow(std::vector<int> &moved, const std::vector<TRegExpr::TReplacement> &
 
 namespace {
 
-// Wraps the matches of tag's pattern in text (only those inside within, when
-// given), moving moved along, and leaves text normalized as the editor reports it.
-// normal says whether text already is so: then only the replacements, and the
-// characters either side of them, can have broken a break (a match ending inside
-// a CR LF, a tag with a break), and the rest of the text is not walked again.
-// spare is room for the result, given back holding the text before: the codes of
-// a run take turns with two buffers instead of a fresh one each.
-void wrapCode(QString &text, QString &spare, bool &normal, const TTagInfo &tag, std::vector<int> *moved,
-              const TRanges *within)
+// The text a wrap made (wrapped, with the replacements at places) becomes text,
+// moving moved along, normalized as the editor reports it; wrapped is given back
+// holding the text before. normal says whether text was normalized: then only
+// the replacements and the characters either side of them are looked at.
+void settle(QString &text, QString &wrapped, bool &normal, const std::vector<TRegExpr::TReplacement> &places,
+            std::vector<int> *moved)
 {
-    std::vector<TRegExpr::TReplacement> places;
-    const bool caseSensitive = tag.RegExprCase.toLower() == "true";
-    QString &wrapped = spare;
-    wrapMatchesInto(wrapped, text, FromAnsi(tag.BeginTag), FromAnsi(tag.EndTag), FromAnsi(tag.RegExpr),
-                    caseSensitive, &places, within);
     if (moved)
         follow(*moved, places);
     bool whole = normal;
@@ -134,6 +126,23 @@ void wrapCode(QString &text, QString &spare, bool &normal, const TTagInfo &tag, 
     }
     text.swap(wrapped);
     text = std::move(normalized);
+}
+
+// Wraps the matches of tag's pattern in text (only those inside within, when
+// given), moving moved along, and leaves text normalized as the editor reports it.
+// normal says whether text already is so: then only the replacements, and the
+// characters either side of them, can have broken a break (a match ending inside
+// a CR LF, a tag with a break), and the rest of the text is not walked again.
+// spare is room for the result, given back holding the text before: the codes of
+// a run take turns with two buffers instead of a fresh one each.
+void wrapCode(QString &text, QString &spare, bool &normal, const TTagInfo &tag, std::vector<int> *moved,
+              const TRanges *within)
+{
+    std::vector<TRegExpr::TReplacement> places;
+    const bool caseSensitive = tag.RegExprCase.toLower() == "true";
+    wrapMatchesInto(spare, text, FromAnsi(tag.BeginTag), FromAnsi(tag.EndTag), FromAnsi(tag.RegExpr),
+                    caseSensitive, &places, within);
+    settle(text, spare, normal, places, moved);
 }
 
 } // namespace
@@ -182,3 +191,31 @@ void AutoTagWithin(const TTagInfo &tag, const TRanges &within, TRichEdit &editor
     spare = QString();
     editor.ReplaceAllText(text);
 }
+
+void CodeStretches(const TTagInfo &tag, const std::vector<std::pair<int, int>> &stretches, TRichEdit &editor,
+                   std::vector<int> *moved)
+{
+    QString text = editor.Text();
+    bool normal = TRichEdit::NormalizedBetween(text, 0, text.size());
+    const QString begin = FromAnsi(tag.BeginTag), end = FromAnsi(tag.EndTag);
+    QString wrapped;
+    wrapped.reserve(text.size() + qsizetype(stretches.size()) * (begin.size() + end.size()));
+    std::vector<TRegExpr::TReplacement> places;
+    places.reserve(stretches.size());
+    qsizetype copied = 0;
+    for (const auto &[from, to] : stretches) {
+        wrapped += QStringView(text).sliced(copied, from - copied);
+        const qsizetype at = wrapped.size();
+        wrapped += begin;
+        const qsizetype whole = wrapped.size();
+        wrapped += QStringView(text).sliced(from, to - from);
+        wrapped += end;
+        places.push_back({from, to, at, wrapped.size(), whole});
+        copied = to;
+    }
+    wrapped += QStringView(text).sliced(copied);
+    settle(text, wrapped, normal, places, moved);
+    wrapped = QString();
+    editor.ReplaceAllText(text);
+}
+

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 #include "patterns/RegExpr.h"
@@ -30,6 +31,10 @@ void AutoTag(TTagArray tags, TRichEdit &editor, std::vector<int> *moved = nullpt
 // within (ranges of the editor's text, rising: another code's segments). One step
 // to undo; moved as for AutoTag.
 void AutoTagWithin(const TTagInfo &tag, const TRanges &within, TRichEdit &editor, std::vector<int> *moved = nullptr);
+// Wraps each stretch [from, to) of the document (CR LF indexes, rising, apart) in
+// tag's begin and end tags: one step to undo; moved as for AutoTag.
+void CodeStretches(const TTagInfo &tag, const std::vector<std::pair<int, int>> &stretches, TRichEdit &editor,
+                   std::vector<int> *moved = nullptr);
 // How many matches pattern has in text (Auto Code's reading of it); a faulty
 // pattern gives -1 and its error in error.
 int CountMatches(const QString &pattern, bool caseSensitive, const QString &text, QString *error = nullptr);

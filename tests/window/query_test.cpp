@@ -14,7 +14,9 @@
 #include "WindowFixture.h"
 #include "app/Dialogs.h"
 #include "app/SegmentsPane.h"
+#include "editor/EditorMemos.h"
 #include "editor/RichEdit.h"
+#include "platform/Memos.h"
 
 namespace {
 
@@ -122,14 +124,22 @@ TEST_F(QueryWindow, CodeAllHitsIsOneUndoStep)
 {
     QDialog *d = open("actSearchDocuments", "dlgSearchDocuments");
     ASSERT_TRUE(d);
+    // A memo on the text after a hit stays on its text.
+    const int seven = int(editor()->Text().indexOf("seven"));
+    AddMemo(*editor(), seven, 5, "the end");
     const QString before = editor()->Text();
     Child<QLineEdit>(*d, "edtSearch")->setText("four");
     QTest::mouseClick(Child<QPushButton>(*d, "btnSearchDocuments"), Qt::LeftButton);
     Child<QComboBox>(*d, "cmbCodeWith")->setCurrentIndex(1);
     QTest::mouseClick(Child<QPushButton>(*d, "btnCodeAllHits"), Qt::LeftButton);
     EXPECT_TRUE(editor()->Text().contains("<B>four</B>."));
+    const QList<TMemoPlace> memos = AllMemos(*editor());
+    ASSERT_EQ(memos.size(), 1);
+    EXPECT_EQ(editor()->Text().mid(memos[0].Index, memos[0].Length), "seven");
     form->findChild<QAction *>("actUndo")->trigger();
     EXPECT_EQ(editor()->Text(), before);
+    ASSERT_EQ(AllMemos(*editor()).size(), 1);
+    EXPECT_EQ(AllMemos(*editor())[0].Index, seven);
 }
 
 TEST_F(QueryWindow, ResultsOfTheDocumentsDoneStayWhenALaterOneCannotBeRead)
