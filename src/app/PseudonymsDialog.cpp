@@ -185,7 +185,12 @@ TPseudonymsDialog::TPseudonymsDialog(QWidget *parent, const QString &document) :
         if (p.isEmpty())
             return;
         try {
+            const QStringList documents = Job().Documents;
+            if (BeforeWrite && !BeforeWrite(documents))
+                return;
             RestorePseudonyms(p);
+            if (AfterReplace)
+                AfterReplace(documents);
             preview->setPlainText(QStringLiteral("The files before pseudonymising are back from %1.").arg(p));
         } catch (const std::exception &e) {
             Fail(this, e);
@@ -320,7 +325,10 @@ void TPseudonymsDialog::Apply()
 {
     try {
         const TPseudonymKey key = Key();
-        const TPseudonymPlan plan = PlanPseudonyms(key, Job());
+        const TPseudonymJob job = Job();
+        if (BeforeWrite && !BeforeWrite(job.Documents))
+            return;
+        const TPseudonymPlan plan = PlanPseudonyms(key, job);
         TPseudonymWritten w;
         QStringList scanned;
         if (copies->isChecked()) {
@@ -333,6 +341,8 @@ void TPseudonymsDialog::Apply()
         } else {
             w = WriteInPlace(plan);
             scanned = w.Files;
+            if (AfterReplace)
+                AfterReplace(w.Files);
         }
         QString out = QStringLiteral("%1 places replaced in %2 files.\nReport: %3\nAs a page: %4\n")
                           .arg(plan.Places().size()).arg(w.Files.size()).arg(w.Report, w.HtmlReport);

@@ -5,6 +5,8 @@
 // restore point, followed by a scan of the results for anything of the key left.
 #include <QDialog>
 
+#include <functional>
+
 #include "pseudonyms/Pseudonymise.h"
 
 class QLineEdit;
@@ -25,6 +27,12 @@ public:
     void Suggest();
     void Preview();
     void Apply();
+
+    // Before the documents are read for writing: false stops (the open document's
+    // unsaved changes were kept). After files were replaced in place or restored:
+    // what the window shows of them is read again.
+    std::function<bool(const QStringList &documents)> BeforeWrite;
+    std::function<void(const QStringList &replaced)> AfterReplace;
 
 private:
     void addSuggestions();

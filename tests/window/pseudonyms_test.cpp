@@ -6,12 +6,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
 #include "Child.h"
 #include "WindowFixture.h"
+#include "app/WindowState.h"
+#include "editor/RichEdit.h"
 
 namespace {
 
@@ -70,4 +73,28 @@ TEST_F(WindowTest, PseudonymiseMakesCopiesWithNoOriginalLeft)
     EXPECT_EQ(ReadBytes(dir.path(QStringLiteral("shared/talk.txt"))),
               QByteArray("Anna: I met [P1] in [City A].\r\nAnna: [P1] said so.\r\n"));
     EXPECT_EQ(ReadBytes(doc), original);
+}
+
+// In place over the open document: the window shows the file as written, so that a
+// later Save cannot put the originals back.
+TEST_F(WindowTest, PseudonymiseInPlaceShowsTheOpenDocumentAsWritten)
+{
+    const QString doc = dir.path(QStringLiteral("talk.txt"));
+    WriteBytes(doc, "Anna: I met Tom Baker in Leeds.\r\n");
+    WriteBytes(dir.path(QStringLiteral("codes.ini")), "[Place]\nbegin=<p>\nend=</p>\n");
+    form->OpenFiles({doc, dir.path(QStringLiteral("codes.ini"))});
+    ASSERT_EQ(form->State().DocumentPath(), doc);
+    OnDialog([&](QDialog &d) {
+        EXPECT_EQ(Child<QLineEdit>(d, "edtSource")->text(), doc);
+        auto *key = Child<QTableWidget>(d, "tblKey");
+        Child<QPushButton>(d, "btnKeyAdd")->click();
+        key->item(key->rowCount() - 1, 0)->setText(QStringLiteral("Tom Baker"));
+        key->setItem(key->rowCount() - 1, 1, new QTableWidgetItem(QStringLiteral("[P1]")));
+        Child<QRadioButton>(d, "rbInPlace")->setChecked(true);
+        Child<QPushButton>(d, "btnApply")->click();
+    });
+    form->findChild<QAction *>(QStringLiteral("actPseudonymise"))->trigger();
+    EXPECT_EQ(ReadBytes(doc), QByteArray("Anna: I met [P1] in Leeds.\r\n"));
+    EXPECT_EQ(form->Editor().Text(), QStringLiteral("Anna: I met [P1] in Leeds.\r\n"));
+    EXPECT_FALSE(form->State().Unsaved());
 }
