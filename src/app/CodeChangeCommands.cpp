@@ -191,6 +191,9 @@ void carryOut(TCommandHost &host, const TCodeChange &change, const QString &what
                                               QStringLiteral("Documents (*.rtf *.txt)"));
         if (paths.isEmpty())
             return;
+        // The open document among them is changed in the editor too, not behind it.
+        withOpen = !openPath.isEmpty() &&
+                   paths.removeIf([&](const QString &p) { return QFileInfo(p) == QFileInfo(openPath); }) > 0;
     } else if (which.clickedButton() != open) {
         return;
     }

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -89,6 +91,18 @@ protected:
                     }
                 ++seen.unanswered;
                 box->reject();
+            } else if (auto *files = qobject_cast<QFileDialog *>(w)) {
+                if (!answered) {
+                    ++seen.unanswered;
+                    files->reject();
+                    return;
+                }
+                // Typed into its name field, as a user picks several files.
+                if (auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    name->setText(answer);
+                else
+                    files->selectFile(answer);
+                QMetaObject::invokeMethod(files, "accept");
             } else if (auto *input = qobject_cast<QInputDialog *>(w)) {
                 if (!answered) {
                     ++seen.unanswered;
@@ -140,6 +154,19 @@ QByteArray Replaced(QByteArray bytes, const std::vector<std::pair<const char *, 
 }
 
 } // namespace
+
+// Chosen documents that include the open one: it is changed in the editor (one
+// undo step), not behind it, where a later Save would put the old tags back.
+TEST_F(CodeChangesTest, ChosenDocumentsChangeTheOpenOneInTheEditor)
+{
+    // Names as typed into the file dialog, which opens in the code list's folder.
+    const QString both = QStringLiteral("\"open.txt\" \"two.txt\"");
+    const Seen seen = answering("actRenameCode", {"A", "R", "<r>", "</r>", "", "Chosen Documents…", both, "OK"});
+    EXPECT_EQ(seen.unanswered, 0) << seen.texts.join(" | ").toStdString();
+    EXPECT_EQ(ReadBytes(dir.path("open.txt")), files[dir.path("open.txt")]);
+    EXPECT_EQ(editor()->Text(), "open <r>here</r>\r\n");
+    EXPECT_EQ(ReadBytes(dir.path("two.txt")), Replaced(Two, {{"<a>", "<r>"}, {"</a>", "</r>"}}));
+}
 
 // Rename over the study's documents: the preview counts and shows the places, the
 // RTF file keeps its red text and memo (only the tags' bytes change), the study
