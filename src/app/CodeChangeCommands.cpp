@@ -10,8 +10,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "app/CodingCommands.h"
 #include "app/CommandHost.h"
+#include "app/DocumentCommands.h"
 #include "app/SegmentsPane.h"
 #include "app/TagViews.h"
 #include "app/WindowState.h"
@@ -291,8 +294,21 @@ void moveCode(TCommandHost &host)
 
 void undoLastChange(TCommandHost &host)
 {
-    const QStringList files = UndoLastChange(RestoreBase(QFileInfo(codeListPath()).absolutePath()));
+    const QString base = RestoreBase(QFileInfo(codeListPath()).absolutePath());
+    // The open document may have been opened since the change: when its file goes
+    // back, its unsaved changes are saved first (its file then changed since, and
+    // the undo refuses) or let go, and the window shows the file put back.
+    const QString open = host.State().DocumentPath();
+    const QStringList going = RestorePointFiles(LastRestorePoint(base));
+    const bool showsOne = !open.isEmpty() && std::any_of(going.begin(), going.end(), [&](const QString &f) {
+        return QFileInfo(f) == QFileInfo(open);
+    });
+    if (showsOne && KeepsUnsavedWork(host))
+        return;
+    const QStringList files = UndoLastChange(base);
     reloadCodeList(host);
+    if (showsOne)
+        OpenDocumentFileCommand(host, open);
     ShowMessage(QStringLiteral("%1 files were put back.").arg(files.size()));
 }
 

@@ -409,6 +409,30 @@ QString LastRestorePoint(const QString &base)
     return QString();
 }
 
+namespace {
+
+// The manifest's lines: the copy's name, the hash of the file the change wrote, and
+// where the copy goes back to.
+std::vector<QList<QByteArray>> manifestOf(const QString &point)
+{
+    std::vector<QList<QByteArray>> entries;
+    for (const QByteArray &line : readOrRefuse(QDir(point).filePath(ManifestName)).split('\n'))
+        if (QList<QByteArray> f = line.split('\t'); f.size() == 3)
+            entries.push_back(std::move(f));
+    return entries;
+}
+
+} // namespace
+
+QStringList RestorePointFiles(const QString &point)
+{
+    QStringList paths;
+    if (!point.isEmpty())
+        for (const QList<QByteArray> &f : manifestOf(point))
+            paths << QString::fromUtf8(f[2]);
+    return paths;
+}
+
 QStringList UndoLastChange(const QString &base)
 {
     const QString point = LastRestorePoint(base);
@@ -416,10 +440,7 @@ QStringList UndoLastChange(const QString &base)
         throw ECodeChangeError(QStringLiteral("There is no change to codes to undo."));
     std::vector<std::pair<QString, QByteArray>> files;
     QStringList paths;
-    for (const QByteArray &line : readOrRefuse(QDir(point).filePath(ManifestName)).split('\n')) {
-        const QList<QByteArray> f = line.split('\t');
-        if (f.size() != 3)
-            continue;
+    for (const QList<QByteArray> &f : manifestOf(point)) {
         const QString path = QString::fromUtf8(f[2]);
         if (const QString why = writeProblem(path); !why.isEmpty())
             refuse(path, why);

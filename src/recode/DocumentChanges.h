@@ -82,6 +82,8 @@ QString ApplyChange(const TCodeChange &change, const std::vector<TDocumentPrevie
 QString RestoreBase(const QString &folder);
 // The newest restore point under base; empty when there is none.
 QString LastRestorePoint(const QString &base);
+// The files a restore point puts back, from its manifest.
+QStringList RestorePointFiles(const QString &point);
 // Puts back every file of the newest restore point, all or nothing, and removes
 // it; gives the files put back. Refuses (ECodeChangeError naming it) a file that
 // changed since. Throws too when there is nothing to undo.

@@ -168,6 +168,19 @@ TEST_F(CodeChangesTest, ChosenDocumentsChangeTheOpenOneInTheEditor)
     EXPECT_EQ(ReadBytes(dir.path("two.txt")), Replaced(Two, {{"<a>", "<r>"}, {"</a>", "</r>"}}));
 }
 
+// Undo of a change to a document opened since: the window shows the file put back,
+// so that a later Save cannot bring the change back.
+TEST_F(CodeChangesTest, UndoShowsTheOpenDocumentPutBack)
+{
+    answering("actRenameCode", {"A", "R", "<r>", "</r>", "", "The Study's Documents", "OK"});
+    form->OpenDocumentFile(dir.path("two.txt"));
+    ASSERT_TRUE(editor()->Text().startsWith("<r>x</r>"));
+    const Seen undo = answering("actUndoCodeChange", {"OK"});
+    EXPECT_EQ(undo.texts, QStringList{"3 files were put back."});
+    EXPECT_EQ(ReadBytes(dir.path("two.txt")), Two);
+    EXPECT_TRUE(editor()->Text().startsWith("<a>x</a>")) << editor()->Text().toStdString();
+}
+
 // Rename over the study's documents: the preview counts and shows the places, the
 // RTF file keeps its red text and memo (only the tags' bytes change), the study
 // logs the change, Statistics counts the new name, and Undo puts every file back.
