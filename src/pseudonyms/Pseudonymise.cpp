@@ -590,6 +590,18 @@ TPseudonymWritten WriteCopies(const TPseudonymPlan &plan, const QString &folder)
     }
     if (!plan.Job.CodeList.isEmpty())
         files.append({out + RelativeTarget(plan, plan.Job.CodeList), [&plan] { return plan.CodeListBytes; }});
+    // A folder that holds the originals would have them replaced without a restore
+    // point: nothing is written then.
+    QStringList sources{plan.Job.StudyFile, plan.Job.CodeList};
+    for (const TDocumentResult &d : plan.Documents)
+        sources << d.Source;
+    for (const auto &[target, bytes] : files)
+        for (const QString &source : sources)
+            if (!source.isEmpty() && QFileInfo(target) == QFileInfo(source))
+                throw EPlatformError(QStringLiteral("Nothing was written: the copy of \"%1\" would replace it. Choose "
+                                                    "another folder for the copies, or replace the files in place, "
+                                                    "which keeps a restore point.")
+                                         .arg(QDir::toNativeSeparators(source)));
     TPseudonymWritten written;
     // The report names the originals: it lies beside the copies, never among them.
     QDir().mkpath(out);

@@ -156,6 +156,16 @@ TEST(Pseudonymise, InPlaceKeepsARestorePointAndRefusalsWriteNothing)
     const TPseudonymPlan cut = PlanPseudonyms(Key, StudyJob(f.study));
     ASSERT_EQ(cut.Refusals().size(), 1);
     EXPECT_THROW(WriteCopies(cut, f.dir.path(QStringLiteral("none"))), EPlatformError);
+    // Copies into the folder of the originals would replace them: nothing is written.
+    const QByteArray studyBytes = ReadBytes(f.study);
+    WriteBytes(f.dir.path(QStringLiteral("docs/a.txt")), a);
+    EXPECT_THROW(WriteCopies(PlanPseudonyms(Key, StudyJob(f.study)), QFileInfo(f.study).absolutePath()), EPlatformError);
+    EXPECT_EQ(ReadBytes(f.dir.path(QStringLiteral("docs/a.txt"))), a);
+    EXPECT_EQ(ReadBytes(f.study), studyBytes);
+    TPseudonymJob one;
+    one.Documents = {f.dir.path(QStringLiteral("docs/a.txt"))};
+    EXPECT_THROW(WriteCopies(PlanPseudonyms(Key, one), f.dir.path(QStringLiteral("docs"))), EPlatformError);
+    EXPECT_EQ(ReadBytes(f.dir.path(QStringLiteral("docs/a.txt"))), a);
     EXPECT_FALSE(QDir(f.dir.path(QStringLiteral("none"))).exists(QStringLiteral("docs")));
     EXPECT_EQ(ReadBytes(f.dir.path(QStringLiteral("docs/b.rtf"))), b);
 }
