@@ -265,7 +265,8 @@ QString writeImportedStudy(const QString &chosen, const TImported &done)
     const QFileInfo at(chosen);
     TStudyFile study;
     study.Header << QStringLiteral("# A Velmora study");
-    study.FilePath = at.dir().absoluteFilePath(at.completeBaseName() + StudySuffix);
+    // A study of that name there already is someone's work: the new one goes beside it.
+    study.FilePath = FreeFileName(at.dir().absoluteFilePath(at.completeBaseName() + StudySuffix));
     study.CodeList = study.Stored(done.Files.last());
     for (const QString &v : done.Variables)
         study.AddAttribute(v);

@@ -240,16 +240,20 @@ TEST_F(StudyWindowTest, ExportProjectCarriesTheAttributes)
     ASSERT_EQ(back.Values.size(), 2);
     EXPECT_EQ(back.Values[1], (QList<TExchangeValue>{{"site", QString::fromUtf8("\xE5\x8C\x97\xE4\xBA\xAC")}}));
 
-    // Import Project Documents makes a study of them beside the chosen file and opens it.
+    // Import Project Documents makes a study of them beside the chosen file and opens
+    // it; a study of that name there already is someone's work and stays.
+    const QByteArray theirs = "[study]\nformat = 1\n# someone's study\n";
+    WriteBytes(dir.path("back/again.vstudy"), theirs);
     form->StudyWindow().Model().Clear();
     choices = {{dir.path("p.qdpx")}, {dir.path("back/again.txt")}};
     messages.clear();
     trigger("actImportDocuments");
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains("again.vstudy")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("again (2).vstudy")) << messages[0].toStdString();
+    EXPECT_EQ(ReadBytes(dir.path("back/again.vstudy")), theirs);
     const TStudyFile *opened = form->OpenStudy();
     ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->FilePath, dir.path("back/again.vstudy"));
+    EXPECT_EQ(opened->FilePath, dir.path("back/again (2).vstudy"));
     ASSERT_EQ(opened->Documents.size(), 2);
     EXPECT_EQ(opened->Documents[0].Value("site"), "Leeds");
     EXPECT_EQ(opened->Attributes[0].Values, (QStringList{"Leeds", QString::fromUtf8("\xE5\x8C\x97\xE4\xBA\xAC")}));
