@@ -443,6 +443,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    const auto settings = SettingsApart();
     int runs = 3, documents = 1000, size = 200000;
     QString profile; // floor or count: only that, on every core, for a profiler
     int versions = 0; // Coder Agreement over this many versions instead

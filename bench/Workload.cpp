@@ -1,5 +1,9 @@
 #include "Workload.h"
 
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 #include <QElapsedTimer>
 #include <QStringList>
 #include <algorithm>
@@ -128,4 +132,13 @@ double medianMs(int runs, const std::function<void()> &op)
     }
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
+}
+
+std::unique_ptr<QTemporaryDir> SettingsApart()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    auto dir = std::make_unique<QTemporaryDir>();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir->path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir->path());
+    return dir;
 }

@@ -5,8 +5,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
+
 
 struct Workload {
     QString text;       // the document, line breaks as CR LF
@@ -23,3 +26,9 @@ int BenchOption(const QStringList &args, const QString &name, int fallback, int 
 
 // The median time of runs runs of op, in milliseconds.
 double medianMs(int runs, const std::function<void()> &op);
+
+// The program's settings (recent files, the window's layout) go to a folder of the
+// run's own, which lives as long as what is returned: a run never touches the
+// user's.
+std::unique_ptr<QTemporaryDir> SettingsApart();
+

@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -164,6 +166,11 @@ int main(int argc, char **argv)
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/velmora-%1.png").arg(size), QSize(size, size));
     app.setWindowIcon(icon);
+    // A check opens the files as the window would, but leaves the user's settings
+    // (recent files, the window's layout) as they were.
+    QTemporaryDir checkSettings;
+    if (line.action == TCommandLine::Check)
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, checkSettings.path());
     TForm1 form;
     if (line.action == TCommandLine::Check)
         return check(form, line);

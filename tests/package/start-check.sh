@@ -25,10 +25,14 @@ printf '%s\n' "$version" | grep -qxE 'Velmora [0-9]+(\.[0-9]+)*' || fail "--vers
 help=$(noscreen "$program" --help 2>&1) || { echo "$help"; fail "$program --help ended with an error"; }
 printf '%s\n' "$help" | grep -q -- '--check' || { echo "$help"; fail "--help does not list --check"; }
 
-out=$(noscreen "$program" --check "$doc" "$codes" 2>&1) || {
+# The check leaves the user's settings (recent files, the window's layout) alone.
+config="$scratch/config"
+mkdir -p "$config"
+out=$(XDG_CONFIG_HOME="$config" noscreen "$program" --check "$doc" "$codes" 2>&1) || {
   echo "$out"
   fail "$program --check ended with an error"
 }
+[ -z "$(ls -A "$config")" ] || fail "--check wrote the user's settings: $(find "$config" -type f)"
 echo "$out"
 expect() {
   printf '%s\n' "$out" | grep -qxF -- "$1" || fail "no line \"$1\""

@@ -78,6 +78,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto settings = SettingsApart();
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
     const int codings = quick ? 30 : 1000, runs = quick ? 3 : 50;
     DialogGuard guard;
