@@ -397,8 +397,14 @@ void TStudyWindow::DocumentSaved(const QString &from, const QString &to)
     model->SetOpenDocument(to, false);
     TStudyFile study = model->Study();
     const int at = study.IndexOf(from);
-    // An imported document's coding lives on in the RTF it is saved as.
-    if (at >= 0 && QFileInfo(from) != QFileInfo(to) && IsImportedDocumentPath(from) && study.IndexOf(to) < 0) {
+    // An imported document's coding lives on in the RTF it is saved as; a transcript
+    // saved under a new name (coded and saved as RTF, say) may be a copy, so the
+    // study is offered the saved file in its place.
+    const bool moved = at >= 0 && QFileInfo(from) != QFileInfo(to) && study.IndexOf(to) < 0 &&
+                       (IsImportedDocumentPath(from) ||
+                        Confirm(&form, QStringLiteral("The study lists \"%1\". Put the saved \"%2\" in its place?")
+                                           .arg(QFileInfo(from).fileName(), QFileInfo(to).fileName())) == TAnswer::Yes);
+    if (moved) {
         study.Documents[at].Path = study.Stored(to);
         study.Documents[at].Origin = study.Stored(from);
         change(study);

@@ -321,4 +321,24 @@ TEST_F(StudyWindowTest, RowsOpenAsOpenFileAndSavedImportsMove)
     ASSERT_EQ(saved.Documents.size(), 2);
     EXPECT_EQ(saved.Documents[1].Path, "talk.rtf");
     EXPECT_EQ(saved.Documents[1].Origin, "talk.docx");
+
+    // A transcript of the study coded and saved under a new name (the Save dialog
+    // offers RTF): the study is offered the saved file in its place.
+    emit study().Pane().DocumentActivated(dir.path("study/one.txt"));
+    ASSERT_EQ(form->State().DocumentPath(), dir.path("study/one.txt"));
+    confirmTexts.clear();
+    confirms = {TAnswer::No};
+    answer(dir.path("study/one-copy.rtf"), stRichText);
+    ASSERT_TRUE(SaveCommand(*form));
+    EXPECT_EQ(confirmTexts, QStringList{"The study lists \"one.txt\". Put the saved \"one-copy.rtf\" in its place?"});
+    EXPECT_EQ(ReadStudy(s.FilePath).Documents[0].Path, "one.txt");
+    emit study().Pane().DocumentActivated(dir.path("study/one.txt"));
+    ASSERT_EQ(form->State().DocumentPath(), dir.path("study/one.txt"));
+    confirms = {TAnswer::Yes};
+    answer(dir.path("study/one.rtf"), stRichText);
+    ASSERT_TRUE(SaveCommand(*form));
+    const TStudyFile moved = ReadStudy(s.FilePath);
+    EXPECT_EQ(moved.Documents[0].Path, "one.rtf");
+    EXPECT_EQ(moved.Documents[0].Origin, "one.txt");
+    EXPECT_EQ(form->OpenStudy()->Documents[0].Path, "one.rtf");
 }
