@@ -413,6 +413,17 @@ void TStudyWindow::DocumentSaved(const QString &from, const QString &to)
     model->Recount(to);
 }
 
+void TStudyWindow::CodeListLoaded(const QString &path)
+{
+    if (!model->HasStudy() || !model->Study().CodeList.isEmpty() || path.isEmpty())
+        return;
+    TStudyFile study = model->Study();
+    study.CodeList = study.Stored(path);
+    change(study);
+    // Its documents are counted with it now.
+    model->SetCodes(codesOf(study));
+}
+
 void TStudyWindow::change(TStudyFile study)
 {
     WriteStudy(study, study.FilePath);

@@ -36,6 +36,8 @@ public:
     void OpenStudyFile(const QString &path);
     void DocumentOpened(const QString &path);
     void DocumentSaved(const QString &from, const QString &to);
+    // A code list was loaded: a study that has none takes it as its own.
+    void CodeListLoaded(const QString &path);
     // Writes the changed study, then shows it.
     void ChangeStudy(const TStudyFile &study);
 

@@ -710,6 +710,8 @@ void TForm1::CodeListReady()
     actEditCodeList->setEnabled(true);
     for (QAction *a : {actMemo, actDocumentMemo, actMemos})
         a->setEnabled(true);
+    if (TagIniFile)
+        studyWindow->CodeListLoaded(TagIniFile->FileName());
 }
 
 void TForm1::EnableStatistics() { ui->btnStat->setEnabled(true); }

@@ -302,6 +302,9 @@ TEST_F(StudyWindowTest, RowsOpenAsOpenFileAndSavedImportsMove)
     WriteStudy(s, s.FilePath);
     form->OpenFiles({s.FilePath, dir.path("study/one.txt")});
     loadCodes("[A]\nbegin=<a>\nend=</a>\n");
+    // A study without a code list takes the one loaded.
+    EXPECT_EQ(ReadStudy(s.FilePath).CodeList, "../codes.ini");
+    EXPECT_EQ(form->OpenStudy()->CodeList, "../codes.ini");
     form->Editor().Select(0, 3);
     clickCode(0);
     ASSERT_TRUE(form->State().Unsaved());
