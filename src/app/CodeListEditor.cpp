@@ -208,6 +208,9 @@ TCodeListEditor::TCodeListEditor(const QString &path, std::function<QString()> d
     connect(buttons, &QDialogButtonBox::accepted, this, &TCodeListEditor::saveAndClose);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    for (const QByteArray &section : file.Sections())
+        if (!isSeparatorName(section))
+            openedTags.insert(section, {file.Value(section, "begin"), file.Value(section, "end")});
     fillTree();
     if (tree->topLevelItemCount() > 0)
         select(tree->topLevelItem(0));
@@ -340,6 +343,11 @@ void TCodeListEditor::rename()
         return;
     }
     file.RenameSection(from, to);
+    if (const auto was = openedTags.constFind(from); was != openedTags.constEnd()) {
+        const auto tags = *was;
+        openedTags.remove(from);
+        openedTags.insert(to, tags);
+    }
     // A code added here, whose tags no document holds yet, takes tags after its name.
     if (added.remove(from)) {
         added.insert(to);
@@ -553,10 +561,38 @@ bool TCodeListEditor::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+bool TCodeListEditor::tagChangesAgreed()
+{
+    const QString text = documentText ? documentText() : QString();
+    QStringList kept;
+    for (const QByteArray &section : file.Sections()) {
+        const auto was = openedTags.constFind(section);
+        if (was == openedTags.constEnd() || was->first.isEmpty())
+            continue;
+        if (file.Value(section, "begin") == was->first && file.Value(section, "end") == was->second)
+            continue;
+        if (const qsizetype n = text.count(FromAnsi(was->first)); n > 0)
+            kept << QStringLiteral("%1 of \"%2\" (%3…%4)")
+                        .arg(n)
+                        .arg(FromAnsi(section), FromAnsi(was->first), FromAnsi(was->second));
+    }
+    if (kept.isEmpty())
+        return true;
+    // The tags live in the documents: a segment keeps the tags it was coded with.
+    return Confirm(this,
+                   QStringLiteral("Segments in the open document keep their old tags and will show as plain text: "
+                                  "%1.\nSave the new tags anyway? (Code > Rename Code… changes the tags in the "
+                                  "documents too.)")
+                       .arg(kept.join(QStringLiteral(", "))),
+                   true) == TAnswer::Yes;
+}
+
 void TCodeListEditor::saveAndClose()
 {
     RunCommand([&] {
         rename(); // a name typed but not yet taken
+        if (!tagChangesAgreed())
+            return;
         file.Write(path);
         accept();
     });

@@ -4,6 +4,7 @@
 // (TCodeListFile), so Save writes the file with everything the user did not
 // change as it was: comments, unknown keys, blank lines, the other sections.
 #include <QDialog>
+#include <QHash>
 #include <QSet>
 #include <array>
 #include <utility>
@@ -68,4 +69,8 @@ private:
     QTimer *countTimer;
     bool showing = false;
     QSet<QByteArray> added; // codes added in this editor
+    QHash<QByteArray, std::pair<QByteArray, QByteArray>> openedTags; // each code's tags when opened
+    // False when the user would rather not save tags that the open document's
+    // segments no longer match.
+    bool tagChangesAgreed();
 };

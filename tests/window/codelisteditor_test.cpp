@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include "WindowFixture.h"
+#include "app/Dialogs.h"
 #include "app/CodeListEditor.h"
 #include "app/CodePicker.h"
 #include "app/TagToolBar.h"
@@ -151,6 +152,42 @@ TEST_F(CodeListEditorTest, TreeBuiltByKeyboardReachesTheWindow)
 }
 
 // Deleting a code with codes under it moves them up to its parent.
+// New tags for a code whose segments the open document holds: those segments keep
+// the old tags, so Save asks first; No leaves the file and the editor open.
+TEST_F(CodeListEditorTest, NewTagsForCodedSegmentsAreAskedFirst)
+{
+    form->Editor().Select(0, 3);
+    QTest::mouseClick(Child<TTagToolBar>(*form, "tbrTag")->Buttons().value(2), Qt::LeftButton);
+    ASSERT_EQ(form->Editor().Text(), "<w>one</w> two one three\r\n");
+    QStringList asked;
+    TAnswer answer = TAnswer::No;
+    TDialogScript script;
+    script.confirm = [&](const QString &text) {
+        asked << text;
+        return answer;
+    };
+    SetDialogScript(&script);
+    struct Restore {
+        ~Restore() { SetDialogScript(nullptr); }
+    } restore;
+
+    TCodeListEditor *e = openEditor();
+    ASSERT_TRUE(e);
+    choose(e, "Work");
+    auto *begin = e->findChild<QLineEdit *>(QStringLiteral("begin"));
+    begin->selectAll();
+    QTest::keyClicks(begin, "<job>");
+    auto *save = e->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+    save->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains("1 of \"Work\" (<w>…</w>)")) << asked[0].toStdString();
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(ReadBytes(dir.path("codes.ini")), Hand);
+    answer = TAnswer::Yes;
+    save->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadBytes(dir.path("codes.ini")).contains("begin=<job>"); }));
+}
+
 TEST_F(CodeListEditorTest, DeletingAParentKeepsItsChildren)
 {
     TCodeListEditor *e = openEditor();
