@@ -203,8 +203,20 @@ void TQueryDialog::save()
                                                    QLineEdit::Normal, text, &ok);
         if (!ok || name.trimmed().isEmpty())
             return;
-        SaveQuery(study, name, text);
-        WriteStudy(study, study.FilePath);
+        // The study as it stands now, not as it was when chosen here: the open study
+        // goes through the window (which keeps its file and its pane as one), another
+        // one is read again first.
+        const TStudyFile *open = host.OpenStudy();
+        if (open && QFileInfo(open->FilePath) == QFileInfo(study.FilePath)) {
+            TStudyFile changed = *open;
+            SaveQuery(changed, name, text);
+            host.ChangeStudy(changed);
+            study = *host.OpenStudy();
+        } else {
+            study = ReadStudy(study.FilePath);
+            SaveQuery(study, name, text);
+            WriteStudy(study, study.FilePath);
+        }
         fillSaved();
     });
 }

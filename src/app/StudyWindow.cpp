@@ -80,6 +80,12 @@ TTagArray codesOf(const TStudyFile &study)
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
+QPair<QDateTime, qint64> stampOf(const QString &path)
+{
+    const QFileInfo f(path);
+    return {f.lastModified(), f.exists() ? f.size() : -1};
+}
+
 } // namespace
 
 TStudyWindow::TStudyWindow(TForm1 &form) : QObject(&form), form(form)
@@ -128,8 +134,10 @@ TStudyWindow::TStudyWindow(TForm1 &form) : QObject(&form), form(form)
     connect(&form.Editor(), &TRichEdit::Changed, this, &TStudyWindow::markUnsaved);
     // Files changed by another program while the user was away are marked and counted anew.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-        if (s == Qt::ApplicationActive && model->HasStudy())
+        if (s == Qt::ApplicationActive && model->HasStudy()) {
+            ReadAgainIfChanged();
             model->CheckDisk();
+        }
     });
 
     start = new TStartView(form.centralWidget());
@@ -303,6 +311,7 @@ void TStudyWindow::OpenStudyFile(const QString &path)
     RunCommand([&] {
         QStringList problems;
         TStudyFile study = ReadStudy(path, &problems);
+        studyStamp = stampOf(study.FilePath);
         if (!problems.isEmpty())
             ShowMessage(QStringLiteral("These lines of the study \"%1\" were not understood; they are kept as they "
                                        "are:\n%2")
@@ -335,7 +344,7 @@ void TStudyWindow::OpenStudyFile(const QString &path)
                     }
                 }
                 if (found)
-                    WriteStudy(study, study.FilePath);
+                    write(study);
             }
         }
         model->SetStudy(study, codesOf(study));
@@ -424,9 +433,50 @@ void TStudyWindow::CodeListLoaded(const QString &path)
     model->SetCodes(codesOf(study));
 }
 
+bool TStudyWindow::write(TStudyFile &study)
+{
+    // The file changed since this window read or wrote it (by hand, or by another
+    // program): those changes are not written over without asking.
+    if (stampOf(study.FilePath) != studyStamp && QFileInfo::exists(study.FilePath) &&
+        Confirm(&form,
+                QStringLiteral("The study's file \"%1\" changed since it was read. Write this change over it? No: "
+                               "the study is read again from the file, without this change.")
+                    .arg(native(study.FilePath)),
+                true) != TAnswer::Yes) {
+        studyStamp = {};
+        ReadAgainIfChanged();
+        return false;
+    }
+    WriteStudy(study, study.FilePath);
+    studyStamp = stampOf(study.FilePath);
+    return true;
+}
+
+void TStudyWindow::ReadAgainIfChanged()
+{
+    if (!model->HasStudy())
+        return;
+    const QString path = model->Study().FilePath;
+    if (stampOf(path) == studyStamp || !QFileInfo::exists(path))
+        return;
+    try {
+        const TStudyFile fresh = ReadStudy(path);
+        const bool otherCodes = fresh.CodeList != model->Study().CodeList;
+        studyStamp = stampOf(path);
+        model->ChangeStudy(fresh);
+        if (otherCodes)
+            model->SetCodes(codesOf(fresh));
+        enableCommands();
+    } catch (const std::exception &) {
+        // A file that cannot be read now (half written by an editor, say) is read
+        // at the next look; the study stays as it was.
+    }
+}
+
 void TStudyWindow::change(TStudyFile study)
 {
-    WriteStudy(study, study.FilePath);
+    if (!write(study))
+        return;
     model->ChangeStudy(study);
     enableCommands();
 }
@@ -436,7 +486,7 @@ void TStudyWindow::ChangeStudy(const TStudyFile &study) { change(study); }
 void TStudyWindow::saveEdited()
 {
     TStudyFile study = model->Study();
-    RunCommand([&] { WriteStudy(study, study.FilePath); });
+    RunCommand([&] { write(study); });
 }
 
 void TStudyWindow::addDocuments()

@@ -4,7 +4,9 @@
 // and what follows the open document (its unsaved mark, the study's code list
 // loaded once a document is open, an imported document's entry moving to the RTF
 // it is saved as).
+#include <QDateTime>
 #include <QObject>
+#include <QPair>
 #include <QStringList>
 #include <memory>
 
@@ -38,8 +40,13 @@ public:
     void DocumentSaved(const QString &from, const QString &to);
     // A code list was loaded: a study that has none takes it as its own.
     void CodeListLoaded(const QString &path);
-    // Writes the changed study, then shows it.
+    // Writes the changed study, then shows it. When its file changed since this
+    // window read or wrote it, the user is asked first.
     void ChangeStudy(const TStudyFile &study);
+    // Reads the study's file again when it changed since this window read or wrote
+    // it (by hand, or by another program); the window does so when it becomes
+    // active again.
+    void ReadAgainIfChanged();
 
     // The recent studies and documents, most recent first.
     static QStringList RecentStudies();
@@ -61,6 +68,10 @@ private:
     // Writes the changed study, then shows it.
     void change(TStudyFile study);
     void saveEdited();
+    // False when the user would rather keep the file as changed elsewhere (it is read again).
+    bool write(TStudyFile &study);
+    // The study's file as this window last read or wrote it.
+    QPair<QDateTime, qint64> studyStamp;
     void loadStudyCodeList();
     void markUnsaved();
     void updateStart();

@@ -345,3 +345,36 @@ TEST_F(StudyWindowTest, RowsOpenAsOpenFileAndSavedImportsMove)
     EXPECT_EQ(moved.Documents[0].Origin, "one.txt");
     EXPECT_EQ(form->OpenStudy()->Documents[0].Path, "one.rtf");
 }
+
+// The study's file edited by hand (or by another program) while the window has it
+// open: read again when the window comes back; a change made in the window asks
+// before writing over edits it has not read, and No reads them instead.
+TEST_F(StudyWindowTest, StudyFileChangedOutsideIsReadAgainNotWrittenOver)
+{
+    const QString path = makeStudy(Documents);
+    form->OpenFiles({path});
+    ASSERT_TRUE(form->OpenStudy());
+    WriteBytes(path, ReadBytes(path) + "\n[attribute year]\nvalue = 2024\n");
+    study().ReadAgainIfChanged();
+    EXPECT_GE(form->OpenStudy()->AttributeIndex("year"), 0);
+
+    WriteBytes(path, ReadBytes(path) + "\n[attribute wave]\nvalue = 1\n");
+    TStudyFile changed = *form->OpenStudy();
+    changed.AddAttribute("mine");
+    confirms = {TAnswer::No};
+    form->ChangeStudy(changed);
+    ASSERT_EQ(confirmTexts.size(), 1);
+    EXPECT_TRUE(confirmTexts[0].startsWith("The study's file")) << confirmTexts[0].toStdString();
+    EXPECT_TRUE(ReadBytes(path).contains("[attribute wave]"));
+    EXPECT_FALSE(ReadBytes(path).contains("[attribute mine]"));
+    EXPECT_GE(form->OpenStudy()->AttributeIndex("wave"), 0);
+
+    // Read now: a change is written without a question, keeping what was read.
+    changed = *form->OpenStudy();
+    changed.AddAttribute("mine");
+    confirmTexts.clear();
+    form->ChangeStudy(changed);
+    EXPECT_TRUE(confirmTexts.isEmpty());
+    EXPECT_TRUE(ReadBytes(path).contains("[attribute wave]"));
+    EXPECT_TRUE(ReadBytes(path).contains("[attribute mine]"));
+}

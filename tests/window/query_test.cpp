@@ -1,13 +1,17 @@
 // Code queries and text search through the real window: the results land in the
 // segments pane, and a row jumps back to its place, in another document too.
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -16,6 +20,7 @@
 #include "app/SegmentsPane.h"
 #include "editor/EditorMemos.h"
 #include "editor/RichEdit.h"
+#include "study/StudyFile.h"
 #include "platform/Memos.h"
 
 namespace {
@@ -205,4 +210,51 @@ TEST_F(QueryWindow, SearchOnlyInChosenSpeakersTurns)
     EXPECT_EQ(found(), QStringList{"1:Four"});
     speakers->clear();
     EXPECT_EQ(found().size(), 3);
+}
+
+// A query saved in the open study stays there when the window then changes the
+// study (an attribute added): the window writes the study it keeps, which must
+// know of the query.
+TEST_F(QueryWindow, QuerySavedInTheOpenStudyOutlivesTheNextChange)
+{
+    TStudyFile s;
+    s.FilePath = dir.path("s.vstudy");
+    s.CodeList = s.Stored(dir.path("codes.ini"));
+    s.AddDocument(dir.path("one.txt"));
+    s.AddDocument(dir.path("two.txt"));
+    WriteStudy(s, s.FilePath);
+    form->OpenStudyFile(s.FilePath);
+    ASSERT_TRUE(form->OpenStudy());
+    QDialog *d = open("actQuery", "dlgQuery");
+    ASSERT_TRUE(d);
+    auto *scope = Child<QComboBox>(*d, "cmbScope");
+    throughDialogs([&] {
+        scope->setCurrentIndex(2);
+        emit scope->activated(2);
+    }, {{QStringLiteral("s.vstudy")}});
+    Child<QLineEdit>(*d, "edtQuery")->setText("Anger AND Work");
+    // The name is given; any question is one too many (and is closed).
+    QStringList questions;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *ask = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+            ask->setTextValue(QStringLiteral("both"));
+            ask->accept();
+        } else if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            questions << box->text();
+            box->reject();
+        }
+    });
+    poll.start();
+    QTest::mouseClick(Child<QPushButton>(*d, "btnSaveQuery"), Qt::LeftButton);
+    ASSERT_TRUE(ReadBytes(s.FilePath).contains("both")) << ReadBytes(s.FilePath).toStdString();
+
+    TStudyFile changed = *form->OpenStudy();
+    changed.AddAttribute("site");
+    form->ChangeStudy(changed);
+    poll.stop();
+    EXPECT_TRUE(questions.isEmpty()) << questions.join(" | ").toStdString();
+    EXPECT_TRUE(ReadBytes(s.FilePath).contains("[attribute site]"));
+    EXPECT_TRUE(ReadBytes(s.FilePath).contains("both")) << ReadBytes(s.FilePath).toStdString();
 }
