@@ -184,6 +184,9 @@ TEST_F(FormTest, SaveThatCannotWriteKeepsThePreviousFile)
         const QString before = form->State().DocumentPanel();
         const QStringList files = entries(dir.path());
         answer(c.path, 2);
+        // Replacing another file is agreed to, as the user would to get here.
+        if (QFileInfo::exists(c.path))
+            confirms = {TAnswer::Yes};
         {
             std::optional<FileSizeLimit> limit;
             if (c.sizeLimit)

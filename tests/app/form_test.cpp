@@ -343,6 +343,29 @@ TEST_F(FormTest, FailedSaveIsReportedAndKeepsTheMark)
     EXPECT_TRUE(QFileInfo::exists(dir.path("backup.tmp")));
 }
 
+// Saving under the name of another existing file (someone's coded transcript) asks
+// first, and No leaves it as it was; the document's own file is saved over without
+// a question.
+TEST_F(FormTest, SaveOverAnotherFileAsksFirst)
+{
+    open(writeFile("a.txt", "x"));
+    loadCodes(codeList);
+    form->Editor().SetSelText("y");
+    const QByteArray theirs = "another coded transcript\r\n";
+    const QString other = writeFile("b.txt", theirs);
+    confirms = {TAnswer::No};
+    answer(dir.path("b"), 2);
+    form->btnSaveAsClick();
+    EXPECT_EQ(confirmTexts, QStringList{"\"" + QDir::toNativeSeparators(other) + "\" already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(ReadBytes(other), theirs);
+    EXPECT_TRUE(form->State().Unsaved());
+    confirmTexts.clear();
+    answer(dir.path("a.txt"), 2);
+    form->btnSaveAsClick();
+    EXPECT_TRUE(confirmTexts.isEmpty());
+    EXPECT_FALSE(form->State().Unsaved());
+}
+
 // A document that cannot be read does not cost the one in the editor.
 TEST_F(FormTest, UnreadableFileLeavesTheEditorAsItWas)
 {
