@@ -154,9 +154,7 @@ bool TAdjudicationDialog::WriteAgreedVersion()
             return false;
         }
     // Asked only now, so that a version's name is refused before anything is asked.
-    if (QFileInfo::exists(path)
-        && Confirm(this, QStringLiteral("\"%1\" already exists.\nDo you want to replace it?").arg(path), true)
-               != TAnswer::Yes)
+    if (!MayReplace(this, path))
         return false;
     const QList<int> decisions = Decisions();
     const QByteArray agreed = EncodeUnicodeLines(SplitLines(AgreedText(agreement, decisions)));

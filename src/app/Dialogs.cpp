@@ -146,11 +146,7 @@ bool TFileDialog::Execute()
         }
         // Checked on the name as it will be written, extension and all, which the
         // dialog's own question would not see.
-        if (!ConfirmOverwrite || !QFileInfo::exists(FileName))
-            return true;
-        const QString text = QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
-                                 .arg(QDir::toNativeSeparators(FileName));
-        if (Confirm(owner, text, true) == TAnswer::Yes)
+        if (!ConfirmOverwrite || MayReplace(owner, FileName))
             return true;
     }
 }
@@ -236,4 +232,11 @@ TAnswer TDialogs::Confirm(QWidget *owner, const QString &text, bool noByDefault)
 TAnswer Confirm(QWidget *owner, const QString &text, bool noByDefault)
 {
     return Dialogs().Confirm(owner, text, noByDefault);
+}
+
+bool MayReplace(QWidget *owner, const QString &path)
+{
+    return !QFileInfo::exists(path) ||
+           Confirm(owner, QStringLiteral("\"%1\" already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path)),
+                   true) == TAnswer::Yes;
 }

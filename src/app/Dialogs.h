@@ -101,5 +101,7 @@ void SetDialogScript(TDialogScript *script);
 // the window's close button) is Closed, never No. noByDefault: for a question
 // whose Yes destroys something, Return and Escape answer No.
 TAnswer Confirm(QWidget *owner, const QString &text, bool noByDefault = false);
+// Yes when path does not exist yet, or the user agrees to replace it (No by default).
+bool MayReplace(QWidget *owner, const QString &path);
 
 extern const QString AppTitle;

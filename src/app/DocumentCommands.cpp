@@ -123,10 +123,7 @@ bool SaveCommand(TCommandHost &host)
                                                                                  : QStringLiteral(".txt"));
         // Another file of that name may be someone's coded work: replacing it is asked
         // first (the document's own file is saved over as always).
-        if (QFileInfo::exists(name) && QFileInfo(name) != QFileInfo(state.DocumentPath()) &&
-            Confirm(&host.Window(),
-                    QStringLiteral("\"%1\" already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(name)),
-                    true) != TAnswer::Yes)
+        if (QFileInfo(name) != QFileInfo(state.DocumentPath()) && !MayReplace(&host.Window(), name))
             return;
         if (!ConfirmTextSave(host, type))
             return;
