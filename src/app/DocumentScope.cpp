@@ -29,6 +29,10 @@ TDocumentScope::TDocumentScope(TCommandHost &host, QWidget *parent)
     chosen->setObjectName(QStringLiteral("lblScope"));
     kind->addItems({QStringLiteral("The open document"), QStringLiteral("Documents\u2026"), QStringLiteral("Study\u2026")});
     kind->setAccessibleName(QStringLiteral("Look in"));
+    // A label's key (Alt+L, "Look in:") reaches the choice: a label gives the focus
+    // only to a buddy that takes it.
+    setFocusPolicy(kind->focusPolicy());
+    setFocusProxy(kind);
     attribute->setAccessibleName(QStringLiteral("Attribute"));
     value->setAccessibleName(QStringLiteral("Value"));
     files->MultiSelect = true;

@@ -108,7 +108,10 @@ TSearchDialog::TSearchDialog(TCommandHost &host, QWidget *parent)
     how->addWidget(matchCase);
     how->addWidget(new QLabel(QStringLiteral("In:"), this));
     how->addWidget(within, 1);
-    form->addRow(QStringLiteral("&As:"), how);
+    // A row of several controls: the label's key goes to the first of them.
+    auto *howLabel = new QLabel(QStringLiteral("&As:"), this);
+    howLabel->setBuddy(mode);
+    form->addRow(howLabel, how);
     form->addRow(QStringLiteral("&Look in:"), scope);
     // Only some speakers' turns: typed, or ticked among the open document's.
     speakers->setObjectName(QStringLiteral("edtSpeakers"));
@@ -131,7 +134,7 @@ TSearchDialog::TSearchDialog(TCommandHost &host, QWidget *parent)
     QPushButton *csv = buttons->addButton(QStringLiteral("Export &CSV\u2026"), QDialogButtonBox::ActionRole);
     buttons->addButton(QDialogButtonBox::Close);
     auto *coding = new QHBoxLayout;
-    QPushButton *codeAll = new QPushButton(QStringLiteral("Code &All Hits with"), this);
+    QPushButton *codeAll = new QPushButton(QStringLiteral("C&ode All Hits with"), this);
     codeAll->setObjectName(QStringLiteral("btnCodeAllHits"));
     coding->addWidget(codeAll);
     coding->addWidget(codeWith, 1);
@@ -341,7 +344,7 @@ TWordCountDialog::TWordCountDialog(TCommandHost &host, TSearchDialog &search, QW
     words->setUniformRowHeights(true);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("&Look in:"), scope);
-    form->addRow(QStringLiteral("&Count:"), of);
+    form->addRow(QStringLiteral("Co&unt:"), of);
     form->addRow(QStringLiteral("&Query:"), query);
     auto *limits = new QHBoxLayout;
     limits->addWidget(new QLabel(QStringLiteral("Shortest word:"), this));

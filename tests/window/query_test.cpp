@@ -1,9 +1,11 @@
 // Code queries and text search through the real window: the results land in the
 // segments pane, and a row jumps back to its place, in another document too.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QLineEdit>
@@ -257,4 +259,38 @@ TEST_F(QueryWindow, QuerySavedInTheOpenStudyOutlivesTheNextChange)
     EXPECT_TRUE(questions.isEmpty()) << questions.join(" | ").toStdString();
     EXPECT_TRUE(ReadBytes(s.FilePath).contains("[attribute site]"));
     EXPECT_TRUE(ReadBytes(s.FilePath).contains("both")) << ReadBytes(s.FilePath).toStdString();
+}
+
+// Every label's key reaches its control, also in rows of several controls, and no
+// two controls of a dialog share a key.
+TEST_F(QueryWindow, DialogKeysReachTheirControls)
+{
+    for (const auto &[action, name] : {std::pair{"actSearchDocuments", "dlgSearchDocuments"},
+                                       std::pair{"actQuery", "dlgQuery"},
+                                       std::pair{"actWordFrequencies", "dlgWordFrequencies"}}) {
+        SCOPED_TRACE(name);
+        QDialog *d = open(action, name);
+        ASSERT_TRUE(d);
+        QStringList keys;
+        for (const QLabel *label : d->findChildren<QLabel *>()) {
+            EXPECT_FALSE(label->isVisible() && label->text().contains(u'&') && !label->buddy())
+                << label->text().toStdString() << " shows its & instead of a key";
+            if (label->isVisible() && label->buddy())
+                keys << QKeySequence::mnemonic(label->text()).toString();
+        }
+        for (const QAbstractButton *button : d->findChildren<QAbstractButton *>())
+            if (button->isVisible())
+                keys << QKeySequence::mnemonic(button->text()).toString();
+        keys.removeAll(QString());
+        for (const QString &k : keys)
+            EXPECT_EQ(keys.count(k), 1) << k.toStdString() << " is the key of two controls";
+        d->close();
+    }
+    QDialog *d = open("actSearchDocuments", "dlgSearchDocuments");
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    QTest::keyClick(d, Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Child<QComboBox>(*d, "cmbSearchMode"));
+    QTest::keyClick(d, Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Child<QComboBox>(*d, "cmbScope"));
 }
