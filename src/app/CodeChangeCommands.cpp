@@ -69,58 +69,21 @@ QString ask(QWidget *parent, const QString &title, const QString &label, const Q
     return QInputDialog::getText(parent, title, label, QLineEdit::Normal, value, &ok);
 }
 
-QString describePlace(const TChangePlace &place)
-{
-    switch (place.What) {
-    case TChangePlace::Renamed: return QStringLiteral("renamed");
-    case TChangePlace::Joined: return QStringLiteral("joined");
-    case TChangePlace::JoinedNested: return QStringLiteral("joined: they overlap or nest, so both cannot stay");
-    case TChangePlace::Removed: return QStringLiteral("tags removed");
-    case TChangePlace::StrayRemoved: return QStringLiteral("stray tag removed");
-    case TChangePlace::Moved: return QStringLiteral("moved");
-    }
-    return QString();
-}
-
 // The preview: per document, the tags that change and the first places. True
 // when the user accepts.
 bool preview(QWidget *parent, const QString &what, const QString &openName, const TCodeRewrite *open,
              const QString &openText, const std::vector<TDocumentPreview> &files)
 {
-    QString details;
-    int tags = 0, documents = 0;
-    QStringList problems;
-    const auto place = [&](const TChangePlace &p, const TSegmentContext &c) {
-        details += QStringLiteral("    %1: %2[%3]%4\n")
-                       .arg(describePlace(p), c.Text.left(c.Mark), c.Text.mid(c.Mark, c.MarkLength), c.Text.mid(c.Mark + c.MarkLength));
-    };
-    if (open && !open->Empty()) {
-        ++documents;
-        tags += open->TagsChanged();
-        details += QStringLiteral("%1 (open): %2 tags\n").arg(openName).arg(open->TagsChanged());
-        for (size_t i = 0; i < open->Places.size() && i < size_t(PreviewPlaces); ++i)
-            place(open->Places[i], SegmentContext(openText, open->Places[i].Start, open->Places[i].Length));
-    }
-    for (const TDocumentPreview &d : files) {
-        if (d.Tags == 0 && d.Problem.isEmpty())
-            continue;
-        ++documents;
-        tags += d.Tags;
-        details += QStringLiteral("%1: %2 tags\n").arg(QFileInfo(d.Path).fileName()).arg(d.Tags);
-        for (size_t i = 0; i < d.Contexts.size(); ++i)
-            place(d.Places[i], d.Contexts[i]);
-        if (!d.Problem.isEmpty())
-            problems << QStringLiteral("\"%1\" %2").arg(d.Path, d.Problem);
-    }
-    if (!problems.isEmpty()) {
-        QMessageBox::warning(parent, Title, QStringLiteral("Nothing was changed:\n") + problems.join(u'\n'));
+    const TPreviewSummary sum = SummarizePreview(openName, open, openText, files);
+    if (!sum.Problems.isEmpty()) {
+        QMessageBox::warning(parent, Title, QStringLiteral("Nothing was changed:\n") + sum.Problems.join(u'\n'));
         return false;
     }
     QMessageBox box(QMessageBox::Question, Title,
-                    QStringLiteral("%1: %2 tags change in %3 documents.").arg(what).arg(tags).arg(documents),
+                    QStringLiteral("%1: %2 tags change in %3 documents.").arg(what).arg(sum.Tags).arg(sum.Documents),
                     QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.setObjectName(QStringLiteral("dlgCodeChangePreview"));
-    box.setDetailedText(details);
+    box.setDetailedText(sum.Details);
     return box.exec() == QMessageBox::Ok;
 }
 

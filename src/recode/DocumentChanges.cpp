@@ -453,3 +453,50 @@ QStringList UndoLastChange(const QString &base)
     QDir(point).removeRecursively();
     return paths;
 }
+
+namespace {
+
+QString describePlace(const TChangePlace &place)
+{
+    switch (place.What) {
+    case TChangePlace::Renamed: return QStringLiteral("renamed");
+    case TChangePlace::Joined: return QStringLiteral("joined");
+    case TChangePlace::JoinedNested: return QStringLiteral("joined: they overlap or nest, so both cannot stay");
+    case TChangePlace::Removed: return QStringLiteral("tags removed");
+    case TChangePlace::StrayRemoved: return QStringLiteral("stray tag removed");
+    case TChangePlace::Moved: return QStringLiteral("moved");
+    }
+    return QString();
+}
+
+} // namespace
+
+TPreviewSummary SummarizePreview(const QString &openName, const TCodeRewrite *open, const QString &openText,
+                                 const std::vector<TDocumentPreview> &files)
+{
+    TPreviewSummary sum;
+    const auto place = [&](const TChangePlace &p, const TSegmentContext &c) {
+        sum.Details += QStringLiteral("    %1: %2[%3]%4\n")
+                           .arg(describePlace(p), c.Text.left(c.Mark), c.Text.mid(c.Mark, c.MarkLength),
+                                c.Text.mid(c.Mark + c.MarkLength));
+    };
+    if (open && !open->Empty()) {
+        ++sum.Documents;
+        sum.Tags += open->TagsChanged();
+        sum.Details += QStringLiteral("%1 (open): %2 tags\n").arg(openName).arg(open->TagsChanged());
+        for (size_t i = 0; i < open->Places.size() && i < size_t(PreviewPlaces); ++i)
+            place(open->Places[i], SegmentContext(openText, open->Places[i].Start, open->Places[i].Length));
+    }
+    for (const TDocumentPreview &d : files) {
+        if (d.Tags == 0 && d.Problem.isEmpty())
+            continue;
+        ++sum.Documents;
+        sum.Tags += d.Tags;
+        sum.Details += QStringLiteral("%1: %2 tags\n").arg(QFileInfo(d.Path).fileName()).arg(d.Tags);
+        for (size_t i = 0; i < d.Contexts.size(); ++i)
+            place(d.Places[i], d.Contexts[i]);
+        if (!d.Problem.isEmpty())
+            sum.Problems << QStringLiteral("\"%1\" %2").arg(d.Path, d.Problem);
+    }
+    return sum;
+}

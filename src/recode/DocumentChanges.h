@@ -62,6 +62,18 @@ struct TDocumentPreview {
 };
 // How many places a preview shows in context.
 constexpr int PreviewPlaces = 5;
+
+// What a preview tells: per document the tags that change and its first places in
+// context (the open document's, when given, first), the totals, and the documents
+// that cannot be changed with why.
+struct TPreviewSummary {
+    QString Details;
+    int Tags = 0;
+    int Documents = 0;
+    QStringList Problems;
+};
+TPreviewSummary SummarizePreview(const QString &openName, const TCodeRewrite *open, const QString &openText,
+                                 const std::vector<TDocumentPreview> &files);
 std::vector<TDocumentPreview> PreviewChange(const TCodeChange &change, const QStringList &paths);
 
 // One more file written with the documents (the code list): its new bytes.
