@@ -290,32 +290,7 @@ void TPseudonymsDialog::Preview()
     try {
         const TPseudonymKey key = Key();
         const TPseudonymPlan plan = PlanPseudonyms(key, Job());
-        QString out;
-        const QList<TRefusal> refused = plan.Refusals();
-        if (!refused.isEmpty()) {
-            out += QStringLiteral("Refused (a replacement would change a tag; nothing will be written):\n");
-            for (const TRefusal &r : refused)
-                out += QStringLiteral("  %1, line %2, column %3: %4\n").arg(QFileInfo(r.Document).fileName()).arg(r.Line).arg(r.Column).arg(r.Context);
-            out += u'\n';
-        }
-        out += QStringLiteral("Per document:\n");
-        for (const TDocumentResult &d : plan.Documents)
-            out += QStringLiteral("  %1: %2\n").arg(QFileInfo(d.Source).fileName()).arg(d.Places.size());
-        if (!plan.OtherPlaces.isEmpty())
-            out += QStringLiteral("  attributes and code list: %1\n").arg(plan.OtherPlaces.size());
-        out += QStringLiteral("Per entry:\n");
-        for (int i = 0; i < key.size(); ++i)
-            out += QStringLiteral("  %1 → %2: %3\n").arg(key[i].Original, key[i].Replacement).arg(plan.PerEntry[i]);
-        if (!plan.Ambiguous.isEmpty())
-            out += QStringLiteral("Not reversible: ") + plan.Ambiguous.join(QStringLiteral("; ")) + u'\n';
-        if (const int n = plan.NotReversible())
-            out += QStringLiteral("%1 places cannot be restored by the reverse key exactly.\n").arg(n);
-        out += QStringLiteral("Places:\n");
-        for (const TPlace &p : plan.Places())
-            out += QStringLiteral("  %1 (%2) %3:%4  %5 → %6   %7\n")
-                       .arg(QFileInfo(p.Document).fileName(), p.Where).arg(p.Line).arg(p.Column)
-                       .arg(p.Found, p.Replacement, p.Context);
-        preview->setPlainText(out);
+        preview->setPlainText(DescribePlan(key, plan));
     } catch (const std::exception &e) {
         Fail(this, e);
     }

@@ -112,6 +112,10 @@ TPseudonymWritten WriteInPlace(const TPseudonymPlan &plan);
 // Puts the files of a restore point back where they came from.
 void RestorePseudonyms(const QString &restorePoint);
 
+// The preview of a plan as text: what is refused, the places per document and per
+// entry of key, what cannot be reversed, and every place with its context.
+QString DescribePlan(const TPseudonymKey &key, const TPseudonymPlan &plan);
+
 // The report: a row per place (document, where, line, column, original, found,
 // replacement, reversible), UTF-8 CSV with a mark.
 QByteArray ReportBytes(const TPseudonymPlan &plan);
