@@ -265,8 +265,10 @@ void TStudyWindow::fillRecentMenu()
 
 bool TStudyWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == form.centralWidget() && event->type() == QEvent::Resize)
-        start->setGeometry(form.centralWidget()->rect());
+    // The type first: while the window is taken down its central widget still sends
+    // events, and the window is no longer one to ask.
+    if (event->type() == QEvent::Resize && start && watched == start->parentWidget())
+        start->setGeometry(start->parentWidget()->rect());
     return QObject::eventFilter(watched, event);
 }
 

@@ -7,9 +7,11 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QStringList>
 #include <memory>
 
+#include "app/StartView.h"
 #include "codelist/TagInfo.h"
 
 class QAction;
@@ -18,7 +20,6 @@ class QMenu;
 class TDocumentsPane;
 class TFileDialog;
 class TForm1;
-class TStartView;
 class TStudyDocumentsModel;
 struct TStudyFile;
 
@@ -83,7 +84,7 @@ private:
     TStudyDocumentsModel *model;
     TDocumentsPane *pane;
     QDockWidget *dock;
-    TStartView *start;
+    QPointer<TStartView> start; // a child of the central widget, which may go first
     QMenu *recent;
     QAction *actNew, *actOpen, *actAdd, *actRemove, *actImport, *actExport, *actPane;
     std::unique_ptr<TFileDialog> studyOpen, studySave, documents, find, table, tableSave;
