@@ -155,7 +155,7 @@ bool SaveCommand(TCommandHost &host)
             return;
         }
         state.SetStateWord(QStringLiteral("Saved"));
-        host.Backup().Saved(OutputFile(QStringLiteral("backup.tmp")));
+        host.Backup().Saved(OwnBackupFile());
         const QString from = state.DocumentPath();
         state.SetDocumentPath(name);
         host.SetEncoding(type == stRichText ? RichTextEncoding
@@ -190,7 +190,7 @@ void BackupTick(TCommandHost &host)
         // The place is looked up only for a backup that will be written.
         TBackup &backup = host.Backup();
         if (!IsBlank(host.State().DocumentPanel()) && backup.Due() &&
-            backup.Tick(OutputFile(QStringLiteral("backup.tmp"))))
+            backup.Tick(OwnBackupFile()))
             host.State().SetStateWord(QStringLiteral("backup"));
     });
 }

@@ -1,12 +1,15 @@
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -134,4 +137,37 @@ QString FreeFileName(const QString &path)
     for (int n = 2;; ++n)
         if (const QString candidate = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix); !taken(candidate))
             return candidate;
+}
+
+QString BackupLockFile(const QString &backup)
+{
+    const QByteArray key = QCryptographicHash::hash(QFileInfo(backup).absoluteFilePath().toUtf8(),
+                                                    QCryptographicHash::Sha1)
+                               .toHex()
+                               .left(16);
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("velmora-backup-%1.lock").arg(QString::fromLatin1(key)));
+}
+
+QString OwnBackupFile()
+{
+    static QString keptFor, kept;
+    static std::unique_ptr<QLockFile> lock;
+    const QString first = OutputFile(QStringLiteral("backup.tmp"));
+    if (lock && keptFor == first)
+        return kept;
+    lock.reset();
+    for (int n = 1; n <= 9; ++n) {
+        const QString path =
+            n == 1 ? first : QFileInfo(first).dir().filePath(QStringLiteral("backup (%1).tmp").arg(n));
+        auto mine = std::make_unique<QLockFile>(BackupLockFile(path));
+        // Held as long as the program runs; one left by a program that ended is taken over.
+        mine->setStaleLockTime(0);
+        if (mine->tryLock(0)) {
+            lock = std::move(mine);
+            keptFor = first;
+            kept = path;
+            return kept;
+        }
+    }
+    return first; // nine windows at once: the first file is shared
 }

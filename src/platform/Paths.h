@@ -27,6 +27,13 @@ QString FixedFile(const QString &name);
 // result.csv) goes: beside the executable while that folder can be written,
 // otherwise the user's data folder, created when needed.
 QString OutputFile(const QString &name);
+// The backup file of this run of the program: backup.tmp where OutputFile puts it,
+// or, while another running program keeps that one, "backup (2).tmp" and so on,
+// so that two windows never write over each other's backup.
+QString OwnBackupFile();
+// The lock a running program holds on a backup file it keeps (in the temporary
+// folder, so that the backup's own folder holds only backups).
+QString BackupLockFile(const QString &backup);
 // The user's documents folder (QStandardPaths::DocumentsLocation), with a
 // trailing "/"; not created here. Tests point it somewhere else; empty restores it.
 QString DocumentsDir();

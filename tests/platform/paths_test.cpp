@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <unistd.h>
 
 #include "TestSupport.h"
@@ -64,6 +65,27 @@ TEST(Paths, ReadOnlyProgramFolderSendsWrittenFilesToTheUsersDataFolder)
         else
             EXPECT_NE(StartDir(), exe);
     }
+}
+
+// Two windows of the program at once: the second keeps a backup of its own while
+// the first runs; this run then keeps its file.
+TEST(Paths, AnotherRunningProgramsBackupIsNotWrittenOver)
+{
+    Places places(true);
+    SetExeDir(places.dir.path());
+    const QString first = OutputFile(QStringLiteral("backup.tmp"));
+    ASSERT_EQ(first, places.dir.path("backup.tmp"));
+    {
+        QLockFile other(BackupLockFile(first));
+        ASSERT_TRUE(other.tryLock(0));
+        EXPECT_EQ(OwnBackupFile(), places.dir.path("backup (2).tmp"));
+    }
+    EXPECT_EQ(OwnBackupFile(), places.dir.path("backup (2).tmp"));
+    // In another folder, nothing is kept by another program: backup.tmp.
+    Places elsewhere(true);
+    SetExeDir(elsewhere.dir.path());
+    EXPECT_EQ(OwnBackupFile(), elsewhere.dir.path("backup.tmp"));
+    SetExeDir(QString());
 }
 
 TEST(Paths, FixedFilesAreReadFromTheUsersDataFolderFirst)
