@@ -75,10 +75,6 @@ private:
     QString openDir, saveDir;
 };
 
-QString count(qsizetype n, const char *one, const char *many)
-{
-    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
-}
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
@@ -93,10 +89,10 @@ QString exportNotes(const TExported &done)
                      .arg(done.Uncoded.join(QStringLiteral(", ")));
     if (done.Unpaired > 0)
         notes += QStringLiteral("\n%1 without a partner went into the text as it stands.")
-                     .arg(count(done.Unpaired, "tag", "tags"));
+                     .arg(CountOf(done.Unpaired, "tag", "tags"));
     if (done.Memos > 0)
         notes += QStringLiteral("\n%1 went as descriptions of selections and of the document.")
-                     .arg(count(done.Memos, "memo", "memos"));
+                     .arg(CountOf(done.Memos, "memo", "memos"));
     return notes;
 }
 
@@ -123,9 +119,9 @@ void writeProject(TBusyWindow &busy, const QString &path, const QList<TDocument>
     const TExported done = ExportProject(path, docs, Tags);
     busy.Idle();
     ShowMessage(QStringLiteral("Wrote the project \"%1\": %2%3, %4, %5.")
-                    .arg(native(path), count(docs.size(), "document", "documents"), what,
-                         count(done.Segments, "coded segment", "coded segments"),
-                         count(CodebookFromCodeList(Tags).Codes.size(), "code", "codes")) +
+                    .arg(native(path), CountOf(docs.size(), "document", "documents"), what,
+                         CountOf(done.Segments, "coded segment", "coded segments"),
+                         CountOf(CodebookFromCodeList(Tags).Codes.size(), "code", "codes")) +
                 exportNotes(done));
 }
 
@@ -195,8 +191,8 @@ void exportProject(TExchangeDialogs &d)
     const TExported done = ExportProject(path, {document}, Tags);
     busy.Idle();
     ShowMessage(QStringLiteral("Wrote the project \"%1\": 1 document, %2, %3.")
-                    .arg(native(path), count(done.Segments, "coded segment", "coded segments"),
-                         count(CodebookFromCodeList(Tags).Codes.size(), "code", "codes")) +
+                    .arg(native(path), CountOf(done.Segments, "coded segment", "coded segments"),
+                         CountOf(CodebookFromCodeList(Tags).Codes.size(), "code", "codes")) +
                 exportNotes(done));
 }
 
@@ -230,7 +226,7 @@ void exportCodebook(TExchangeDialogs &d)
         return;
     const QList<TExchangeCode> codes = CodebookFromCodeList(Tags).Codes;
     WriteCodebookFile(path, codes);
-    ShowMessage(QStringLiteral("Wrote the codebook \"%1\" with %2.").arg(native(path), count(codes.size(), "code", "codes")));
+    ShowMessage(QStringLiteral("Wrote the codebook \"%1\" with %2.").arg(native(path), CountOf(codes.size(), "code", "codes")));
 }
 
 void importCodebook(TExchangeDialogs &d)
@@ -243,7 +239,7 @@ void importCodebook(TExchangeDialogs &d)
         return;
     const int codes = ImportCodebook(from, ini);
     ShowMessage(QStringLiteral("Wrote the code list \"%1\" with %2. Load it with Code List.")
-                    .arg(native(ini), count(codes, "code", "codes")));
+                    .arg(native(ini), CountOf(codes, "code", "codes")));
 }
 
 // The loaded code list with its icon paths as the file gives them: Code List puts
@@ -300,8 +296,8 @@ void importDocuments(TExchangeDialogs &d)
         lines << native(f);
     QString text = QStringLiteral("Wrote %1 with %2 and their code list:\n%3\n\nOpen a document with Open File and "
                                   "load the code list with Code List to count it with Statistics.")
-                       .arg(count(done.Files.size() - 1, "document", "documents"),
-                            count(done.Segments, "coded segment", "coded segments"), lines.join('\n'));
+                       .arg(CountOf(done.Files.size() - 1, "document", "documents"),
+                            CountOf(done.Segments, "coded segment", "coded segments"), lines.join('\n'));
     if (!done.Skipped.isEmpty())
         text += QStringLiteral("\n\nNot taken (this program codes plain text only):\n") + done.Skipped.join('\n');
     if (!done.Notices.isEmpty())

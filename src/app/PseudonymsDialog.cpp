@@ -20,6 +20,7 @@
 #include "codelist/TagInfo.h"
 #include "formats/DocumentText.h"
 #include "platform/Errors.h"
+#include "platform/Strings.h"
 #include "pseudonyms/Suggestions.h"
 #include "study/StudyFile.h"
 
@@ -319,8 +320,9 @@ void TPseudonymsDialog::Apply()
             if (AfterReplace)
                 AfterReplace(w.Files);
         }
-        QString out = QStringLiteral("%1 places replaced in %2 files.\nReport: %3\nAs a page: %4\n")
-                          .arg(plan.Places().size()).arg(w.Files.size()).arg(w.Report, w.HtmlReport);
+        QString out = QStringLiteral("%1 replaced in %2.\nReport: %3\nAs a page: %4\n")
+                          .arg(CountOf(plan.Places().size(), "place", "places"), CountOf(w.Files.size(), "file", "files"),
+                               w.Report, w.HtmlReport);
         if (!w.RestorePoint.isEmpty())
             out += QStringLiteral("Restore point: %1\n").arg(w.RestorePoint);
         TTagArray tags;

@@ -401,11 +401,6 @@ private:
     QList<QPair<QString, QString>> files; // staged, target
 };
 
-// "3 notes", "1 user".
-QString count(qsizetype n, const char *one, const char *many)
-{
-    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
-}
 
 // Where notes of one kind belong, counted: "2 on the source "a", 1 on the project".
 QString whereNotes(const QList<TExchangeNote> &notes)
@@ -443,17 +438,17 @@ QStringList notesNotices(const TExchangeProject &project)
     const QStringList &users = project.Users;
     QStringList out;
     if (!memos.isEmpty())
-        out << QStringLiteral("%1 not taken (%2).").arg(count(memos.size(), "note", "notes"), whereNotes(memos));
+        out << QStringLiteral("%1 not taken (%2).").arg(CountOf(memos.size(), "note", "notes"), whereNotes(memos));
     if (!selections.isEmpty())
         out << QStringLiteral("%1 not taken (%2).")
-                   .arg(count(selections.size(), "selection description", "selection descriptions"),
+                   .arg(CountOf(selections.size(), "selection description", "selection descriptions"),
                         whereNotes(selections));
     if (!others.isEmpty())
         out << QStringLiteral("%1 not taken (%2).")
-                   .arg(count(others.size(), "description", "descriptions"), whereNotes(others));
+                   .arg(CountOf(others.size(), "description", "descriptions"), whereNotes(others));
     if (!users.isEmpty())
         out << QStringLiteral("%1 not taken (%2).")
-                   .arg(count(users.size(), "user", "users"), users.join(QStringLiteral(", ")));
+                   .arg(CountOf(users.size(), "user", "users"), users.join(QStringLiteral(", ")));
     return out;
 }
 
@@ -511,7 +506,7 @@ TImported ImportProjectDocuments(const QString &projectPath, const QString &chos
         if (const qsizetype nuls = s.Text.count(QChar(0)); nuls > 0) {
             s.Text.replace(QChar(0), QChar(QChar::ReplacementCharacter));
             out.Notices << QStringLiteral("%1 in \"%2\" became %3, since a document ends at a NUL.")
-                               .arg(count(nuls, "NUL character", "NUL characters"), s.Name,
+                               .arg(CountOf(nuls, "NUL character", "NUL characters"), s.Name,
                                     QString(QChar(QChar::ReplacementCharacter)));
         }
         // The form Save writes (Unicode text, or RTF for memos), so the document opens as it was.

@@ -54,3 +54,9 @@ inline int HexDigitValue(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+// "3 notes", "1 user".
+inline QString CountOf(qsizetype n, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}

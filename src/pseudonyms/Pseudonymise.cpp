@@ -21,6 +21,7 @@
 #include "formats/DocumentText.h"
 #include "formats/Rtf.h"
 #include "formats/TextFile.h"
+#include "platform/Strings.h"
 #include "platform/CodePage.h"
 #include "platform/Errors.h"
 #include "platform/Memos.h"
@@ -528,8 +529,9 @@ QByteArray ReportHtmlBytes(const TPseudonymPlan &plan)
                                  "<style>table{border-collapse:collapse}td,th{border:1px solid #999;padding:2px 6px;"
                                  "text-align:left;vertical-align:top}.no{color:#b00}</style></head><body>\n"
                                  "<h1>Pseudonyms</h1>\n");
-    out += QStringLiteral("<p>%1 places replaced in %2 files; %3 cannot be reversed with the key.</p>\n")
-               .arg(places.size()).arg(files.size()).arg(plan.NotReversible());
+    out += QStringLiteral("<p>%1 replaced in %2; %3 cannot be reversed with the key.</p>\n")
+               .arg(CountOf(places.size(), "place", "places"), CountOf(files.size(), "file", "files"))
+               .arg(plan.NotReversible());
     out += QStringLiteral("<table>\n<tr><th>Document</th><th>Where</th><th>Line</th><th>Column</th><th>Original</th>"
                           "<th>Found</th><th>Replacement</th><th>Context</th><th>Reversible</th></tr>\n");
     const auto cell = [&out](const QString &text) { out += QStringLiteral("<td>") + EscapeHtml(text) + QStringLiteral("</td>"); };
@@ -752,7 +754,7 @@ QString DescribePlan(const TPseudonymKey &key, const TPseudonymPlan &plan)
     if (!plan.Ambiguous.isEmpty())
         out += QStringLiteral("Not reversible: ") + plan.Ambiguous.join(QStringLiteral("; ")) + u'\n';
     if (const int n = plan.NotReversible())
-        out += QStringLiteral("%1 places cannot be restored by the reverse key exactly.\n").arg(n);
+        out += QStringLiteral("%1 cannot be restored by the reverse key exactly.\n").arg(CountOf(n, "place", "places"));
     out += QStringLiteral("Places:\n");
     for (const TPlace &p : plan.Places())
         out += QStringLiteral("  %1 (%2) %3:%4  %5 → %6   %7\n")

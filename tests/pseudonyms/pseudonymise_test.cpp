@@ -209,7 +209,7 @@ TEST(Pseudonymise, HtmlReportBesideTheCsvEscapesWhatTheTextsHold)
     EXPECT_EQ(w.HtmlReport, dir.path(QStringLiteral("out-pseudonyms-report.html")));
     EXPECT_EQ(w.Files, QStringList{dir.path(QStringLiteral("out/a&b.txt"))});
     const QString html = QString::fromUtf8(ReadBytes(w.HtmlReport));
-    EXPECT_TRUE(html.contains(QStringLiteral("2 places replaced in 1 files")));
+    EXPECT_TRUE(html.contains(QStringLiteral("2 places replaced in 1 file;")));
     EXPECT_TRUE(html.contains(QStringLiteral("<td>&lt;i&gt;P1&lt;/i&gt;</td>"))) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("a&amp;b.txt")));
     EXPECT_TRUE(html.contains(QStringLiteral("&quot;Leeds &amp; more&quot;")));
