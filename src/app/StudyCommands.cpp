@@ -16,6 +16,7 @@
 #include "app/Reports.h"
 #include "app/CommandHost.h"
 #include "app/SegmentsPane.h"
+#include "app/WindowState.h"
 #include "codelist/TagInfo.h"
 #include "formats/DocumentText.h"
 #include "formats/IniFile.h"
@@ -79,6 +80,13 @@ struct StudyDialogs {
                 break;
             }
         }
+        // The first time without a study, where the open document and the loaded
+        // code list are: the transcripts of a piece of work lie together.
+        if (const QString open = FolderPart(host.State().DocumentPath()); !open.isEmpty() && documents.InitialDir == StartDir())
+            documents.InitialDir = open;
+        if (TagIniFile && codeList.InitialDir == StartDir())
+            if (const QString list = FolderPart(TagIniFile->FileName()); !list.isEmpty())
+                codeList.InitialDir = list;
         if (!documents.Execute())
             return false;
         paths = documents.FileNames;

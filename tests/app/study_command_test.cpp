@@ -107,6 +107,21 @@ TEST_F(StudyCommand, StatisticsOverEnglishAndChineseDocuments)
     EXPECT_EQ(messages.size(), 1);
 }
 
+// Without a study, the dialogs first open where the open document and the loaded
+// code list are.
+TEST_F(StudyCommand, DialogsFirstOpenBesideTheOpenDocument)
+{
+    QDir().mkpath(dir.path("work"));
+    QDir().mkpath(dir.path("lists"));
+    open(writeFile("work/talk.txt", "I: <prs>fine</prs>"));
+    loadCodesFile(writeFile("lists/codes.ini", "[Praise]\nbegin=<prs>\nend=</prs>\n"));
+    shownDialogs.clear();
+    run("actStudyStatistics", {dir.path("work/talk.txt")}, {dir.path("lists/codes.ini")});
+    ASSERT_GE(shownDialogs.size(), 2);
+    EXPECT_EQ(QDir(shownDialogs[0].InitialDir), QDir(dir.path("work")));
+    EXPECT_EQ(QDir(shownDialogs[1].InitialDir), QDir(dir.path("lists")));
+}
+
 TEST_F(StudyCommand, DocumentThatCannotBeReadNamesIt)
 {
     const QString good = writeFile("a.txt", "<prs>x</prs>");
