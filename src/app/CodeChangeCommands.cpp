@@ -146,20 +146,18 @@ void carryOut(TCommandHost &host, const TCodeChange &change, const QString &what
                                : nullptr;
     QPushButton *chosen = which.addButton(QStringLiteral("Chosen Documents…"), QMessageBox::AcceptRole);
     which.exec();
-    const QString openPath = host.State().DocumentPath();
     bool withOpen = which.clickedButton() == open;
     if (inStudy && which.clickedButton() == inStudy) {
         // The open document is changed in the editor (one undo step), not behind it.
         paths = study->DocumentPaths();
-        withOpen = !openPath.isEmpty() && paths.removeAll(openPath) > 0;
+        withOpen = paths.removeIf([&](const QString &p) { return IsOpenDocumentFile(host, p); }) > 0;
     } else if (which.clickedButton() == chosen) {
         paths = QFileDialog::getOpenFileNames(parent, what, QFileInfo(codeListPath()).absolutePath(),
                                               QStringLiteral("Documents (*.rtf *.txt)"));
         if (paths.isEmpty())
             return;
         // The open document among them is changed in the editor too, not behind it.
-        withOpen = !openPath.isEmpty() &&
-                   paths.removeIf([&](const QString &p) { return QFileInfo(p) == QFileInfo(openPath); }) > 0;
+        withOpen = paths.removeIf([&](const QString &p) { return IsOpenDocumentFile(host, p); }) > 0;
     } else if (which.clickedButton() != open) {
         return;
     }
@@ -263,9 +261,8 @@ void undoLastChange(TCommandHost &host)
     // the undo refuses) or let go, and the window shows the file put back.
     const QString open = host.State().DocumentPath();
     const QStringList going = RestorePointFiles(LastRestorePoint(base));
-    const bool showsOne = !open.isEmpty() && std::any_of(going.begin(), going.end(), [&](const QString &f) {
-        return QFileInfo(f) == QFileInfo(open);
-    });
+    const bool showsOne =
+        std::any_of(going.begin(), going.end(), [&](const QString &f) { return IsOpenDocumentFile(host, f); });
     if (showsOne && KeepsUnsavedWork(host))
         return;
     const QStringList files = UndoLastChange(base);

@@ -69,6 +69,12 @@ static void openDocument(TCommandHost &host, const QString &path)
 
 bool KeepsUnsavedWork(TCommandHost &host) { return ClosePrompt(host) == TPromptResult::Keep; }
 
+bool IsOpenDocumentFile(TCommandHost &host, const QString &path)
+{
+    const QString open = host.State().DocumentPath();
+    return !open.isEmpty() && QFileInfo(path) == QFileInfo(open);
+}
+
 void OpenDocumentCommand(TCommandHost &host)
 {
     RunCommand([&] {

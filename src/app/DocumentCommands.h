@@ -17,6 +17,9 @@ TPromptResult ClosePrompt(TCommandHost &host);
 // The close prompt's rule before a document replaces the one shown: true when the
 // user keeps the unsaved document (a closed box or a Save that did not happen).
 bool KeepsUnsavedWork(TCommandHost &host);
+// Whether path is the open document's file (a command about to write files checks
+// that none is written behind the editor).
+bool IsOpenDocumentFile(TCommandHost &host, const QString &path);
 // The backup timer's tick.
 void BackupTick(TCommandHost &host);
 // Find Next of the find dialog, and opening the dialog.

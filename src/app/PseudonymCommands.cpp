@@ -1,7 +1,6 @@
 #include "app/PseudonymCommands.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QMenu>
 
 #include <algorithm>
@@ -19,9 +18,7 @@ void AddPseudonymCommands(TCommandHost &host, QMenu &menu)
     QObject::connect(a, &QAction::triggered, &host.Window(), [&host] {
         TPseudonymsDialog dialog(&host.Window(), host.State().DocumentPath());
         const auto showsOneOf = [&host](const QStringList &files) {
-            const QString open = host.State().DocumentPath();
-            return !open.isEmpty() &&
-                   std::any_of(files.begin(), files.end(), [&](const QString &f) { return QFileInfo(f) == QFileInfo(open); });
+            return std::any_of(files.begin(), files.end(), [&](const QString &f) { return IsOpenDocumentFile(host, f); });
         };
         // The files are read from disk: the open document's unsaved changes are
         // saved first or let go, as before another document replaces it.
